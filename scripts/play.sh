@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Command 1: install, build and play the bundled sample demo.
+# With a display it opens a window; without one it renders headless and
+# writes PNG frames into out/frames.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh release
+root=$(pwd)
+demo_dir=examples/showcase
+[ -f "$demo_dir/vo.pld" ] || demo_dir=examples/sample
+cd "$demo_dir"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec "$root/build/bin/demoplayer" --windowed vo.pld
+else
+  mkdir -p "$root/out/frames"
+  "$root/build/bin/demoplayer" --headless --frames 250 --dump "$root/out/frames" vo.pld
+  echo "frames written to $root/out/frames"
+fi

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Command 2: install, build both trees and run the whole suite: once with
+# the fast kernels, once with the plain reference kernels, once under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh release
+scripts/build.sh asan
+jobs=$(nproc)
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+status=0
+echo "== fast kernels"
+ctest --test-dir build --output-on-failure -j "$jobs" || status=1
+echo "== plain kernels"
+TK_PLAIN_KERNELS=1 ctest --test-dir build --output-on-failure -j "$jobs" || status=1
+echo "== sanitizers"
+ctest --test-dir build-asan --output-on-failure -j "$jobs" || status=1
+exit $status
