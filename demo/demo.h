@@ -1,18 +1,41 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "demo/load_progress.h"
+#include "demo/transition.h"
 
 class CRenderDevice;
+class CPart;
+class CMusicPart;
+class CSoundManager;
+class CTimer;
 
 // The demo: what the script names, its clock, and the frame composition.
-// The application drives it through the operations below.
+// The application drives it through the public operations below.
 class CDemo {
  public:
-  virtual ~CDemo() = default;
+  CDemo();
+  CDemo(const CDemo&) = delete;
+  CDemo& operator=(const CDemo&) = delete;
 
-  // The plug-in step: registers the built-in classes; 0 or 14.
+  // --- the class interface, in its fixed order ---------------------------------
+  virtual ~CDemo();
+  // The last loading step: radial tables of the existing devices.
+  virtual int FinishInit() = 0;
+  // Composes the current parts and transition into the visual1 device.
+  virtual int Render() = 0;
+  virtual int SetVisual1Device() = 0;
+  virtual int AdoptVisual2Device() = 0;
+  virtual int CreatePart(std::unique_ptr<CPart>* part) = 0;
+  virtual int CreateDefaultTransition(TransitionPtr* transition) = 0;
+  virtual int CreateVisual2Device() = 0;
+
+  // --- application-facing ---------------------------------------------------------
+  // The plug-in step: registers the built-in classes and makes this demo
+  // the owner of the registry; 0 or 14.
   int RegisterClasses();
   // Reads the whole script; 0 or the failing result (logged).
   int ReadScript(const char* path);
@@ -25,11 +48,62 @@ class CDemo {
   void Start();
   // Reads the clock, updates every timed element and renders one frame.
   int UpdateAndRender();
-  float CurrentTime() const;
+  float CurrentTime() const { return currentTime_; }
+
+  // --- inspection ------------------------------------------------------------------
+  const std::vector<std::unique_ptr<CPart>>& Visual1Parts() const { return visual1_; }
+  const std::vector<std::unique_ptr<CPart>>& Visual2Parts() const { return visual2_; }
+  const std::vector<TransitionPtr>& Transitions() const { return transitions_; }
+  const std::vector<std::unique_ptr<CMusicPart>>& MusicParts() const { return musicParts_; }
+  int CurrentVisual1() const { return currentVisual1_; }
+  int CurrentVisual2() const { return currentVisual2_; }
+  int CurrentTransition() const { return currentTransition_; }
+  int CurrentMusic() const { return currentMusic_; }
+  CRenderDevice* Visual1Device() const { return visual1Device_; }
+  CRenderDevice* Visual2Device() const { return visual2Device_; }
+  CSoundManager* SoundManager() const { return soundManager_.get(); }
+  CTimer* Clock() const { return clock_.get(); }
+  int PlayState() const { return playState_; }
+
+  // The frame at time t (seconds) instead of the clock's: every timed
+  // element, the selection, the music and the synchros, then Render.
+  int UpdateAndRenderAt(float t);
+
+ protected:
+  CRenderDevice* visual1Device_ = nullptr;
+  CRenderDevice* visual2Device_ = nullptr;
+  std::unique_ptr<CSoundManager> soundManager_;
+  bool registryOwner_ = false;
+  std::vector<std::unique_ptr<CPart>> visual1_;
+  std::vector<TransitionPtr> transitions_;
+  std::vector<std::unique_ptr<CPart>> visual2_;
+  std::vector<std::unique_ptr<CMusicPart>> musicParts_;
+  float currentTime_ = 0.0f;
+  std::unique_ptr<CTimer> clock_;
+  int playState_ = 0;  // 0 stopped, 2 playing
+  int currentVisual1_ = -1;
+  int currentTransition_ = -1;
+  int currentVisual2_ = -1;
+  int currentMusic_ = -1;
+
+ private:
+  void UpdateMusic(int previousMusic);
 };
 
 class CDemoSoft : public CDemo {
  public:
   CDemoSoft();
   ~CDemoSoft() override;
+
+  int FinishInit() override;
+  int Render() override;
+  int SetVisual1Device() override;
+  int AdoptVisual2Device() override;
+  int CreatePart(std::unique_ptr<CPart>* part) override;
+  int CreateDefaultTransition(TransitionPtr* transition) override;
+  int CreateVisual2Device() override;
+
+ private:
+  CRenderDevice* visual1Ref_ = nullptr;              // the application's device
+  std::unique_ptr<CRenderDevice> ownedVisual2_;     // created by CreateVisual2Device
 };

@@ -4,14 +4,96 @@
 #include <memory>
 #include <vector>
 
+#include "maths/matrix4.h"
+#include "maths/vector3.h"
 #include "render/texture.h"
 
 // The software renderer's drawing target and state: a frame texture, a depth
 // buffer of 2^32 / z per pixel (0 = nothing drawn), projection, lighting and
 // the fill codes that choose the raster functions.
-//
-// This header starts with the part of the device the demo engine and the 2D
-// effects use; the 3D state and the rasterizer entry points join it.
+
+// A mesh vertex as the renderer reads and writes it. The mesh owns the array;
+// the fields after u, v are written in place while drawing.
+struct RenderVertex {
+  float x, y, z;     // object space
+  float nx, ny, nz;  // object-space normal
+  float u, v;
+  float eu, ev;       // environment coordinates (modes 10 and 14)
+  float cx, cy, cz;   // camera-space position
+  float rx, ry, rz;   // normal times normalMatrix
+  float level;        // light level, 0..255
+};
+
+struct RenderFace {
+  uint16_t a, b, c;
+  uint16_t flags;     // not read by the renderer
+  float nx, ny, nz;   // object-space face normal
+};
+
+// The Direct3D light record layout; the renderer reads type, position,
+// range and attenuation0 (the fall-off exponent).
+struct DeviceLight {
+  int32_t size = sizeof(DeviceLight);
+  int32_t type = 1;  // 1 = point light
+  float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  CVector3 position;
+  CVector3 direction;
+  float range = 0.0f;
+  float falloff = 0.0f;
+  float attenuation0 = 0.0f;
+  float attenuation1 = 0.0f;
+  float attenuation2 = 0.0f;
+  float theta = 0.0f;
+  float phi = 0.0f;
+};
+
+// Colours r, g, b, a in 0..255 (a unused), specular power and the 256-entry
+// ramp the flat and Gouraud fills index, darkest first.
+struct ShadeMaterial {
+  float diffuse[4] = {120.0f, 120.0f, 120.0f, 0.0f};
+  float ambient[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  float specular[4] = {255.0f, 255.0f, 255.0f, 0.0f};
+  float power = 15.0f;
+  uint32_t shadeTable[256] = {};  // 0x00RRGGBB
+
+  void buildShadeTable();
+};
+
+class CRenderDevice;
+
+// Raster function shapes. A triangle-list function transforms, culls, clips,
+// projects and fans a face list; a span function fills one scanline run.
+struct SpanBlock;
+using TriangleListFn = void (*)(CRenderDevice& device, RenderVertex* vertices, int vertexCount,
+                                const RenderFace* faces, int faceCount);
+using SpanFn = void (*)(const CRenderDevice& device, const SpanBlock& span);
+
+// One span function slot per raster family; a selection that names no span
+// for a code leaves the slot as it was.
+enum RasterSlot {
+  kSlotFlat,
+  kSlotFlatNoDepth,
+  kSlotGouraud,
+  kSlotGouraudNoDepth,
+  kSlotAffinePoint,
+  kSlotAffineBilinear,
+  kSlotAffinePointNoDepth,
+  kSlotAffineBilinearNoDepth,
+  kSlotPerspectiveInt,
+  kSlotPerspectiveFloat,
+  kSlotTextureFace,
+  kSlotTextureGouraud,
+  kSlotBump,
+  kSlotEnvironment,
+  kSlotCount
+};
+
+// Screen-space end point of a line: pixels and 0.32 reciprocal depth.
+struct LinePoint {
+  float x, y;
+  float w;  // 1 / z
+};
+
 class CRenderDevice {
  public:
   CRenderDevice(int width, int height);
@@ -33,6 +115,66 @@ class CRenderDevice {
   CTexture& frame() { return *frame_; }
   const CTexture& frame() const { return *frame_; }
   uint32_t* depth() { return depth_.data(); }
+  const uint32_t* depth() const { return depth_.data(); }
+  bool usesExternalPixels() const { return externalPixels_; }
+
+  // --- state setters (fill codes take effect at selectRasterFunctions) ------
+  void setRenderMode(const int32_t* mode) { renderMode = *mode; }
+  void setBilinear(const int32_t* value) { bilinear = *value; }
+  void setBlendMode(const int32_t* mode) { blendMode = *mode; }
+  void setOpacity(const int32_t* value);
+  void setDepthMode(int32_t mode) { depthMode = mode; }
+  void setCullBackFaces(uint8_t cull) { cullBackFaces = cull; }
+  void setTexture(CTexture* texture);
+  void setEnvironmentTexture(CTexture* texture) { texture2 = texture; }
+  void setBumpTexture(CBumpTexture* texture);
+  void setMaterial(const ShadeMaterial& material);
+
+  // --- lighting ----------------------------------------------------------------
+  void setLightDirection(const CVector3& direction);
+  void setLight(int index, const DeviceLight* light);
+  int faceLevel(const CVector3& normal) const;
+  void vertexLevels(RenderVertex* vertices, int count) const;
+  void pointLightLevels(RenderVertex* vertices, int count);
+  const std::vector<DeviceLight>& lights() const { return lights_; }
+
+  // --- projection ----------------------------------------------------------------
+  void setFieldOfView(float degrees);
+  void projectToTexCoords(RenderVertex* vertices, int vertexCount, const RenderFace* faces, int faceCount);
+
+  // --- drawing ---------------------------------------------------------------------
+  int selectRasterFunctions();
+  void drawTriangles(RenderVertex* vertices, int vertexCount, const RenderFace* faces, int faceCount);
+
+  // Lists the scene renderer calls directly, outside the selection.
+  // Silhouette pass: flat, no depth, every face in the given colour.
+  void drawSilhouette(RenderVertex* vertices, int vertexCount, const RenderFace* faces, int faceCount,
+                      uint32_t colour);
+  // Texture x Gouraud with the vertices' light levels as they are.
+  void drawVertexColoured(RenderVertex* vertices, int vertexCount, const RenderFace* faces, int faceCount);
+  // Perspective-correct texture x Gouraud, levels as they are.
+  void drawPerspectiveVertexColoured(RenderVertex* vertices, int vertexCount, const RenderFace* faces,
+                                     int faceCount);
+  // Projected image subtracted from the frame (u, v from projectToTexCoords).
+  void drawProjectedDecal(RenderVertex* vertices, int vertexCount, const RenderFace* faces, int faceCount);
+
+  // --- lines -------------------------------------------------------------------------
+  // Clips to 1 <= x <= width - 2, 1 <= y <= height - 2; false when nothing is left.
+  bool clipSegment(LinePoint& a, LinePoint& b) const;
+  // Anti-aliased line, depth-tested without writing depth; z in 0.32.
+  void drawLine(float x0, float y0, float x1, float y1, uint32_t z0, uint32_t z1, uint32_t colour);
+  // The colour of lines: diffuse of the current material, alpha from its fourth component.
+  uint32_t lineColour() const;
+  // Edges a->b, b->c, c->a of every face facing the camera (or every face when
+  // culling is off), each shared edge once.
+  void drawMeshEdges(RenderVertex* vertices, int vertexCount, const RenderFace* faces, int faceCount);
+
+  // --- raster state read by the raster functions ---------------------------------------
+  SpanFn span(RasterSlot slot) const { return spans_[slot]; }
+  void setSpan(RasterSlot slot, SpanFn fn) { spans_[slot] = fn; }
+  TriangleListFn triangleList() const { return triangleList_; }
+  // The affine span last chosen, used by the decal list for triangles wholly inside the image.
+  SpanFn affineSpanInForce() const { return spans_[affineSlot_]; }
 
   int width;
   int height;
@@ -40,8 +182,50 @@ class CRenderDevice {
   int centreX;
   int centreY;
 
+  int32_t depthMode = 2;
+
+  CMatrix4 viewMatrix;
+  CMatrix4 normalMatrix;
+  CMatrix4 lightMatrix;
+
+  // (a, b, c, d): inside when a*x + b*y + c*z + d >= 0; near, right, top, bottom, left.
+  float clipPlanes[5][4] = {};
+  float focalX = 0.0f;
+  float focalY = 0.0f;
+
+  int32_t renderMode = 2;
+  int32_t blendMode = 0;
+  uint8_t cullBackFaces = 1;
+  int32_t bilinear = 0;
+
+  ShadeMaterial material;
+
+  int32_t opacity = 255;  // 0..255
+
+  int32_t ambientLevel = 20;
+  int32_t diffuseLevel = 190;
+  float diffuseExtra = 20.8f;
+
+  CTexture* texture1 = nullptr;
+  int32_t maskU = 0;   // width - 1
+  int32_t maskV = 0;   // (height - 1) << log2(width)
+  int32_t shiftU = 0;  // 24 - log2(width)
+  int32_t shiftV = 0;  // 56 - log2(height) - log2(width)
+  CTexture* texture2 = nullptr;
+  CBumpTexture* bumpTexture = nullptr;
+  const BumpDelta* bumpDeltas = nullptr;
+
+  std::vector<uint8_t> lightSpot;  // 256 x 256, index (j + 128) * 256 + (i + 128)
+
+  CVector3 lightDirection;
+  CVector3 lightPositions[8];  // the first eight lights in the current object's space
+
  private:
   bool externalPixels_ = false;
   std::unique_ptr<CTexture> frame_;
-  std::vector<uint32_t> depth_;  // 0.32 reciprocal depth
+  std::vector<uint32_t> depth_;  // 0.32 reciprocal depth, plus one guard row
+  std::vector<DeviceLight> lights_;
+  SpanFn spans_[kSlotCount] = {};
+  RasterSlot affineSlot_ = kSlotAffinePoint;
+  TriangleListFn triangleList_ = nullptr;
 };

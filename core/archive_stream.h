@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+#include "core/stream.h"
+
+// A CStream whose Open reads one member of a zip archive into memory. The
+// archive is opened for this one member and closed again before Open returns.
+class CArchiveStream : public CStream {
+ public:
+  // Member names are compared without regard to letter case. A member (or an
+  // archive) that cannot be found is logged and leaves the stream empty with
+  // result 0; the other failures are logged and give 1.
+  int Open(const char* path, const char* archiveName) override;
+};
+
+// Name of the resource archive searched after the plain file system.
+inline constexpr const char* kResourceArchive = "data.pac";
+
+// Resource lookup: the plain file first, then the archive member. Null when
+// both opens fail (their messages are in the log). A member missing from the
+// archive yields an empty stream, as the archive reader leaves it.
+std::unique_ptr<CStream> OpenResourceStream(const char* path, const char* archiveName = kResourceArchive);

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "demo/class_desc.h"
+#include "demo/param_value.h"
+#include "demo/part_time.h"
+
+class CRenderDevice;
+class CStream;
+class FileSaver;
+class CSynchro;
+
+// A named reference from an effect to a synchro track.
+class CSynchroLink {
+ public:
+  std::string name = "NULL";
+  CSynchro* synchro = nullptr;  // not owned; null until linked
+};
+
+// One drawing step inside a layer. Built in three phases: created by class
+// name (the descriptor), read (ReadParameters), then SetDeviceAndInit; every
+// frame the layer re-attaches it (givenDevice, AttachDevice) and renders it.
+//
+// Owners destroy an effect with DestroyEffect (Release, then delete), so
+// Release must tolerate being called on an effect whose Init failed or never
+// ran, and a second time.
+class CEffect {
+ public:
+  CEffect();
+  CEffect(const CEffect&) = delete;
+  CEffect& operator=(const CEffect&) = delete;
+
+  // --- the class interface, in its fixed order ---------------------------------
+  // Once, after parameters, working device and synchro links are set: reads and
+  // checks the parameters (GetParam, kinds); 0, 5 bad or missing parameter,
+  // 11 resource not loadable (after releasing what it had created).
+  virtual int Init() = 0;
+  // Frees what Init loaded. The base frees nothing.
+  virtual void Release();
+  // Draws the current frame into the working device. time is the part's
+  // block: current - start are the seconds since the part began.
+  virtual int Render(const CPartTime& time) = 0;
+  virtual ~CEffect();
+  // Class description for tools.
+  virtual int ParamCount() = 0;
+  virtual int ParamKind(int i) = 0;            // -1 beyond the count
+  virtual const char* ParamName(int i) = 0;    // null beyond the count
+  virtual int SynchroCount();                  // base: 0
+  virtual const char* SynchroName(int i);      // base: null
+  // Makes the given device the working device. The common behaviour
+  // (here): copies the pointer, 0.
+  virtual int AttachDevice();
+
+  // --- non-virtual -----------------------------------------------------------------
+  CParamValue* GetParam(int i) const;
+  // The parameter i when it exists, has exactly the kind k and is held by
+  // value class T; null otherwise. Init uses it to check each parameter:
+  //   auto* seed = GetParamAs<CIntValue>(3, kParamInt); if (!seed) return 5;
+  template <class T>
+  T* GetParamAs(int i, int k) const {
+    CParamValue* value = GetParam(i);
+    if (!value || value->kind != k || !T::Holds(k)) return nullptr;
+    return static_cast<T*>(value);
+  }
+  CSynchroLink* GetSynchroLink(int i) const;
+  // Value of the synchro link i resolved to; 0 when the link or synchro is missing.
+  float GetSynchroValue(int i) const;
+
+  // Reads the parameter (id 1) and link (id 2) chunks of the open effect
+  // chunk, after its class name. 0 or the failing result.
+  int ReadParameters(CStream& stream);
+  // The layer's loading step: attach, resolve links by name, Init.
+  int SetDeviceAndInit(CRenderDevice* device);
+  // The class name, then one chunk 1 per parameter and one chunk 2 per link.
+  int Save(FileSaver& saver) const;
+
+  // The descriptor's class name, "" without a descriptor.
+  const char* ClassNameText() const;
+
+  // --- members, in their documented order -------------------------------------------
+  ClassDesc* classDesc = nullptr;          // the descriptor that created it
+  CRenderDevice* givenDevice = nullptr;    // handed over before each attach
+  std::vector<std::unique_ptr<CParamValue>> parameters;  // index i = parameter i
+  std::vector<std::unique_ptr<CSynchroLink>> synchroLinks;
+  CRenderDevice* device = nullptr;         // the working device (AttachDevice)
+};
+
+// Release, then delete; null does nothing.
+void DestroyEffect(CEffect* effect);
+
+struct EffectDeleter {
+  void operator()(CEffect* effect) const { DestroyEffect(effect); }
+};
+using EffectPtr = std::unique_ptr<CEffect, EffectDeleter>;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "demo/layer.h"
+#include "demo/part_time.h"
+
+class CRenderDevice;
+class CStream;
+class FileSaver;
+
+// A span of the timeline on one visual layer: a stack of layers drawn in
+// order. Chunk body: id 0 the time chunk (name, span); id 1 (repeated) a layer.
+class CPart : public CTimedElement {
+ public:
+  CPart();
+  ~CPart() override;
+  int Read(CStream& stream) override;
+  int Save(FileSaver& saver) override;
+  virtual int CreateLayer(std::unique_ptr<CLayer>* layer) = 0;
+
+  int Init(CRenderDevice* device);
+  int Attach(CRenderDevice* device);
+  void Render();
+
+  CRenderDevice* device = nullptr;  // the device it currently draws into
+  std::vector<std::unique_ptr<CLayer>> layers;
+};
+
+class CPartSoft : public CPart {
+ public:
+  int CreateLayer(std::unique_ptr<CLayer>* layer) override;
+};

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "demo/class_desc.h"
+#include "demo/param_value.h"
+#include "demo/part_time.h"
+
+class CRenderDevice;
+class CStream;
+class FileSaver;
+
+// Blends the newer part (device 2) over the older one (device 1) while it
+// is current. Chunk body after the class name: id 1 start, end (float32);
+// id 2 (repeated) one parameter value; other ids skipped.
+class CTransition {
+ public:
+  CTransition();
+  CTransition(const CTransition&) = delete;
+  CTransition& operator=(const CTransition&) = delete;
+
+  // --- the class interface, in its fixed order ---------------------------------
+  virtual int Init() = 0;
+  virtual void Release();                              // base: nothing
+  virtual int Render(const CPartTime& time) = 0;       // device 2 into device 1
+  virtual ~CTransition();
+  virtual int ParamCount();                            // base: 0
+  virtual int ParamKind(int i);                        // base: -1
+  virtual const char* ParamName(int i);                // base: null
+  virtual int AttachDevice1();                         // device 1 = given device; 0
+  virtual int AttachDevice2();                         // device 2 = second device; 0
+
+  // --- non-virtual -----------------------------------------------------------------
+  // The loading step: 1 when either device is null, else Init().
+  int InitDevices(CRenderDevice* visual1, CRenderDevice* visual2);
+  // Reads the chunks after the class name. Never fails: 0.
+  int ReadChunks(CStream& stream);
+  // The class name, chunk 1 with the span, one chunk 2 per parameter.
+  int Save(FileSaver& saver) const;
+  // One frame while current: attach both devices, then Render(time).
+  int Compose(CRenderDevice* visual1);
+
+  CParamValue* GetParam(int i) const;
+  const char* ClassNameText() const;
+
+  // --- members, in their documented order -------------------------------------------
+  ClassDesc* classDesc = nullptr;
+  CRenderDevice* givenDevice = nullptr;
+  CRenderDevice* secondDevice = nullptr;
+  std::vector<std::unique_ptr<CParamValue>> parameters;
+  CPartTime time;
+  CRenderDevice* device1 = nullptr;  // base picture, receives the result
+  CRenderDevice* device2 = nullptr;  // the picture that fades in
+};
+
+// Release, then delete; null does nothing.
+void DestroyTransition(CTransition* transition);
+
+struct TransitionDeleter {
+  void operator()(CTransition* transition) const { DestroyTransition(transition); }
+};
+using TransitionPtr = std::unique_ptr<CTransition, TransitionDeleter>;
+
+// The demo's default transition: Init 0, Render draws nothing.
+class CDefaultTransition : public CTransition {
+ public:
+  int Init() override { return 0; }
+  int Render(const CPartTime&) override { return 0; }
+};
+
+// "TRLinear": a linear cross-fade, factor int(progress * 255).
+class TRLinear : public CTransition {
+ public:
+  int Init() override { return 0; }
+  int Render(const CPartTime& time) override;
+};
+
+// The descriptor of "TRLinear" (a static object, built on first call).
+ClassDesc* TRLinearClassDesc();

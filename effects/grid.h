@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class TKSurface;
+
+// A coarse mesh of texture coordinates over a width x height area of square
+// cells. Every vertex (cell corner) gets a texture coordinate from a noise
+// function moving with time; drawing interpolates them inside each cell.
+//
+// Texture coordinates are signed 8.24 fixed point: 2^24 spans the whole
+// texture width (u) or height (v).
+class CGrid {
+ public:
+  CGrid() = default;
+  CGrid(const CGrid&) = delete;
+  CGrid& operator=(const CGrid&) = delete;
+
+  virtual ~CGrid();
+  // Deformers: fill both vertex arrays for the given time (seconds).
+  virtual void Deform(float time);
+  virtual void DeformNoise(float time, int seed, float frequency, float scale);
+  virtual void DeformFractal(float time, int seed, float frequency, float height, float iterations);
+  virtual void DrawTiled(TKSurface& destination) = 0;
+
+  // Stores the sizes and allocates (rows + 1) * (columns + 1) vertices.
+  // A cell size below 1 gives no cells (false): there is nothing to draw.
+  bool Setup(int cellSize, int width, int height, int textureWidth, int textureHeight);
+
+  int VertexCount() const { return (rows + 1) * (columns + 1); }
+
+  // Fields in their documented order.
+  int cellSize = 0;  // pixels, meant to be a power of two
+  int width = 0;
+  int height = 0;
+  int textureWidth = 0;
+  int textureHeight = 0;
+  int columns = 0;  // width / cellSize
+  int rows = 0;     // height / cellSize
+  int shift = 0;    // index of the highest set bit of cellSize
+  std::vector<int32_t> vertexU;  // 8.24, row by row: vertex (i, j) = i * (columns + 1) + j
+  std::vector<int32_t> vertexV;  // 8.24
+
+ protected:
+  // Stores trunc((x0 + offsetU) * 2^24) and trunc((y0 + offsetV) * 2^24) for
+  // every vertex, x0 = j / (columns + 1), y0 = i / (rows + 1).
+  template <class Offsets>
+  void FillVertices(Offsets offsets);
+};
+
+// float -> 8.24 with truncation toward zero; values beyond the 32-bit range
+// saturate and NaN gives 0, so no coordinate is undefined.
+int32_t ToFixed24(float value);

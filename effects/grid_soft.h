@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+
+#include "effects/grid.h"
+
+class CTexture;
+class TKSurface;
+
+// The grid drawn in software: nearest or bilinear sampling, black outside
+// the texture or wrapped, replacing the destination or adding to it.
+class CGridSoft : public CGrid {
+ public:
+  CGridSoft() = default;
+  ~CGridSoft() override;
+
+  // Stores the texture (not owned) and derives the masks from the configured
+  // texture size. Warns when the texture's size differs from it or when it is
+  // not a power of two; drawing goes on either way. A texture smaller than
+  // the configured size is sampled with its own size instead, so no sample
+  // falls outside its pixels.
+  void SetTexture(CTexture* texture);
+
+  // d = s, black (0) outside the texture.
+  void Draw(TKSurface& destination);
+  // d = s, the texture wraps.
+  void DrawTiled(TKSurface& destination) override;
+  void DrawBilinear(TKSurface& destination);
+  void DrawBilinearTiled(TKSurface& destination);
+  // d = sat(s + ((d * m) >> 8)) per channel; outside the texture s = 0.
+  void DrawAdd(TKSurface& destination, uint32_t m);
+  void DrawAddTiled(TKSurface& destination, uint32_t m);
+  void DrawBilinearAdd(TKSurface& destination, uint32_t m);
+  void DrawBilinearAddTiled(TKSurface& destination, uint32_t m);
+
+  CTexture* texture = nullptr;  // not owned
+  uint32_t widthMask = 0;       // textureWidth - 1
+  uint32_t heightMask = 0;      // textureHeight - 1
+  int widthBits = 0;            // log2 textureWidth
+  int heightBits = 0;           // log2 textureHeight
+
+ private:
+  template <class Sample, class Combine>
+  void DrawCells(TKSurface& destination, Sample sample, Combine combine);
+
+  // The pitch of the texture rows that the samples read (textureWidth, or
+  // the texture's own width when it is smaller than configured).
+  int pitch_ = 0;
+  bool drawable_ = false;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+// Three-dimensional lattice gradient noise (lattice period 512) and its
+// fractal sum (fBm). The tables are built once at program start from a
+// fixed seed, so every run deforms identically.
+
+// Builds the permutation and gradient tables from seed 548485 with the
+// runtime's rand, then reseeds rand with 1. Runs once at start-up; calling
+// it again rebuilds the same tables.
+void InitNoise();
+
+// Gradient noise, 0 at every lattice point, roughly within -1..1.
+float Noise3(float x, float y, float z);
+
+// fBm sum of Noise3 with spectral exponent H; octaves may be fractional.
+// The weights lacunarity^(-i*H) are cached and refilled only when H changes.
+// Not reentrant.
+float FractalNoise(float x, float y, float z, float H, float lacunarity, float octaves);
+
+// Entry n & 511 of the permutation table (turns a seed into a noise offset).
+int PermutationValue(int n);
+
+// Number of entries of the fBm weight table.
+constexpr int kFractalWeightCount = 52;

@@ -1,0 +1,82 @@
+#include "maths/float_controller.h"
+
+#include <cmath>
+
+namespace {
+
+template <typename Key>
+bool SameValue(const CKey* key, const CKey* selected) {
+  return static_cast<const Key*>(key)->value == static_cast<const Key*>(selected)->value;
+}
+
+float FloatValue(const TCBKey* key, int) { return static_cast<const TCBFloatKey*>(key)->value; }
+
+}  // namespace
+
+int CTCBFloatController::SortKeys(int index) { return SortKeysMatching(index, &SameValue<TCBFloatKey>); }
+
+void CTCBFloatController::ComputeTangents() { ComputeTCBChannelTangents(keys_, 0, &FloatValue); }
+
+int CTCBFloatController::Load(CStream& stream) {
+  while (stream.OpenChunk() == 0) {
+    if (stream.ChunkId() == kFloatKeysChunk) LoadKeyRecords<TCBFloatKey>(stream);
+    stream.CloseChunk();
+  }
+  return 0;
+}
+
+int CTCBFloatController::Save(FileSaver& saver) {
+  SaveKeyRecords<TCBFloatKey>(saver, kFloatKeysChunk);
+  return 0;
+}
+
+float CTCBFloatController::Evaluate(float t) const {
+  float u;
+  const int segment = FindSegment(t, &u);
+  if (segment < 0) return 0.0f;
+  if (u < 0.0f) return Key(0)->value;
+  if (segment >= KeyCount() - 1) return Key(segment)->value;
+  const TCBFloatKey* k0 = Key(segment);
+  const TCBFloatKey* k1 = Key(segment + 1);
+  return Hermite(u, k0->value, k0->outTangent[0], k1->value, k1->inTangent[0]);
+}
+
+int CTCBFloatController::AddKey(float time, float value) {
+  auto* key = new TCBFloatKey;
+  key->time = time;
+  key->value = value;
+  return CController::AddKey(key);
+}
+
+int CSampledFloatController::SortKeys(int index) { return SortKeysMatching(index, &SameValue<SampledFloatKey>); }
+
+int CSampledFloatController::Load(CStream& stream) {
+  while (stream.OpenChunk() == 0) {
+    if (stream.ChunkId() == kFloatKeysChunk) LoadKeyRecords<SampledFloatKey>(stream);
+    stream.CloseChunk();
+  }
+  return 0;
+}
+
+int CSampledFloatController::Save(FileSaver& saver) {
+  SaveKeyRecords<SampledFloatKey>(saver, kFloatKeysChunk);
+  return 0;
+}
+
+float CSampledFloatController::Evaluate(float x) const {
+  const int n = KeyCount();
+  const float whole = floorf(x);
+  // Compared as floats first: a NaN or a huge time never becomes an int.
+  if (n == 0 || !(whole >= 0.0f)) return 0.0f;
+  if (whole >= static_cast<float>(n - 1)) return Key(n - 1)->value;
+  const int i = static_cast<int>(whole);
+  const float f = x - whole;
+  return (1.0f - f) * Key(i)->value + f * Key(i + 1)->value;
+}
+
+int CSampledFloatController::AddKey(float time, float value) {
+  auto* key = new SampledFloatKey;
+  key->time = time;
+  key->value = value;
+  return CController::AddKey(key);
+}

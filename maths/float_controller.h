@@ -1,0 +1,65 @@
+#pragma once
+
+#include <type_traits>
+
+#include "maths/controller.h"
+
+// 64 bytes: the TCB header, then the value. Float tracks use the first
+// element of each tangent and ignore the ease fields.
+struct TCBFloatKey : TCBKey {
+  float value = 0.0f;
+};
+static_assert(sizeof(TCBFloatKey) == 64);
+static_assert(std::is_trivially_copyable_v<TCBFloatKey>);
+
+// 8 bytes: time, value.
+struct SampledFloatKey : CKey {
+  float value = 0.0f;
+};
+static_assert(sizeof(SampledFloatKey) == 8);
+static_assert(std::is_trivially_copyable_v<SampledFloatKey>);
+
+// A scalar track. SortKeys matches time and value.
+class CFloatController : public CController {
+ public:
+  int SortKeys(int index) override = 0;
+  virtual float Evaluate(float t) const = 0;
+
+ protected:
+  using CController::CController;
+};
+
+// Cubic Hermite segments through every key, tangents from tension,
+// continuity and bias. Keys live in chunk 106.
+class CTCBFloatController : public CFloatController {
+ public:
+  CTCBFloatController() : CFloatController(kControllerTCB, &DeleteKeyOf<TCBFloatKey>) {}
+
+  int SortKeys(int index) override;
+  void ComputeTangents() override;
+  int Load(CStream& stream) override;
+  int Save(FileSaver& saver) override;
+  float Evaluate(float t) const override;
+
+  // Adds a key with this time and value and zero tension, continuity and bias.
+  int AddKey(float time, float value);
+  using CController::AddKey;
+  TCBFloatKey* Key(int index) const { return static_cast<TCBFloatKey*>(GetKey(index)); }
+};
+
+// Key i is the sample at time i (the stored times are not consulted), linear
+// between neighbours. Keys live in chunk 106.
+class CSampledFloatController : public CFloatController {
+ public:
+  CSampledFloatController() : CFloatController(kControllerSampled, &DeleteKeyOf<SampledFloatKey>) {}
+
+  int SortKeys(int index) override;
+  void ComputeTangents() override {}
+  int Load(CStream& stream) override;
+  int Save(FileSaver& saver) override;
+  float Evaluate(float x) const override;
+
+  int AddKey(float time, float value);
+  using CController::AddKey;
+  SampledFloatKey* Key(int index) const { return static_cast<SampledFloatKey*>(GetKey(index)); }
+};

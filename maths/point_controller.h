@@ -1,0 +1,59 @@
+#pragma once
+
+#include <type_traits>
+
+#include "maths/controller.h"
+#include "maths/vector3.h"
+
+// 72 bytes: the TCB header, then x, y, z. Tangents use their first three elements.
+struct TCBPointKey : TCBKey {
+  CVector3 value;
+};
+static_assert(sizeof(TCBPointKey) == 72);
+static_assert(std::is_trivially_copyable_v<TCBPointKey>);
+
+// 16 bytes: time, x, y, z.
+struct SampledPointKey : CKey {
+  CVector3 value;
+};
+static_assert(sizeof(SampledPointKey) == 16);
+static_assert(std::is_trivially_copyable_v<SampledPointKey>);
+
+// A 3-vector track (positions, scales). SortKeys matches time alone.
+class CPointController : public CController {
+ public:
+  virtual CVector3 Evaluate(float t) const = 0;
+
+ protected:
+  using CController::CController;
+};
+
+// Eased Hermite segments per component. Keys live in chunk 102.
+class CTCBPointController : public CPointController {
+ public:
+  CTCBPointController() : CPointController(kControllerTCB, &DeleteKeyOf<TCBPointKey>) {}
+
+  void ComputeTangents() override;
+  int Load(CStream& stream) override;
+  int Save(FileSaver& saver) override;
+  CVector3 Evaluate(float t) const override;
+
+  int AddKey(float time, const CVector3& value);
+  using CController::AddKey;
+  TCBPointKey* Key(int index) const { return static_cast<TCBPointKey*>(GetKey(index)); }
+};
+
+// Holds each key's value until the next key's time. Keys live in chunk 102.
+class CSampledPointController : public CPointController {
+ public:
+  CSampledPointController() : CPointController(kControllerSampled, &DeleteKeyOf<SampledPointKey>) {}
+
+  void ComputeTangents() override {}
+  int Load(CStream& stream) override;
+  int Save(FileSaver& saver) override;
+  CVector3 Evaluate(float t) const override;
+
+  int AddKey(float time, const CVector3& value);
+  using CController::AddKey;
+  SampledPointKey* Key(int index) const { return static_cast<SampledPointKey*>(GetKey(index)); }
+};

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <type_traits>
+
+#include "maths/controller.h"
+#include "maths/float_controller.h"
+#include "maths/quaternion.h"
+
+// 76 bytes: the TCB header, then the quaternion x, y, z, w. Tangents are
+// full quaternions; spin is written by ComputeTangents.
+struct TCBRotationKey : TCBKey {
+  CQuaternion value;
+};
+static_assert(sizeof(TCBRotationKey) == 76);
+static_assert(std::is_trivially_copyable_v<TCBRotationKey>);
+
+// 20 bytes: time, quaternion x, y, z, w.
+struct SampledRotationKey : CKey {
+  CQuaternion value;
+};
+static_assert(sizeof(SampledRotationKey) == 20);
+static_assert(std::is_trivially_copyable_v<SampledRotationKey>);
+
+// An orientation track. SortKeys matches time alone.
+class CRotationController : public CController {
+ public:
+  virtual CQuaternion Evaluate(float t) const = 0;
+
+ protected:
+  using CController::CController;
+};
+
+// Spherical cubic segments (slerp of slerps) with ease and spin. Keys live in chunk 104.
+class CTCBRotationController : public CRotationController {
+ public:
+  CTCBRotationController() : CRotationController(kControllerTCB, &DeleteKeyOf<TCBRotationKey>) {}
+
+  void ComputeTangents() override;
+  int Load(CStream& stream) override;
+  int Save(FileSaver& saver) override;
+  CQuaternion Evaluate(float t) const override;
+
+  int AddKey(float time, const CQuaternion& value);
+  using CController::AddKey;
+  TCBRotationKey* Key(int index) const { return static_cast<TCBRotationKey*>(GetKey(index)); }
+
+ private:
+  void ComputeKeyTangents(int index);
+};
+
+// Holds each key's quaternion until the next key's time. Keys live in chunk 104.
+class CSampledRotationController : public CRotationController {
+ public:
+  CSampledRotationController() : CRotationController(kControllerSampled, &DeleteKeyOf<SampledRotationKey>) {}
+
+  void ComputeTangents() override {}
+  int Load(CStream& stream) override;
+  int Save(FileSaver& saver) override;
+  CQuaternion Evaluate(float t) const override;
+
+  int AddKey(float time, const CQuaternion& value);
+  using CController::AddKey;
+  SampledRotationKey* Key(int index) const { return static_cast<SampledRotationKey*>(GetKey(index)); }
+};
+
+// A rotation about y driven by one float track: (0, 1, 0, f), which
+// QuatToMatrix normalises. Owns its inner track (TCB for type 0, sampled
+// for type 4), stored in chunk 107.
+class CFloatRotationController : public CRotationController {
+ public:
+  explicit CFloatRotationController(int type);
+  ~CFloatRotationController() override;
+
+  void ComputeTangents() override;
+  int Load(CStream& stream) override;
+  int Save(FileSaver& saver) override;
+  CQuaternion Evaluate(float t) const override;
+
+  CFloatController* Inner() const { return inner_; }
+  // Takes ownership; replaces (and deletes) the previous inner track.
+  void SetInner(CFloatController* inner);
+
+ private:
+  CFloatController* inner_ = nullptr;
+};

@@ -1,0 +1,257 @@
+#pragma once
+
+// Shared pieces of the triangle rasterizer: fixed-point conversions, the span
+// parameter block, blend arithmetic, depth tests and texture addressing. Only
+// the raster files include this header.
+
+#include <cmath>
+#include <cstdint>
+
+#include "render/render_device.h"
+
+namespace raster {
+
+// ---- conversions ---------------------------------------------------------------
+
+// Nearest integer, ties to even, taken as a 32-bit pattern (the low 32 bits
+// of the 64-bit result). Values beyond any sensible range give 0x80000000.
+inline int32_t RoundToInt32(float f) {
+  if (!(f > -4.0e18f && f < 4.0e18f)) return INT32_MIN;
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(llrintf(f))));
+}
+
+// Truncation towards zero; out of range (or NaN) gives 0x80000000 as the
+// processor's own conversion does.
+inline int32_t TruncToInt32(float f) {
+  if (!(f > -2147483648.0f && f < 2147483648.0f)) return INT32_MIN;
+  return static_cast<int32_t>(f);
+}
+
+inline int32_t WrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t WrapSub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+// ceil of a 16.16 value as a whole number: (v + 0xFFFF) >> 16.
+inline int32_t Ceil16(int32_t v) { return static_cast<int32_t>((static_cast<int64_t>(v) + 0xFFFF) >> 16); }
+
+// ---- screen vertices --------------------------------------------------------------
+
+// Fixed-point screen vertex: x, y 16.16; v[0] = z 0.32; v[1..] the family's
+// values (level 8.16; u, v, eu, ev 8.24; u/z, v/z as x 2^32).
+struct FixedVertex {
+  int32_t x, y;  // 16.16
+  int32_t v[5];
+};
+
+// Floating-point screen vertex of the floating-point perspective family.
+struct FloatVertex {
+  float x, y;  // pixels
+  float w;     // 1 / z
+  float uw, vw;
+};
+
+// ---- span parameter block ---------------------------------------------------------------
+
+struct SpanBlockFields {
+  uint32_t* frame;  // first pixel of the run
+  int32_t count;    // >= 1
+  uint32_t* depth;  // first depth word
+  uint32_t z;       // 0.32 reciprocal depth at the first pixel
+  int32_t dz;       // 0.32 per pixel
+  uint32_t colour;  // face colour 0x00RRGGBB (flat, texture x face colour)
+  // Family values and their per-pixel steps: Gouraud level (8.16); affine
+  // u, v (8.24, one texture period = 2^24); texture x Gouraud level, u, v;
+  // integer perspective u/z, v/z (x 2^32) then level; bump and environment
+  // u, v, eu, ev (8.24).
+  int32_t value[4];
+  int32_t step[4];
+  // Floating-point perspective: 1/z, u/z, v/z at the first pixel and per pixel.
+  float w, uw, vw;
+  float dw, duw, dvw;
+};
+
+}  // namespace raster
+
+struct SpanBlock : raster::SpanBlockFields {};
+
+namespace raster {
+
+// ---- blend arithmetic, per byte lane ------------------------------------------------------------
+
+enum BlendOp {
+  kOpaque = 0,
+  kAdd = 1,
+  kSub = 2,
+  kHalf = 4,        // (s & 0x00FEFEFE) / 2 + (d & 0x00FEFEFE) / 2, alpha becomes 0
+  kHalfAlpha = 5,   // (s & 0xFEFEFEFE) / 2 + (d & 0xFEFEFEFE) / 2, alpha averaged
+  kMix = 8,         // by opacity
+  kAddScaled = 16,  // d + s * opacity, saturating
+  kAlphaMix = 64,   // by the source's alpha
+};
+
+inline uint32_t Lane(uint32_t p, int shift) { return (p >> shift) & 0xFF; }
+
+inline uint32_t AddSat(uint32_t d, uint32_t s) {
+  uint32_t r = 0;
+  for (int k = 0; k < 32; k += 8) {
+    uint32_t v = Lane(d, k) + Lane(s, k);
+    if (v > 255) v = 255;
+    r |= v << k;
+  }
+  return r;
+}
+
+inline uint32_t SubSat(uint32_t d, uint32_t s) {
+  uint32_t r = 0;
+  for (int k = 0; k < 32; k += 8) {
+    const uint32_t a = Lane(d, k), b = Lane(s, k);
+    r |= (a > b ? a - b : 0u) << k;
+  }
+  return r;
+}
+
+// ((s * a) >> 8) + ((d * (255 - a)) >> 8) on every lane; never above 254.
+inline uint32_t MixBy(uint32_t s, uint32_t d, uint32_t a) {
+  uint32_t r = 0;
+  for (int k = 0; k < 32; k += 8) r |= (((Lane(s, k) * a) >> 8) + ((Lane(d, k) * (255 - a)) >> 8)) << k;
+  return r;
+}
+
+inline uint32_t AddScaledBy(uint32_t s, uint32_t d, uint32_t a) {
+  uint32_t r = 0;
+  for (int k = 0; k < 32; k += 8) {
+    uint32_t v = Lane(d, k) + ((Lane(s, k) * a) >> 8);
+    if (v > 255) v = 255;
+    r |= v << k;
+  }
+  return r;
+}
+
+template <int Op>
+inline uint32_t Blend(uint32_t s, uint32_t d, uint32_t opacity) {
+  if constexpr (Op == kOpaque) {
+    return s;
+  } else if constexpr (Op == kAdd) {
+    return AddSat(d, s);
+  } else if constexpr (Op == kSub) {
+    return SubSat(d, s);
+  } else if constexpr (Op == kHalf) {
+    return ((s & 0x00FEFEFEu) >> 1) + ((d & 0x00FEFEFEu) >> 1);
+  } else if constexpr (Op == kHalfAlpha) {
+    return ((s & 0xFEFEFEFEu) >> 1) + ((d & 0xFEFEFEFEu) >> 1);
+  } else if constexpr (Op == kMix) {
+    return MixBy(s, d, opacity);
+  } else if constexpr (Op == kAddScaled) {
+    return AddScaledBy(s, d, opacity);
+  } else {
+    static_assert(Op == kAlphaMix);
+    return MixBy(s, d, s >> 24);
+  }
+}
+
+// ---- depth tests ---------------------------------------------------------------------
+
+enum DepthTest {
+  kNoDepth,
+  kSignedLess,       // zbuf < z, signed
+  kSignedLessEqual,  // zbuf <= z, signed
+  kUnsignedGreater,  // z > zbuf, unsigned
+};
+
+template <int Test>
+inline bool DepthPasses(uint32_t zbuf, uint32_t z) {
+  if constexpr (Test == kSignedLess) return static_cast<int32_t>(zbuf) < static_cast<int32_t>(z);
+  else if constexpr (Test == kSignedLessEqual) return static_cast<int32_t>(zbuf) <= static_cast<int32_t>(z);
+  else if constexpr (Test == kUnsignedGreater) return z > zbuf;
+  else return true;
+}
+
+// ---- texture addressing ------------------------------------------------------------------
+
+// Addressing of one power-of-two texture by 8.24 coordinates.
+struct TexAddress {
+  const uint32_t* pixels;
+  uint32_t lw, lh;
+  uint32_t maskW, maskH;  // W - 1, H - 1
+
+  explicit TexAddress(const CTexture* t)
+      : pixels(t->pixels),
+        lw(static_cast<uint32_t>(t->log2W)),
+        lh(static_cast<uint32_t>(t->log2H)),
+        maskW(static_cast<uint32_t>(t->width - 1)),
+        maskH(static_cast<uint32_t>(t->height - 1)) {}
+
+  // u, v 8.24: column = (u >> (24 - lw)) & (W - 1), row likewise.
+  uint32_t Index(int32_t u, int32_t v) const {
+    const uint32_t column = (static_cast<uint32_t>(u) >> (24 - lw)) & maskW;
+    const uint32_t row = (static_cast<uint32_t>(v) >> (24 - lh)) & maskH;
+    return (row << lw) + column;
+  }
+  // The 8 bits below the column and row bits.
+  uint32_t FracU(int32_t u) const { return (static_cast<uint32_t>(u) >> (16 - lw)) & 0xFF; }
+  uint32_t FracV(int32_t v) const { return (static_cast<uint32_t>(v) >> (16 - lh)) & 0xFF; }
+};
+
+// Four-sample filter with weights ((255 - fu) * (255 - fv)) >> 8 etc.; the
+// neighbours are the next word and the next row, not wrapped (the guard row
+// and the extra word keep them inside the block).
+inline uint32_t Bilinear(const uint32_t* p, uint32_t index, uint32_t width, uint32_t fu, uint32_t fv) {
+  const uint32_t w00 = ((255 - fu) * (255 - fv)) >> 8;
+  const uint32_t w01 = ((255 - fu) * fv) >> 8;
+  const uint32_t w10 = (fu * (255 - fv)) >> 8;
+  const uint32_t w11 = (fu * fv) >> 8;
+  const uint32_t a = p[index], b = p[index + width], c = p[index + 1], d = p[index + width + 1];
+  uint32_t r = 0;
+  for (int k = 0; k < 32; k += 8)
+    r |= ((w00 * Lane(a, k) + w01 * Lane(b, k) + w10 * Lane(c, k) + w11 * Lane(d, k)) >> 8) << k;
+  return r;
+}
+
+// (t * c) >> 8 on every lane.
+inline uint32_t Modulate(uint32_t t, uint32_t c) {
+  uint32_t r = 0;
+  for (int k = 0; k < 32; k += 8) r |= ((Lane(t, k) * Lane(c, k)) >> 8) << k;
+  return r;
+}
+
+// ---- selection helpers of the span files -----------------------------------------------------
+// Each returns nullptr when the family has no span for the code.
+
+SpanFn FlatSpan(int blendMode, bool depth);
+SpanFn FlatFillNoDepthSpan();
+SpanFn GouraudSpan(int blendMode, bool depth);
+SpanFn AffineSpan(int blendMode, bool depth, bool bilinear);
+SpanFn DecalSpan();
+SpanFn TextureFaceSpan();
+SpanFn TextureGouraudSpan(bool bilinear);
+SpanFn PerspectiveIntSpan(bool bilinear);
+SpanFn PerspectiveGouraudSpan();
+SpanFn PerspectiveFloatSpan(int blendMode, bool bilinear);
+SpanFn BumpSpan(int blendMode, bool bilinear);
+SpanFn EnvironmentSpan();
+
+// ---- triangle-list functions (triangle_lists.cpp) -----------------------------------------------
+
+TriangleListFn FlatList(bool depth);
+TriangleListFn GouraudList(bool depth);
+TriangleListFn AffineList(int slot);
+TriangleListFn PerspectiveIntList();
+TriangleListFn PerspectiveFloatList();
+TriangleListFn TextureFaceList();
+TriangleListFn TextureGouraudList();
+TriangleListFn BumpList();
+TriangleListFn EnvironmentList();
+
+void SilhouetteList(CRenderDevice& device, RenderVertex* vertices, int vertexCount, const RenderFace* faces,
+                    int faceCount, uint32_t colour);
+void VertexColouredList(CRenderDevice& device, RenderVertex* vertices, int vertexCount, const RenderFace* faces,
+                        int faceCount);
+void PerspectiveGouraudList(CRenderDevice& device, RenderVertex* vertices, int vertexCount,
+                            const RenderFace* faces, int faceCount);
+void DecalList(CRenderDevice& device, RenderVertex* vertices, int vertexCount, const RenderFace* faces,
+               int faceCount);
+
+}  // namespace raster

@@ -1,0 +1,290 @@
+// Whole-surface blends and clipped blits. Every formula works on the four
+// 8-bit channels of a 0xAARRGGBB word independently (alpha is a lane like
+// the others): products at 16-bit width, truncating >> 8, saturating adds
+// and subtracts. The packed SSE2 kernels and the plain per-channel ones give
+// identical results for every input, factors outside 0..255 included (both
+// keep only the low 16 bits of products and sums, as the packed lanes do).
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "core/kernel_mode.h"
+#include "surface/blend_kernels.h"
+#include "surface/surface.h"
+
+namespace tk_blend {
+
+namespace {
+
+inline uint32_t Channel(uint32_t word, int c) { return (word >> (8 * c)) & 0xFF; }
+
+template <typename Op>
+inline uint32_t PerChannel(uint32_t d, uint32_t s, Op op) {
+  uint32_t out = 0;
+  for (int c = 0; c < 4; ++c) out |= (op(Channel(d, c), Channel(s, c)) & 0xFF) << (8 * c);
+  return out;
+}
+
+// --- packed helpers -------------------------------------------------------------
+
+inline __m128i Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// (s*f + d*g) >> 8 in 16-bit lanes, four pixels.
+inline __m128i MixPacked(__m128i d, __m128i s, __m128i f, __m128i g) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), f),
+                             _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), g));
+  __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), f),
+                             _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), g));
+  return _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+}
+
+// (s*f) >> 8 in 16-bit lanes, four pixels.
+inline __m128i ScalePacked(__m128i s, __m128i f) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), f), 8);
+  __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), f), 8);
+  return _mm_packus_epi16(lo, hi);
+}
+
+// Each pixel's alpha spread over its four 16-bit lanes.
+inline __m128i AlphaLanes(__m128i s16) {
+  s16 = _mm_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3));
+  return _mm_shufflehi_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+inline __m128i AlphaPacked(__m128i d, __m128i s) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi16(255);
+  __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
+  __m128i alo = AlphaLanes(slo), ahi = AlphaLanes(shi);
+  __m128i lo = _mm_add_epi16(_mm_mullo_epi16(slo, alo),
+                             _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, alo)));
+  __m128i hi = _mm_add_epi16(_mm_mullo_epi16(shi, ahi),
+                             _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, ahi)));
+  return _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+}
+
+}  // namespace
+
+// --- plain per-channel rows ------------------------------------------------------
+
+void AddRowPlain(uint32_t* d, const uint32_t* s, int n) {
+  for (int i = 0; i < n; ++i) d[i] = PerChannel(d[i], s[i], [](uint32_t a, uint32_t b) { return std::min(a + b, 255u); });
+}
+
+void SubRowPlain(uint32_t* d, const uint32_t* s, int n) {
+  for (int i = 0; i < n; ++i) d[i] = PerChannel(d[i], s[i], [](uint32_t a, uint32_t b) { return a > b ? a - b : 0u; });
+}
+
+void MixRowPlain(uint32_t* d, const uint32_t* s, int n, uint32_t factor) {
+  const uint32_t f = factor & 0xFFFF;
+  const uint32_t g = (255u - f) & 0xFFFF;
+  for (int i = 0; i < n; ++i)
+    d[i] = PerChannel(d[i], s[i], [f, g](uint32_t a, uint32_t b) { return ((b * f + a * g) & 0xFFFF) >> 8; });
+}
+
+void AddScaledRowPlain(uint32_t* d, const uint32_t* s, int n, uint32_t factor) {
+  const uint32_t f = factor & 0xFFFF;
+  for (int i = 0; i < n; ++i)
+    d[i] = PerChannel(d[i], s[i], [f](uint32_t a, uint32_t b) { return std::min(a + (((b * f) & 0xFFFF) >> 8), 255u); });
+}
+
+void SubScaledRowPlain(uint32_t* d, const uint32_t* s, int n, uint32_t factor) {
+  const uint32_t f = factor & 0xFFFF;
+  for (int i = 0; i < n; ++i)
+    d[i] = PerChannel(d[i], s[i], [f](uint32_t a, uint32_t b) {
+      const uint32_t t = ((b * f) & 0xFFFF) >> 8;
+      return a > t ? a - t : 0u;
+    });
+}
+
+void AlphaRowPlain(uint32_t* d, const uint32_t* s, int n) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t a = s[i] >> 24;
+    d[i] = PerChannel(d[i], s[i], [a](uint32_t dc, uint32_t sc) { return (sc * a + dc * (255 - a)) >> 8; });
+  }
+}
+
+void CopyRowPlain(uint32_t* d, const uint32_t* s, int n) {
+  for (int i = 0; i < n; ++i) d[i] = s[i];
+}
+
+// --- packed rows ---------------------------------------------------------------
+
+void AddRowPacked(uint32_t* d, const uint32_t* s, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    Store(d + i, _mm_adds_epu8(Load(d + i), Load(s + i)));
+    Store(d + i + 4, _mm_adds_epu8(Load(d + i + 4), Load(s + i + 4)));
+  }
+  for (; i + 4 <= n; i += 4) Store(d + i, _mm_adds_epu8(Load(d + i), Load(s + i)));
+  AddRowPlain(d + i, s + i, n - i);
+}
+
+void SubRowPacked(uint32_t* d, const uint32_t* s, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    Store(d + i, _mm_subs_epu8(Load(d + i), Load(s + i)));
+    Store(d + i + 4, _mm_subs_epu8(Load(d + i + 4), Load(s + i + 4)));
+  }
+  for (; i + 4 <= n; i += 4) Store(d + i, _mm_subs_epu8(Load(d + i), Load(s + i)));
+  SubRowPlain(d + i, s + i, n - i);
+}
+
+void MixRowPacked(uint32_t* d, const uint32_t* s, int n, uint32_t factor) {
+  const uint32_t f16 = factor & 0xFFFF;
+  const __m128i f = _mm_set1_epi16(static_cast<int16_t>(f16));
+  const __m128i g = _mm_set1_epi16(static_cast<int16_t>((255u - f16) & 0xFFFF));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) Store(d + i, MixPacked(Load(d + i), Load(s + i), f, g));
+  MixRowPlain(d + i, s + i, n - i, factor);
+}
+
+void AddScaledRowPacked(uint32_t* d, const uint32_t* s, int n, uint32_t factor) {
+  const __m128i f = _mm_set1_epi16(static_cast<int16_t>(factor & 0xFFFF));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) Store(d + i, _mm_adds_epu8(Load(d + i), ScalePacked(Load(s + i), f)));
+  AddScaledRowPlain(d + i, s + i, n - i, factor);
+}
+
+void SubScaledRowPacked(uint32_t* d, const uint32_t* s, int n, uint32_t factor) {
+  const __m128i f = _mm_set1_epi16(static_cast<int16_t>(factor & 0xFFFF));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) Store(d + i, _mm_subs_epu8(Load(d + i), ScalePacked(Load(s + i), f)));
+  SubScaledRowPlain(d + i, s + i, n - i, factor);
+}
+
+void AlphaRowPacked(uint32_t* d, const uint32_t* s, int n) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) Store(d + i, AlphaPacked(Load(d + i), Load(s + i)));
+  AlphaRowPlain(d + i, s + i, n - i);
+}
+
+void CopyRowPacked(uint32_t* d, const uint32_t* s, int n) {
+  if (n > 0) std::memmove(d, s, static_cast<size_t>(n) * 4);
+}
+
+// --- selection -----------------------------------------------------------------
+
+RowKernels Kernels() {
+  if (UsePlainKernels())
+    return {AddRowPlain,       SubRowPlain,       MixRowPlain, AddScaledRowPlain,
+            SubScaledRowPlain, AlphaRowPlain,     CopyRowPlain};
+  return {AddRowPacked,       SubRowPacked,   MixRowPacked, AddScaledRowPacked,
+          SubScaledRowPacked, AlphaRowPacked, CopyRowPacked};
+}
+
+bool ClipBlock(int destW, int destH, const uint32_t*& source, int w, int h, int& x, int& y, int& copyWidth,
+               int& rows) {
+  if (!source) return false;
+  // 64-bit so that far-away positions cannot overflow the edge tests.
+  int64_t cw = w;
+  if (static_cast<int64_t>(x) + cw > destW) cw = static_cast<int64_t>(destW) - x;
+  int64_t sourceOffset = 0;
+  int64_t cx = x;
+  if (cx < 0) {
+    sourceOffset -= cx;
+    cw += cx;
+    cx = 0;
+  }
+  if (cw <= 0) return false;
+  int64_t r = h;
+  if (static_cast<int64_t>(y) + r > destH) r = static_cast<int64_t>(destH) - y;
+  int64_t cy = y;
+  if (cy < 0) {
+    sourceOffset -= cy * w;
+    r += cy;
+    cy = 0;
+  }
+  if (r <= 0) return false;
+  source += sourceOffset;
+  x = static_cast<int>(cx);
+  y = static_cast<int>(cy);
+  copyWidth = static_cast<int>(cw);
+  rows = static_cast<int>(r);
+  return true;
+}
+
+}  // namespace tk_blend
+
+using namespace tk_blend;
+
+namespace {
+
+// Pixels a whole-surface blend processes: the source's count, never more
+// than the destination holds.
+int BlendCount(const TKSurface& dest, const TKSurface& source) {
+  if (!source.pixels || !dest.pixels) return 0;
+  const int n = source.width * source.height;
+  return std::max(0, std::min(n, dest.width * dest.height));
+}
+
+template <typename Row>
+void BlitRows(TKSurface& dest, const uint32_t* source, int w, int h, int x, int y, Row row) {
+  int copyWidth = 0, rows = 0;
+  if (!dest.pixels || !ClipBlock(dest.width, dest.height, source, w, h, x, y, copyWidth, rows)) return;
+  uint32_t* d = dest.pixels + static_cast<int64_t>(y) * dest.width + x;
+  for (int r = 0; r < rows; ++r) {
+    row(d, source, copyWidth);
+    source += w;
+    d += dest.width;
+  }
+}
+
+}  // namespace
+
+void TKSurface::Add(const TKSurface& source) { Kernels().add(pixels, source.pixels, BlendCount(*this, source)); }
+
+void TKSurface::Sub(const TKSurface& source) { Kernels().sub(pixels, source.pixels, BlendCount(*this, source)); }
+
+void TKSurface::Mix(const TKSurface& source, uint32_t factor) {
+  Kernels().mix(pixels, source.pixels, BlendCount(*this, source), factor);
+}
+
+void TKSurface::AddScaled(const TKSurface& source, uint32_t factor) {
+  Kernels().addScaled(pixels, source.pixels, BlendCount(*this, source), factor);
+}
+
+void TKSurface::SubScaled(const TKSurface& source, uint32_t factor) {
+  Kernels().subScaled(pixels, source.pixels, BlendCount(*this, source), factor);
+}
+
+void TKSurface::AlphaBlend(const TKSurface& source) {
+  Kernels().alpha(pixels, source.pixels, BlendCount(*this, source));
+}
+
+void TKSurface::Blit(const uint32_t* source, int w, int h, int x, int y) {
+  BlitRows(*this, source, w, h, x, y, Kernels().copy);
+}
+
+void TKSurface::BlitAdd(const uint32_t* source, int w, int h, int x, int y) {
+  BlitRows(*this, source, w, h, x, y, Kernels().add);
+}
+
+void TKSurface::BlitSub(const uint32_t* source, int w, int h, int x, int y) {
+  BlitRows(*this, source, w, h, x, y, Kernels().sub);
+}
+
+void TKSurface::BlitMix(const uint32_t* source, int w, int h, int x, int y, uint32_t factor) {
+  auto mix = Kernels().mix;
+  BlitRows(*this, source, w, h, x, y, [mix, factor](uint32_t* d, const uint32_t* s, int n) { mix(d, s, n, factor); });
+}
+
+void TKSurface::BlitAddScaled(const uint32_t* source, int w, int h, int x, int y, uint32_t factor) {
+  auto add = Kernels().addScaled;
+  BlitRows(*this, source, w, h, x, y, [add, factor](uint32_t* d, const uint32_t* s, int n) { add(d, s, n, factor); });
+}
+
+void TKSurface::BlitSubScaled(const uint32_t* source, int w, int h, int x, int y, uint32_t factor) {
+  auto sub = Kernels().subScaled;
+  BlitRows(*this, source, w, h, x, y, [sub, factor](uint32_t* d, const uint32_t* s, int n) { sub(d, s, n, factor); });
+}
+
+void TKSurface::BlitAlpha(const uint32_t* source, int w, int h, int x, int y) {
+  BlitRows(*this, source, w, h, x, y, Kernels().alpha);
+}

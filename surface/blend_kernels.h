@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+
+// Row kernels behind the blends and blits of TKSurface: n pixels of the
+// source combined into the destination, per 8-bit channel. Each exists as a
+// packed (SSE2) version and a plain per-channel twin with identical results.
+namespace tk_blend {
+
+using RowOp = void (*)(uint32_t* d, const uint32_t* s, int n);
+using RowFactorOp = void (*)(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
+
+struct RowKernels {
+  RowOp add;              // sat(d + s)
+  RowOp sub;              // sat(d - s)
+  RowFactorOp mix;        // (s*f + d*(255 - f)) >> 8
+  RowFactorOp addScaled;  // sat(d + ((s*f) >> 8))
+  RowFactorOp subScaled;  // sat(d - ((s*f) >> 8))
+  RowOp alpha;            // a = source alpha: (s*a + d*(255 - a)) >> 8
+  RowOp copy;             // d = s
+};
+
+// The plain twins when UsePlainKernels(), else the packed ones.
+RowKernels Kernels();
+
+void AddRowPlain(uint32_t* d, const uint32_t* s, int n);
+void SubRowPlain(uint32_t* d, const uint32_t* s, int n);
+void MixRowPlain(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
+void AddScaledRowPlain(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
+void SubScaledRowPlain(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
+void AlphaRowPlain(uint32_t* d, const uint32_t* s, int n);
+void CopyRowPlain(uint32_t* d, const uint32_t* s, int n);
+
+void AddRowPacked(uint32_t* d, const uint32_t* s, int n);
+void SubRowPacked(uint32_t* d, const uint32_t* s, int n);
+void MixRowPacked(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
+void AddScaledRowPacked(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
+void SubScaledRowPacked(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
+void AlphaRowPacked(uint32_t* d, const uint32_t* s, int n);
+void CopyRowPacked(uint32_t* d, const uint32_t* s, int n);
+
+// Clips a w x h block (pitch w) placed at (x, y) against a destW x destH
+// surface. On true, source points at the first visible pixel, (x, y) is the
+// clipped corner and copyWidth x rows the visible size; false: nothing shows.
+bool ClipBlock(int destW, int destH, const uint32_t*& source, int w, int h, int& x, int& y, int& copyWidth,
+               int& rows);
+
+}  // namespace tk_blend

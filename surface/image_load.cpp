@@ -1,0 +1,279 @@
+// Image files into surfaces: Targa (types 2 and 10) and JPEG. Both readers
+// take their bytes from the plain file or from the resource archive, decode
+// into a buffer of their own and only replace the surface's picture once the
+// whole image has been read, so a failed load leaves the surface as it was.
+
+#include <strings.h>
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
+#include "core/archive_stream.h"
+#include "core/error_log.h"
+#include "surface/surface.h"
+
+namespace {
+
+// Larger pictures are refused rather than allocated (1 GB of pixels).
+constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
+
+struct StreamCloser {
+  void operator()(CStream* stream) const {
+    stream->Close();
+    delete stream;
+  }
+};
+using OpenStream = std::unique_ptr<CStream, StreamCloser>;
+
+OpenStream OpenImage(const char* path) { return OpenStream(OpenResourceStream(path).release()); }
+
+bool EqualsNoCase(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+
+// --- Targa -------------------------------------------------------------------------
+
+constexpr int kTgaHeaderSize = 18;
+
+enum class TgaResult { Ok, Truncated };
+
+// Decodes the pixel data that follows the header and identification field.
+TgaResult DecodeTga(const uint8_t* data, size_t size, int imageType, int width, int height, int bytesPerPixel,
+                    bool topDown, std::vector<uint32_t>& out) {
+  size_t pos = 0;
+  auto readPixel = [&](uint32_t& pixel) {
+    if (size - pos < static_cast<size_t>(bytesPerPixel)) return false;
+    const uint8_t* p = data + pos;
+    const uint32_t alpha = bytesPerPixel == 4 ? p[3] : 255u;
+    pixel = (alpha << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+    pos += static_cast<size_t>(bytesPerPixel);
+    return true;
+  };
+  for (int i = 0; i < height; ++i) {
+    const int row = topDown ? i : height - 1 - i;
+    uint32_t* line = out.data() + static_cast<size_t>(row) * static_cast<size_t>(width);
+    if (imageType == 2) {
+      for (int x = 0; x < width; ++x)
+        if (!readPixel(line[x])) return TgaResult::Truncated;
+      continue;
+    }
+    int column = 0;
+    while (column < width) {
+      if (pos >= size) return TgaResult::Truncated;
+      const uint8_t header = data[pos++];
+      const int count = (header & 0x7F) + 1;
+      // A packet running past the row's end is cut at the row's end: its
+      // extra pixels are consumed but stored nowhere.
+      const int stored = count < width - column ? count : width - column;
+      if (header & 0x80) {
+        uint32_t pixel;
+        if (!readPixel(pixel)) return TgaResult::Truncated;
+        for (int k = 0; k < stored; ++k) line[column + k] = pixel;
+      } else {
+        for (int k = 0; k < count; ++k) {
+          uint32_t pixel;
+          if (!readPixel(pixel)) return TgaResult::Truncated;
+          if (k < stored) line[column + k] = pixel;
+        }
+      }
+      column += count;
+    }
+  }
+  return TgaResult::Ok;
+}
+
+// --- JPEG ----------------------------------------------------------------------------
+
+// The library's fatal errors, and its warnings about corrupt or missing data,
+// come back here instead of ending the program.
+struct JpegErrorManager {
+  jpeg_error_mgr base;
+  jmp_buf escape;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void JpegErrorExit(j_common_ptr info) {
+  auto* manager = reinterpret_cast<JpegErrorManager*>(info->err);
+  manager->base.format_message(info, manager->message);
+  std::longjmp(manager->escape, 1);
+}
+
+void JpegEmitMessage(j_common_ptr info, int level) {
+  // Level -1 is a warning: the data is corrupt or ends early, and the library
+  // would go on with made-up pixels.
+  if (level < 0) JpegErrorExit(info);
+}
+
+enum class JpegResult { Ok, DecodeError, NoMemory };
+
+// Plain C data only between setjmp and longjmp: nothing here has a destructor.
+JpegResult DecodeJpeg(FILE* file, uint32_t** pixelsOut, int* widthOut, int* heightOut, char* message,
+                      size_t messageSize) {
+  jpeg_decompress_struct info;
+  JpegErrorManager manager;
+  uint32_t* volatile pixels = nullptr;
+  uint8_t* volatile row = nullptr;
+  std::memset(&info, 0, sizeof info);
+  info.err = jpeg_std_error(&manager.base);
+  manager.base.error_exit = JpegErrorExit;
+  manager.base.emit_message = JpegEmitMessage;
+  manager.message[0] = '\0';
+  if (setjmp(manager.escape)) {
+    std::snprintf(message, messageSize, "%s", manager.message);
+    jpeg_destroy_decompress(&info);
+    std::free(pixels);
+    std::free(row);
+    return JpegResult::DecodeError;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_stdio_src(&info, file);
+  jpeg_read_header(&info, TRUE);
+  // Greyscale files are expanded by the library like colour ones.
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+
+  const uint32_t width = info.output_width;
+  const uint32_t height = info.output_height;
+  if (info.output_components != 3 || static_cast<uint64_t>(width) * height > kMaxPixels) {
+    jpeg_destroy_decompress(&info);
+    return JpegResult::NoMemory;
+  }
+  pixels = static_cast<uint32_t*>(std::malloc(static_cast<size_t>(width) * height * sizeof(uint32_t)));
+  row = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(width) * 3));
+  if (!pixels || !row) {
+    jpeg_destroy_decompress(&info);
+    std::free(pixels);
+    std::free(row);
+    return JpegResult::NoMemory;
+  }
+  while (info.output_scanline < height) {
+    const uint32_t y = info.output_scanline;
+    JSAMPROW rows[1] = {row};
+    if (jpeg_read_scanlines(&info, rows, 1) != 1) continue;
+    uint32_t* line = pixels + static_cast<size_t>(y) * width;
+    const uint8_t* rgb = row;
+    // Alpha stays 0 for every pixel of a JPEG image.
+    for (uint32_t x = 0; x < width; ++x, rgb += 3)
+      line[x] = (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  std::free(row);
+  *pixelsOut = pixels;
+  *widthOut = static_cast<int>(width);
+  *heightOut = static_cast<int>(height);
+  return JpegResult::Ok;
+}
+
+}  // namespace
+
+int TKSurface::Load(const char* path) {
+  const char* dot = path ? std::strrchr(path, '.') : nullptr;
+  if (!dot) {
+    AddError(0, FormatText("TKSurface : Cannot determinate format of : %s", path ? path : ""));
+    return 1;
+  }
+  if (EqualsNoCase(dot, ".jpg") || EqualsNoCase(dot, ".jpeg")) return LoadJpeg(path);
+  if (EqualsNoCase(dot, ".tga")) return LoadTga(path);
+  AddError(0, FormatText("TKSurface : Format of : %s is unsupported", path));
+  return 1;
+}
+
+int TKSurface::LoadTga(const char* path) {
+  OpenStream stream = OpenImage(path);
+  if (!stream) {
+    AddError(0, FormatText("TKSurface : Cannot open %s", path));
+    return 1;
+  }
+  FILE* file = stream->GetFile();
+  uint8_t header[kTgaHeaderSize];
+  if (!file || std::fread(header, 1, sizeof header, file) != sizeof header) {
+    AddError(0, FormatText("TKSurface : Cannot read %s", path));
+    return 1;
+  }
+  const int imageType = header[2];
+  if (header[1] != 0 || (imageType != 2 && imageType != 10)) {
+    AddError(0, FormatText("TKSurface :  %s is a non-32bits Targa", path));
+    return 1;
+  }
+  const int newWidth = header[12] | (header[13] << 8);
+  const int newHeight = header[14] | (header[15] << 8);
+  const int bytesPerPixel = header[16] == 32 ? 4 : 3;
+  const bool topDown = (header[17] & 0x20) != 0;
+
+  // Everything after the header and identification field, read at once.
+  const long start = kTgaHeaderSize + header[0];
+  const size_t available = stream->Length() > static_cast<uint32_t>(start) ? stream->Length() - start : 0;
+  std::vector<uint8_t> body(available);
+  if (std::fseek(file, start, SEEK_SET) != 0 ||
+      (available && std::fread(body.data(), 1, available, file) != available)) {
+    AddError(0, FormatText("TKSurface : Cannot read %s", path));
+    return 1;
+  }
+  const uint64_t count = static_cast<uint64_t>(newWidth) * static_cast<uint64_t>(newHeight);
+  // The smallest encoding of that many pixels: one run packet per 128.
+  const uint64_t minimum =
+      imageType == 2 ? count * bytesPerPixel : (count + 127) / 128 * static_cast<uint64_t>(1 + bytesPerPixel);
+  if (count == 0 || minimum > available) {
+    AddError(0, FormatText("TKSurface : Cannot read %s", path));
+    return 1;
+  }
+  std::vector<uint32_t> picture;
+  try {
+    picture.assign(count, 0);
+  } catch (const std::bad_alloc&) {
+    AddError(0, FormatText("TKSurface :  Cannot allocate memory for %s", path));
+    return 1;
+  }
+  if (DecodeTga(body.data(), body.size(), imageType, newWidth, newHeight, bytesPerPixel, topDown, picture) !=
+      TgaResult::Ok) {
+    AddError(0, FormatText("TKSurface : Cannot read %s", path));
+    return 1;
+  }
+  AdoptPixels(std::move(picture), newWidth, newHeight);
+  return 0;
+}
+
+int TKSurface::LoadJpeg(const char* path) {
+  OpenStream stream = OpenImage(path);
+  if (!stream) {
+    AddError(0, FormatText("TKSurface : Cannot open %s", path));
+    return 1;
+  }
+  FILE* file = stream->GetFile();
+  if (!file) {
+    AddError(0, FormatText("TKSurface : Cannot read the file %s", path));
+    return 1;
+  }
+  uint32_t* decoded = nullptr;
+  int newWidth = 0, newHeight = 0;
+  char message[JMSG_LENGTH_MAX] = "";
+  switch (DecodeJpeg(file, &decoded, &newWidth, &newHeight, message, sizeof message)) {
+    case JpegResult::DecodeError:
+      AddError(0, FormatText("TKSurface : Cannot decode %s - %s", path, message));
+      return 1;
+    case JpegResult::NoMemory:
+      AddError(0, FormatText("TKSurface : Cannot Allocate memory for %s", path));
+      return 1;
+    case JpegResult::Ok:
+      break;
+  }
+  std::vector<uint32_t> picture;
+  try {
+    picture.assign(decoded, decoded + static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight));
+  } catch (const std::bad_alloc&) {
+    std::free(decoded);
+    AddError(0, FormatText("TKSurface : Cannot Allocate memory for %s", path));
+    return 1;
+  }
+  std::free(decoded);
+  AdoptPixels(std::move(picture), newWidth, newHeight);
+  return 0;
+}
