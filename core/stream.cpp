@@ -1,5 +1,7 @@
 #include "core/stream.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -10,12 +12,23 @@ CStream::~CStream() {
 }
 
 void CStream::SetData(std::vector<uint8_t> data) {
+  // The temporary file reads the old buffer: it must not outlive it.
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
   data_ = std::move(data);
   position_ = 0;
 }
 
 int CStream::Open(const char* path, const char*) {
-  FILE* file = std::fopen(path, "rb");
+  FILE* file = path ? std::fopen(path, "rb") : nullptr;
+  // Only regular files: a directory opens too, but has no contents to read.
+  struct stat info {};
+  if (file && (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))) {
+    std::fclose(file);
+    file = nullptr;
+  }
   if (!file) {
     AddError(0, FormatText("LibUtils : Cannot open file %s\n", path));
     return 1;
@@ -36,6 +49,10 @@ int CStream::Open(const char* path, const char*) {
 
 int CStream::Close() {
   if (!chunks_.empty()) ShowWarning("LibUtils : .A chunk seems to be open whereas the file is closing");
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
   data_.clear();
   data_.shrink_to_fit();
   position_ = 0;
@@ -79,6 +96,16 @@ std::string CStream::ReadString() {
   char c;
   while (Read(&c, 1, 1) == 1 && c != '\0') text.push_back(c);
   return text;
+}
+
+uint32_t CStream::ReadString(char* buffer, uint32_t size) {
+  const std::string text = ReadString();
+  if (buffer && size > 0) {
+    const size_t kept = std::min<size_t>(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), kept);
+    buffer[kept] = '\0';
+  }
+  return static_cast<uint32_t>(text.size() + 1);
 }
 
 FILE* CStream::GetFile() {

@@ -20,6 +20,8 @@ class CStream {
   virtual int Close();
   // Copies up to size * count bytes; returns the number copied (0 at the end).
   virtual uint32_t Read(void* destination, uint32_t size, uint32_t count);
+  // Keeps the place of a two-argument operation that does nothing.
+  virtual void Unused(uint32_t, uint32_t) {}
   virtual uint32_t Tell() const { return position_; }
 
   // 0 when a chunk header was read and the chunk is now innermost; 1 at the end of this level.
@@ -30,6 +32,9 @@ class CStream {
   int CloseChunk();
   // Reads a zero-terminated string of any length (the zero is consumed).
   std::string ReadString();
+  // The same into a caller's buffer of `size` bytes: the whole string is
+  // consumed, what fits is stored zero-terminated; returns its length + 1.
+  uint32_t ReadString(char* buffer, uint32_t size);
 
   // A FILE over a copy of the data, created on first call; null without data.
   FILE* GetFile();

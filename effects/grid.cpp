@@ -1,5 +1,7 @@
 #include "effects/grid.h"
 
+#include <cstddef>
+
 #include "effects/noise.h"
 
 int32_t ToFixed24(float value) {

@@ -40,6 +40,8 @@ class CGridSoft : public CGrid {
   int heightBits = 0;           // log2 textureHeight
 
  private:
+  struct Texels;
+  Texels MakeTexels() const;
   template <class Sample, class Combine>
   void DrawCells(TKSurface& destination, Sample sample, Combine combine);
 

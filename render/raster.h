@@ -6,6 +6,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
+#include <vector>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
 
 #include "render/render_device.h"
 
@@ -17,7 +23,12 @@ namespace raster {
 // of the 64-bit result). Values beyond any sensible range give 0x80000000.
 inline int32_t RoundToInt32(float f) {
   if (!(f > -4.0e18f && f < 4.0e18f)) return INT32_MIN;
+#if defined(__x86_64__) || defined(_M_X64)
+  // The processor's conversion in the default rounding mode (nearest, ties to even).
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(_mm_cvtss_si64(_mm_set_ss(f)))));
+#else
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(llrintf(f))));
+#endif
 }
 
 // Truncation towards zero; out of range (or NaN) gives 0x80000000 as the
@@ -32,6 +43,14 @@ inline int32_t WrapAdd(int32_t a, int32_t b) {
 }
 inline int32_t WrapSub(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+// a / b truncated towards zero for |a| < 2^53, b != 0. The quotient in
+// double rounds to the same integer part as the exact one (a rounding up to
+// a whole number would need |a| >= 2^53), and the division is much cheaper
+// than a 64-bit integer one.
+inline int64_t DivTrunc(int64_t a, int64_t b) {
+  return static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
 }
 
 // ceil of a 16.16 value as a whole number: (v + 0xFFFF) >> 16.
@@ -51,6 +70,14 @@ struct FloatVertex {
   float x, y;  // pixels
   float w;     // 1 / z
   float uw, vw;
+};
+
+// Per-vertex outcodes (bit k: outside clip plane k) and screen vertices of
+// the vertices inside every plane.
+struct RasterScratch {
+  std::vector<uint8_t> outcode;
+  std::vector<FixedVertex> fixed;
+  std::vector<FloatVertex> floats;
 };
 
 // ---- span parameter block ---------------------------------------------------------------
@@ -130,25 +157,54 @@ inline uint32_t AddScaledBy(uint32_t s, uint32_t d, uint32_t a) {
   return r;
 }
 
-template <int Op>
+// Kernel kinds: Plain works lane by lane; Packed holds the four lanes of a
+// pixel in the 16-bit fields of one 64-bit word (and SSE2 where lanes need
+// different multipliers). Both give the same results; UsePlainKernels()
+// picks the plain ones.
+struct Plain {};
+struct Packed {};
+
+// 0xAARRGGBB -> 16-bit lanes B | R << 16 | G << 32 | A << 48, and back.
+inline uint64_t Expand(uint32_t p) {
+  return (p & 0x00FF00FFu) | (static_cast<uint64_t>(p & 0xFF00FF00u) << 24);
+}
+inline uint32_t Compact(uint64_t x) {
+  return static_cast<uint32_t>((x & 0x00FF00FFu) | ((x >> 24) & 0xFF00FF00u));
+}
+constexpr uint64_t kLaneLow = 0x00FF00FF00FF00FFull;
+
+template <int Op, class K = Plain>
 inline uint32_t Blend(uint32_t s, uint32_t d, uint32_t opacity) {
   if constexpr (Op == kOpaque) {
     return s;
-  } else if constexpr (Op == kAdd) {
-    return AddSat(d, s);
-  } else if constexpr (Op == kSub) {
-    return SubSat(d, s);
   } else if constexpr (Op == kHalf) {
     return ((s & 0x00FEFEFEu) >> 1) + ((d & 0x00FEFEFEu) >> 1);
   } else if constexpr (Op == kHalfAlpha) {
     return ((s & 0xFEFEFEFEu) >> 1) + ((d & 0xFEFEFEFEu) >> 1);
-  } else if constexpr (Op == kMix) {
-    return MixBy(s, d, opacity);
-  } else if constexpr (Op == kAddScaled) {
-    return AddScaledBy(s, d, opacity);
+  } else if constexpr (std::is_same_v<K, Plain>) {
+    if constexpr (Op == kAdd) return AddSat(d, s);
+    else if constexpr (Op == kSub) return SubSat(d, s);
+    else if constexpr (Op == kMix) return MixBy(s, d, opacity);
+    else if constexpr (Op == kAddScaled) return AddScaledBy(s, d, opacity);
+    else return MixBy(s, d, s >> 24);
   } else {
-    static_assert(Op == kAlphaMix);
-    return MixBy(s, d, s >> 24);
+    const uint64_t xs = Expand(s), xd = Expand(d);
+    if constexpr (Op == kAdd) {
+      uint64_t t = xs + xd;                                          // lanes <= 510
+      const uint64_t over = ((t >> 8) & 0x0001000100010001ull) * 0xFF;  // 0xFF where above 255
+      return Compact((t | over) & kLaneLow);
+    } else if constexpr (Op == kSub) {
+      const uint64_t t = xd + 0x0100010001000100ull - xs;            // lanes 1..511, bit 8 set when d >= s
+      const uint64_t keep = ((t >> 8) & 0x0001000100010001ull) * 0xFF;
+      return Compact(t & keep);
+    } else if constexpr (Op == kAddScaled) {
+      const uint64_t t = xd + (((xs * opacity) >> 8) & kLaneLow);
+      const uint64_t over = ((t >> 8) & 0x0001000100010001ull) * 0xFF;
+      return Compact((t | over) & kLaneLow);
+    } else {
+      const uint64_t a = Op == kMix ? opacity : (s >> 24);
+      return Compact((((xs * a) >> 8) & kLaneLow) + (((xd * (255 - a)) >> 8) & kLaneLow));
+    }
   }
 }
 
@@ -197,24 +253,53 @@ struct TexAddress {
 
 // Four-sample filter with weights ((255 - fu) * (255 - fv)) >> 8 etc.; the
 // neighbours are the next word and the next row, not wrapped (the guard row
-// and the extra word keep them inside the block).
+// and the extra word keep them inside the block). Every lane sum stays below
+// 2^16, so the packed form needs no carries between lanes.
+template <class K = Plain>
 inline uint32_t Bilinear(const uint32_t* p, uint32_t index, uint32_t width, uint32_t fu, uint32_t fv) {
   const uint32_t w00 = ((255 - fu) * (255 - fv)) >> 8;
   const uint32_t w01 = ((255 - fu) * fv) >> 8;
   const uint32_t w10 = (fu * (255 - fv)) >> 8;
   const uint32_t w11 = (fu * fv) >> 8;
   const uint32_t a = p[index], b = p[index + width], c = p[index + 1], d = p[index + width + 1];
-  uint32_t r = 0;
-  for (int k = 0; k < 32; k += 8)
-    r |= ((w00 * Lane(a, k) + w01 * Lane(b, k) + w10 * Lane(c, k) + w11 * Lane(d, k)) >> 8) << k;
-  return r;
+  if constexpr (std::is_same_v<K, Packed>) {
+    const uint64_t sum = Expand(a) * w00 + Expand(b) * w01 + Expand(c) * w10 + Expand(d) * w11;
+    return Compact((sum >> 8) & kLaneLow);
+  } else {
+    uint32_t r = 0;
+    for (int k = 0; k < 32; k += 8)
+      r |= ((w00 * Lane(a, k) + w01 * Lane(b, k) + w10 * Lane(c, k) + w11 * Lane(d, k)) >> 8) << k;
+    return r;
+  }
 }
 
 // (t * c) >> 8 on every lane.
+template <class K = Plain>
 inline uint32_t Modulate(uint32_t t, uint32_t c) {
+#if defined(__x86_64__) || defined(_M_X64)
+  if constexpr (std::is_same_v<K, Packed>) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t)), zero);
+    const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), zero);
+    const __m128i m = _mm_srli_epi16(_mm_mullo_epi16(a, b), 8);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(m, zero)));
+  }
+#endif
   uint32_t r = 0;
   for (int k = 0; k < 32; k += 8) r |= ((Lane(t, k) * Lane(c, k)) >> 8) << k;
   return r;
+}
+
+// (t * L) >> 8 on every lane, L <= 255.
+template <class K = Plain>
+inline uint32_t Scale(uint32_t t, uint32_t l) {
+  if constexpr (std::is_same_v<K, Packed>) {
+    return Compact(((Expand(t) * l) >> 8) & kLaneLow);
+  } else {
+    uint32_t r = 0;
+    for (int k = 0; k < 32; k += 8) r |= ((Lane(t, k) * l) >> 8) << k;
+    return r;
+  }
 }
 
 // ---- selection helpers of the span files -----------------------------------------------------

@@ -1,11 +1,15 @@
 #include "render/render_device.h"
 
+#include "render/raster.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 CRenderDevice::CRenderDevice(int w, int h)
-    : width(w), height(h), pixelCount(w * h), centreX(w / 2), centreY(h / 2) {}
+    : width(w), height(h), pixelCount(w * h), centreX(w / 2), centreY(h / 2) {
+  installDefaultSpans();
+}
 
 CRenderDevice::~CRenderDevice() {
   if (externalPixels_ && frame_) {
@@ -13,6 +17,11 @@ CRenderDevice::~CRenderDevice() {
     const size_t count = static_cast<size_t>(frame_->width) * static_cast<size_t>(frame_->height + 1) + 1;
     frame_->AdoptPixels(std::vector<uint32_t>(count, 0), frame_->width, frame_->height);
   }
+}
+
+raster::RasterScratch& CRenderDevice::rasterScratch() {
+  if (!scratch_) scratch_ = std::make_unique<raster::RasterScratch>();
+  return *scratch_;
 }
 
 void CRenderDevice::init() {
@@ -213,6 +222,3 @@ void CRenderDevice::projectToTexCoords(RenderVertex* v, int count, const RenderF
   }
 }
 
-void CRenderDevice::drawTriangles(RenderVertex* vertices, int vertexCount, const RenderFace* faces, int faceCount) {
-  if (triangleList_) triangleList_(*this, vertices, vertexCount, faces, faceCount);
-}

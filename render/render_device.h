@@ -60,6 +60,9 @@ struct ShadeMaterial {
 };
 
 class CRenderDevice;
+namespace raster {
+struct RasterScratch;
+}
 
 // Raster function shapes. A triangle-list function transforms, culls, clips,
 // projects and fans a face list; a span function fills one scanline run.
@@ -86,6 +89,16 @@ enum RasterSlot {
   kSlotBump,
   kSlotEnvironment,
   kSlotCount
+};
+
+// A mesh edge as the edge drawing reads it: cleared by the caller before
+// each mesh, set once the edge is drawn, so shared edges are drawn once.
+struct RenderEdge {
+  uint8_t drawn = 0;
+};
+// The edges a->b, b->c, c->a of one face; null means not drawn.
+struct FaceEdges {
+  RenderEdge* edge[3];
 };
 
 // Screen-space end point of a line: pixels and 0.32 reciprocal depth.
@@ -167,7 +180,8 @@ class CRenderDevice {
   uint32_t lineColour() const;
   // Edges a->b, b->c, c->a of every face facing the camera (or every face when
   // culling is off), each shared edge once.
-  void drawMeshEdges(RenderVertex* vertices, int vertexCount, const RenderFace* faces, int faceCount);
+  void drawMeshEdges(RenderVertex* vertices, int vertexCount, const RenderFace* faces, const FaceEdges* edges,
+                     int faceCount);
 
   // --- raster state read by the raster functions ---------------------------------------
   SpanFn span(RasterSlot slot) const { return spans_[slot]; }
@@ -175,6 +189,9 @@ class CRenderDevice {
   TriangleListFn triangleList() const { return triangleList_; }
   // The affine span last chosen, used by the decal list for triangles wholly inside the image.
   SpanFn affineSpanInForce() const { return spans_[affineSlot_]; }
+  // Per-vertex work space of the triangle lists, grown to the largest mesh
+  // drawn and kept, so drawing allocates nothing once warmed up.
+  raster::RasterScratch& rasterScratch();
 
   int width;
   int height;
@@ -221,6 +238,8 @@ class CRenderDevice {
   CVector3 lightPositions[8];  // the first eight lights in the current object's space
 
  private:
+  void installDefaultSpans();
+
   bool externalPixels_ = false;
   std::unique_ptr<CTexture> frame_;
   std::vector<uint32_t> depth_;  // 0.32 reciprocal depth, plus one guard row
@@ -228,4 +247,5 @@ class CRenderDevice {
   SpanFn spans_[kSlotCount] = {};
   RasterSlot affineSlot_ = kSlotAffinePoint;
   TriangleListFn triangleList_ = nullptr;
+  std::unique_ptr<raster::RasterScratch> scratch_;
 };

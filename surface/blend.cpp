@@ -6,6 +6,7 @@
 // keep only the low 16 bits of products and sums, as the packed lanes do).
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -111,6 +112,11 @@ void AlphaRowPlain(uint32_t* d, const uint32_t* s, int n) {
 }
 
 void CopyRowPlain(uint32_t* d, const uint32_t* s, int n) {
+  // Overlapping rows copy as memmove does, like the packed twin.
+  if (d > s && d < s + n) {
+    for (int i = n - 1; i >= 0; --i) d[i] = s[i];
+    return;
+  }
   for (int i = 0; i < n; ++i) d[i] = s[i];
 }
 
@@ -169,14 +175,115 @@ void CopyRowPacked(uint32_t* d, const uint32_t* s, int n) {
   if (n > 0) std::memmove(d, s, static_cast<size_t>(n) * 4);
 }
 
+// --- AVX2 rows (chosen at run time): the SSE2 arithmetic on eight pixels ---------
+// Unpacking and packing work within each 128-bit half, so pixel order holds.
+
+namespace {
+
+#define TK_AVX2 __attribute__((target("avx2")))
+
+TK_AVX2 inline __m256i Load8(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+TK_AVX2 inline void Store8(uint32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+TK_AVX2 inline __m256i MixPacked8(__m256i d, __m256i s, __m256i f, __m256i g) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), f),
+                                _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), g));
+  __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), f),
+                                _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), g));
+  return _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
+}
+
+TK_AVX2 inline __m256i ScalePacked8(__m256i s, __m256i f) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), f), 8);
+  __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), f), 8);
+  return _mm256_packus_epi16(lo, hi);
+}
+
+TK_AVX2 inline __m256i AlphaLanes8(__m256i s16) {
+  s16 = _mm256_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3));
+  return _mm256_shufflehi_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+TK_AVX2 inline __m256i AlphaPacked8(__m256i d, __m256i s) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i full = _mm256_set1_epi16(255);
+  __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
+  __m256i alo = AlphaLanes8(slo), ahi = AlphaLanes8(shi);
+  __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(slo, alo),
+                                _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, alo)));
+  __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(shi, ahi),
+                                _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, ahi)));
+  return _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
+}
+
+}  // namespace
+
+TK_AVX2 void AddRowAvx2(uint32_t* d, const uint32_t* s, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) Store8(d + i, _mm256_adds_epu8(Load8(d + i), Load8(s + i)));
+  AddRowPacked(d + i, s + i, n - i);
+}
+
+TK_AVX2 void SubRowAvx2(uint32_t* d, const uint32_t* s, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) Store8(d + i, _mm256_subs_epu8(Load8(d + i), Load8(s + i)));
+  SubRowPacked(d + i, s + i, n - i);
+}
+
+TK_AVX2 void MixRowAvx2(uint32_t* d, const uint32_t* s, int n, uint32_t factor) {
+  const uint32_t f16 = factor & 0xFFFF;
+  const __m256i f = _mm256_set1_epi16(static_cast<int16_t>(f16));
+  const __m256i g = _mm256_set1_epi16(static_cast<int16_t>((255u - f16) & 0xFFFF));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) Store8(d + i, MixPacked8(Load8(d + i), Load8(s + i), f, g));
+  MixRowPacked(d + i, s + i, n - i, factor);
+}
+
+TK_AVX2 void AddScaledRowAvx2(uint32_t* d, const uint32_t* s, int n, uint32_t factor) {
+  const __m256i f = _mm256_set1_epi16(static_cast<int16_t>(factor & 0xFFFF));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) Store8(d + i, _mm256_adds_epu8(Load8(d + i), ScalePacked8(Load8(s + i), f)));
+  AddScaledRowPacked(d + i, s + i, n - i, factor);
+}
+
+TK_AVX2 void SubScaledRowAvx2(uint32_t* d, const uint32_t* s, int n, uint32_t factor) {
+  const __m256i f = _mm256_set1_epi16(static_cast<int16_t>(factor & 0xFFFF));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) Store8(d + i, _mm256_subs_epu8(Load8(d + i), ScalePacked8(Load8(s + i), f)));
+  SubScaledRowPacked(d + i, s + i, n - i, factor);
+}
+
+TK_AVX2 void AlphaRowAvx2(uint32_t* d, const uint32_t* s, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) Store8(d + i, AlphaPacked8(Load8(d + i), Load8(s + i)));
+  AlphaRowPacked(d + i, s + i, n - i);
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
 // --- selection -----------------------------------------------------------------
 
-RowKernels Kernels() {
-  if (UsePlainKernels())
-    return {AddRowPlain,       SubRowPlain,       MixRowPlain, AddScaledRowPlain,
-            SubScaledRowPlain, AlphaRowPlain,     CopyRowPlain};
+RowKernels PlainKernels() {
+  return {AddRowPlain, SubRowPlain, MixRowPlain, AddScaledRowPlain, SubScaledRowPlain, AlphaRowPlain, CopyRowPlain};
+}
+
+RowKernels Sse2Kernels() {
   return {AddRowPacked,       SubRowPacked,   MixRowPacked, AddScaledRowPacked,
           SubScaledRowPacked, AlphaRowPacked, CopyRowPacked};
+}
+
+RowKernels Avx2Kernels() {
+  return {AddRowAvx2, SubRowAvx2, MixRowAvx2, AddScaledRowAvx2, SubScaledRowAvx2, AlphaRowAvx2, CopyRowPacked};
+}
+
+RowKernels Kernels() {
+  if (UsePlainKernels()) return PlainKernels();
+  return HasAvx2() ? Avx2Kernels() : Sse2Kernels();
 }
 
 bool ClipBlock(int destW, int destH, const uint32_t*& source, int w, int h, int& x, int& y, int& copyWidth,
@@ -259,6 +366,21 @@ void TKSurface::AlphaBlend(const TKSurface& source) {
 }
 
 void TKSurface::Blit(const uint32_t* source, int w, int h, int x, int y) {
+  // Whole rows of a block as wide as this surface are one run of words.
+  // (Only when the block does not overlap the picture: an overlapping block
+  // is copied row by row, top to bottom, in every kernel mode.)
+  if (w == width && x == 0 && pixels && source && !UsePlainKernels()) {
+    int copyWidth = 0, rows = 0;
+    const uint32_t* first = source;
+    int cx = x, cy = y;
+    if (!ClipBlock(width, height, first, w, h, cx, cy, copyWidth, rows)) return;
+    uint32_t* target = pixels + static_cast<int64_t>(cy) * width;
+    const int64_t count = static_cast<int64_t>(copyWidth) * rows;
+    if (first + count <= target || target + count <= first) {
+      CopyRowPacked(target, first, static_cast<int>(count));
+      return;
+    }
+  }
   BlitRows(*this, source, w, h, x, y, Kernels().copy);
 }
 

@@ -20,8 +20,13 @@ struct RowKernels {
   RowOp copy;             // d = s
 };
 
-// The plain twins when UsePlainKernels(), else the packed ones.
+// The plain twins when UsePlainKernels(), else the widest packed ones the
+// processor has (AVX2, else SSE2).
 RowKernels Kernels();
+RowKernels PlainKernels();
+RowKernels Sse2Kernels();
+RowKernels Avx2Kernels();  // only where HasAvx2()
+bool HasAvx2();
 
 void AddRowPlain(uint32_t* d, const uint32_t* s, int n);
 void SubRowPlain(uint32_t* d, const uint32_t* s, int n);
@@ -38,6 +43,13 @@ void AddScaledRowPacked(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
 void SubScaledRowPacked(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
 void AlphaRowPacked(uint32_t* d, const uint32_t* s, int n);
 void CopyRowPacked(uint32_t* d, const uint32_t* s, int n);
+
+void AddRowAvx2(uint32_t* d, const uint32_t* s, int n);
+void SubRowAvx2(uint32_t* d, const uint32_t* s, int n);
+void MixRowAvx2(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
+void AddScaledRowAvx2(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
+void SubScaledRowAvx2(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
+void AlphaRowAvx2(uint32_t* d, const uint32_t* s, int n);
 
 // Clips a w x h block (pitch w) placed at (x, y) against a destW x destH
 // surface. On true, source points at the first visible pixel, (x, y) is the

@@ -2,6 +2,7 @@
 // pixel whatever the radius, and no allocation (the working buffers come
 // from Create).
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 

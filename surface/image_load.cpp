@@ -8,7 +8,6 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -111,49 +110,39 @@ void JpegEmitMessage(j_common_ptr info, int level) {
   if (level < 0) JpegErrorExit(info);
 }
 
-enum class JpegResult { Ok, DecodeError, NoMemory };
-
-// Plain C data only between setjmp and longjmp: nothing here has a destructor.
-JpegResult DecodeJpeg(FILE* file, uint32_t** pixelsOut, int* widthOut, int* heightOut, char* message,
-                      size_t messageSize) {
+// One decompression. Each step below has its own setjmp and holds nothing
+// with a destructor, so the library's jump back skips no C++ object.
+struct JpegDecoder {
   jpeg_decompress_struct info;
   JpegErrorManager manager;
-  uint32_t* volatile pixels = nullptr;
-  uint8_t* volatile row = nullptr;
-  std::memset(&info, 0, sizeof info);
-  info.err = jpeg_std_error(&manager.base);
-  manager.base.error_exit = JpegErrorExit;
-  manager.base.emit_message = JpegEmitMessage;
-  manager.message[0] = '\0';
-  if (setjmp(manager.escape)) {
-    std::snprintf(message, messageSize, "%s", manager.message);
-    jpeg_destroy_decompress(&info);
-    std::free(pixels);
-    std::free(row);
-    return JpegResult::DecodeError;
-  }
-  jpeg_create_decompress(&info);
-  jpeg_stdio_src(&info, file);
-  jpeg_read_header(&info, TRUE);
-  // Greyscale files are expanded by the library like colour ones.
-  info.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&info);
+  bool created;
+};
 
+// Creates the decompressor over the file, reads the header and starts
+// decompression with RGB output (greyscale files are expanded by the library).
+bool JpegStart(JpegDecoder& decoder, FILE* file) {
+  std::memset(&decoder.info, 0, sizeof decoder.info);
+  decoder.info.err = jpeg_std_error(&decoder.manager.base);
+  decoder.manager.base.error_exit = JpegErrorExit;
+  decoder.manager.base.emit_message = JpegEmitMessage;
+  decoder.manager.message[0] = '\0';
+  decoder.created = false;
+  if (setjmp(decoder.manager.escape)) return false;
+  jpeg_create_decompress(&decoder.info);
+  decoder.created = true;
+  jpeg_stdio_src(&decoder.info, file);
+  jpeg_read_header(&decoder.info, TRUE);
+  decoder.info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&decoder.info);
+  return true;
+}
+
+// Reads every scanline through `row` (width * 3 bytes) into `pixels`.
+bool JpegReadAll(JpegDecoder& decoder, uint32_t* pixels, uint8_t* row) {
+  if (setjmp(decoder.manager.escape)) return false;
+  jpeg_decompress_struct& info = decoder.info;
   const uint32_t width = info.output_width;
-  const uint32_t height = info.output_height;
-  if (info.output_components != 3 || static_cast<uint64_t>(width) * height > kMaxPixels) {
-    jpeg_destroy_decompress(&info);
-    return JpegResult::NoMemory;
-  }
-  pixels = static_cast<uint32_t*>(std::malloc(static_cast<size_t>(width) * height * sizeof(uint32_t)));
-  row = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(width) * 3));
-  if (!pixels || !row) {
-    jpeg_destroy_decompress(&info);
-    std::free(pixels);
-    std::free(row);
-    return JpegResult::NoMemory;
-  }
-  while (info.output_scanline < height) {
+  while (info.output_scanline < info.output_height) {
     const uint32_t y = info.output_scanline;
     JSAMPROW rows[1] = {row};
     if (jpeg_read_scanlines(&info, rows, 1) != 1) continue;
@@ -164,12 +153,12 @@ JpegResult DecodeJpeg(FILE* file, uint32_t** pixelsOut, int* widthOut, int* heig
       line[x] = (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
   }
   jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  std::free(row);
-  *pixelsOut = pixels;
-  *widthOut = static_cast<int>(width);
-  *heightOut = static_cast<int>(height);
-  return JpegResult::Ok;
+  return true;
+}
+
+void JpegDestroy(JpegDecoder& decoder) {
+  if (decoder.created) jpeg_destroy_decompress(&decoder.info);
+  decoder.created = false;
 }
 
 }  // namespace
@@ -252,28 +241,37 @@ int TKSurface::LoadJpeg(const char* path) {
     AddError(0, FormatText("TKSurface : Cannot read the file %s", path));
     return 1;
   }
-  uint32_t* decoded = nullptr;
-  int newWidth = 0, newHeight = 0;
-  char message[JMSG_LENGTH_MAX] = "";
-  switch (DecodeJpeg(file, &decoded, &newWidth, &newHeight, message, sizeof message)) {
-    case JpegResult::DecodeError:
-      AddError(0, FormatText("TKSurface : Cannot decode %s - %s", path, message));
-      return 1;
-    case JpegResult::NoMemory:
-      AddError(0, FormatText("TKSurface : Cannot Allocate memory for %s", path));
-      return 1;
-    case JpegResult::Ok:
-      break;
-  }
-  std::vector<uint32_t> picture;
-  try {
-    picture.assign(decoded, decoded + static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight));
-  } catch (const std::bad_alloc&) {
-    std::free(decoded);
-    AddError(0, FormatText("TKSurface : Cannot Allocate memory for %s", path));
+  JpegDecoder decoder;
+  if (!JpegStart(decoder, file)) {
+    AddError(0, FormatText("TKSurface : Cannot decode %s - %s", path, decoder.manager.message));
+    JpegDestroy(decoder);
     return 1;
   }
-  std::free(decoded);
-  AdoptPixels(std::move(picture), newWidth, newHeight);
+  const uint32_t newWidth = decoder.info.output_width;
+  const uint32_t newHeight = decoder.info.output_height;
+  std::vector<uint32_t> picture;
+  std::vector<uint8_t> row;
+  const uint64_t count = static_cast<uint64_t>(newWidth) * newHeight;
+  bool allocated = decoder.info.output_components == 3 && count <= kMaxPixels;
+  if (allocated) {
+    try {
+      picture.resize(count);
+      row.resize(static_cast<size_t>(newWidth) * 3);
+    } catch (const std::bad_alloc&) {
+      allocated = false;
+    }
+  }
+  if (!allocated) {
+    AddError(0, FormatText("TKSurface : Cannot Allocate memory for %s", path));
+    JpegDestroy(decoder);
+    return 1;
+  }
+  if (!JpegReadAll(decoder, picture.data(), row.data())) {
+    AddError(0, FormatText("TKSurface : Cannot decode %s - %s", path, decoder.manager.message));
+    JpegDestroy(decoder);
+    return 1;
+  }
+  JpegDestroy(decoder);
+  AdoptPixels(std::move(picture), static_cast<int>(newWidth), static_cast<int>(newHeight));
   return 0;
 }

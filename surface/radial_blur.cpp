@@ -2,6 +2,7 @@
 // already processed pixel one step nearer the centre along its ray, one
 // sweep per quadrant from the centre outward.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "surface/surface.h"

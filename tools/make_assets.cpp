@@ -4,7 +4,8 @@
 //   backdrop.jpg  512 x 256 JPEG   sky, sun and hills (static background)
 //   stripes.tga   512 x 256 Targa  type 10 (run-length), 24 bits (scrolling band)
 //   logo.tga      256 x 128 Targa  type 10, 32 bits with alpha (blitted emblem)
-//   plasma.tga    256 x 256 Targa  type 2, 32 bits (noise-grid picture)
+//   plasma.tga    512 x 256 Targa  type 2, 32 bits (noise-grid picture: the
+//                 noise image effects expect the layer's size)
 //   rings.jpg     256 x 256 JPEG   (simple grid picture)
 //   checker.tga   256 x 256 Targa  type 2, 24 bits, stored bottom to top
 //   music.wav     22050 Hz mono PCM, encoded to Ogg by the build
@@ -226,9 +227,9 @@ Image Logo() {
 }
 
 Image Plasma() {
-  Image img(256, 256);
+  Image img(512, 256);
   for (int y = 0; y < 256; ++y) {
-    for (int x = 0; x < 256; ++x) {
+    for (int x = 0; x < 512; ++x) {
       int v = Sin1024(x * 8) + Sin1024(y * 12 + 200) + Sin1024((x + y) * 6) + Sin1024(x * 4 - y * 8 + 500);
       int i = (v + 1024) / 8;  // 0..256
       int r = 128 + Sin1024(i * 4) / 2, g = 128 + Sin1024(i * 4 + 341) / 2, b = 128 + Sin1024(i * 4 + 682) / 2;

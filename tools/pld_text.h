@@ -34,7 +34,7 @@
 // Values by kind: 0 "position" and 1 "integer": integers; 2 "bool": true or
 // false; 3 "float": a number; 4 "color": "#AARRGGBB"; 5 "string" and 6 "file":
 // strings; 7 "curve": [[time, value], ...]; 8 "curve2": [CURVE, CURVE].
-// Kinds above 8 hold their raw bytes: { "kind": 9, "bytes": "0a0b" }.
+// Kinds above 8 hold nothing and only keep their place: { "kind": 9 }.
 // Floats that are not finite are written as their bits: "0x7fc00000".
 //
 // Layer and synchro curves are key tracks: [[t, v], ...], a key may add an
@@ -61,8 +61,9 @@ namespace pld {
 void EnsureClasses();
 
 // A script as text. false (with the problems) when the bytes are not a script
-// the engine reads.
-bool Decompile(const std::vector<uint8_t>& script, std::string* text, std::vector<std::string>* problems);
+// the engine reads. Records the player skips are left out with a warning.
+bool Decompile(const std::vector<uint8_t>& script, std::string* text, std::vector<std::string>* problems,
+               std::vector<std::string>* warnings);
 
 // Text to script bytes. Every problem is reported as "SOURCE:LINE: PATH: what";
 // on any problem the result is false and *script is left empty. Warnings

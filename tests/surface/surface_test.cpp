@@ -150,7 +150,9 @@ TEST(SurfaceTest, IsPowerOfTwo) {
     uint32_t mask = 1234;
     EXPECT_EQ(IsPowerOfTwo(c.n, &exponent, &mask), c.result) << c.n;
     EXPECT_EQ(mask, c.mask) << c.n;
-    if (c.result) EXPECT_EQ(exponent, c.exponent) << c.n;
+    if (c.result) {
+      EXPECT_EQ(exponent, c.exponent) << c.n;
+    }
   }
 }
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/event_pump.h"
+
+// Key presses replayed into the event queue before given frames, so a run
+// can be driven without a keyboard (environment variable TK_KEY_SCRIPT).
+struct ScriptedKey {
+  uint64_t frame;
+  AppKey key;
+};
+
+// "frame:KEY,frame:KEY,..." with KEY one of Escape, F2, F3, F11. Returns
+// false (and no keys) when the text is not such a list.
+bool ParseKeyScript(const std::string& text, std::vector<ScriptedKey>* keys);

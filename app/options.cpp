@@ -1,0 +1,90 @@
+#include "app/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+
+namespace {
+
+constexpr const char* kVersion = "demoplayer 0.1.0";
+
+}  // namespace
+
+bool ParseScreenSize(const std::string& text, uint32_t* width, uint32_t* height) {
+  const size_t x = text.find('x');
+  if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;
+  uint32_t sides[2] = {0, 0};
+  const std::string parts[2] = {text.substr(0, x), text.substr(x + 1)};
+  for (int i = 0; i < 2; ++i) {
+    if (parts[i].size() > 5) return false;
+    for (char c : parts[i]) {
+      if (c < '0' || c > '9') return false;
+      sides[i] = sides[i] * 10 + static_cast<uint32_t>(c - '0');
+    }
+    if (sides[i] < 1 || sides[i] > 16384) return false;
+  }
+  *width = sides[0];
+  *height = sides[1];
+  return true;
+}
+
+void AddOptions(CLI::App& app, AppOptions& options) {
+  app.add_option("SCRIPT", options.script, "demo script to play")->capture_default_str();
+  app.add_flag("--windowed", options.windowed, "start in a window instead of full screen");
+  app.add_option_function<std::string>(
+         "--screen",
+         [&options](const std::string& value) {
+           if (!ParseScreenSize(value, &options.screenWidth, &options.screenHeight))
+             throw CLI::ValidationError("--screen", "expected WxH, for example 640x480, not '" + value + "'");
+         },
+         "screen size the frame is presented on (default 640x480)")
+      ->type_name("WxH");
+  app.add_flag_callback(
+      "--no-stretch", [&options] { options.stretchToScreen = false; },
+      "centre the 512x256 frame instead of stretching it to the screen width");
+  app.add_flag_callback(
+      "--nearest", [&options] { options.bilinearStretch = false; },
+      "nearest-neighbour instead of bilinear stretching (F3 toggles)");
+  app.add_flag("--show-fps", options.showFps, "show the frame-rate line (F2 toggles)");
+  app.add_flag("--vsync", options.vsync, "present with vertical sync");
+  app.add_flag("--headless", options.headless, "no window and no audio device, on a virtual clock");
+  app.add_option("--fps", options.fps, "frames per second of the headless clock")
+      ->check(CLI::Range(1u, 1000u))
+      ->capture_default_str();
+  app.add_option_function<uint64_t>(
+         "--frames",
+         [&options](const uint64_t& value) {
+           options.frames = value;
+           options.framesGiven = true;
+         },
+         "frames to play (default 500 headless, until Escape in a window)")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("N");
+  app.add_option("--dump", options.dumpDirectory, "write every output frame to DIR/frame_NNNNNN.png")
+      ->type_name("DIR");
+  app.add_option("--dump-raw", options.rawDirectory,
+                 "write every output frame to DIR/frame_NNNNNN.bgra (512x256 little-endian 0xAARRGGBB words)")
+      ->type_name("DIR");
+  app.add_option("--dump-screen", options.screenDirectory, "write every presented screen to DIR/frame_NNNNNN.png")
+      ->type_name("DIR");
+  app.set_version_flag("--version", kVersion);
+}
+
+ParseOutcome ParseCommandLine(int argc, const char* const* argv, AppOptions* options) {
+  CLI::App app("Plays a Tavik demo script frame by frame.", "demoplayer");
+  AddOptions(app, *options);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    return ParseOutcome{false, 0};
+  } catch (const CLI::CallForVersion&) {
+    std::cout << kVersion << "\n";
+    return ParseOutcome{false, 0};
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "demoplayer: %s (see --help)\n", e.what());
+    return ParseOutcome{false, 2};
+  }
+  return ParseOutcome{true, 0};
+}

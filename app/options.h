@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+// Everything the command line can set. The defaults are the player's
+// built-in settings: a 640 x 480 screen, stretched, bilinear, full screen.
+struct AppOptions {
+  std::string script = "vo.pld";
+  bool windowed = false;
+  uint32_t screenWidth = 640;
+  uint32_t screenHeight = 480;
+  bool stretchToScreen = true;
+  bool bilinearStretch = true;
+  bool showFps = false;
+  bool vsync = false;
+  bool headless = false;
+  uint32_t fps = 50;           // frames per second of the headless clock
+  uint64_t frames = 500;       // frames a headless run plays
+  bool framesGiven = false;    // a windowed run stops after frames only when asked
+  std::string dumpDirectory;   // --dump: PNG frames
+  std::string rawDirectory;    // --dump-raw: raw 0xAARRGGBB frames
+  std::string screenDirectory; // --dump-screen: the presented back buffer
+};
+
+// Declares every option on app, bound to options. New options go here.
+void AddOptions(CLI::App& app, AppOptions& options);
+
+struct ParseOutcome {
+  bool run = false;  // false: exit at once with status
+  int status = 0;    // 0 after --help or --version, 2 after a bad command line
+};
+
+// Parses argv; help and version go to standard output, a bad command line
+// is one line on standard error.
+ParseOutcome ParseCommandLine(int argc, const char* const* argv, AppOptions* options);
+
+// "WxH" with both sides in 1..16384.
+bool ParseScreenSize(const std::string& text, uint32_t* width, uint32_t* height);

@@ -1,0 +1,368 @@
+#include "app/player.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/fps_counter.h"
+#include "app/progress_screen.h"
+#include "core/error_log.h"
+#include "demo/demo.h"
+#include "platform/audio_output.h"
+#include "platform/display.h"
+#include "platform/headless_display.h"
+#include "platform/sdl_display.h"
+#include "platform/sdl_message_box.h"
+#include "platform/tick_clock.h"
+#include "render/render_device.h"
+#include "surface/surface.h"
+
+namespace {
+
+constexpr int kFrameWidth = 512;
+constexpr int kFrameHeight = 256;
+constexpr int kDirectRow = 64;
+
+}  // namespace
+
+CPlayer::CPlayer(const AppOptions& options)
+    : options_(options),
+      showFps_(options.showFps),
+      bilinearStretch_(options.bilinearStretch),
+      frameDump_(options.dumpDirectory, CFrameDumper::Format::kPng),
+      rawDump_(options.rawDirectory, CFrameDumper::Format::kRaw),
+      screenDump_(options.screenDirectory, CFrameDumper::Format::kPng) {
+  if (const char* script = std::getenv("TK_KEY_SCRIPT")) {
+    if (!ParseKeyScript(script, &keys_)) std::fprintf(stderr, "demoplayer: ignoring unreadable TK_KEY_SCRIPT\n");
+  }
+}
+
+CPlayer::~CPlayer() { Shutdown(); }
+
+bool CPlayer::CreateDisplay() {
+  DisplayMode mode;
+  mode.width = options_.screenWidth;
+  mode.height = options_.screenHeight;
+  mode.bitsPerPixel = 32;
+  if (options_.headless) {
+    display_ = std::make_unique<CHeadlessDisplay>();
+    pump_ = std::make_unique<CHeadlessEventPump>();
+  } else {
+    SdlDisplayOptions sdl;
+    sdl.vsync = options_.vsync;
+    sdl.nearest = !options_.bilinearStretch;
+    display_ = std::make_unique<CSdlDisplay>(sdl);
+    pump_ = std::make_unique<CSdlEventPump>();
+  }
+  // The display shows its own message when it fails. Without a window the
+  // loop would wait for activation forever, so the run ends here.
+  if (display_->Create(mode, !options_.windowed, true) != 0) return false;
+  // A new window is the active one; focus changes update this later.
+  active_ = 1;
+  return true;
+}
+
+int CPlayer::Run() {
+  ready_ = 0;
+  active_ = 0;
+  if (!CreateDisplay()) {
+    Shutdown();
+    return 1;
+  }
+
+  TKError* log = TKError::Instance();
+  log->CaptureCurrentDirectory();
+  log->SetWindow(display_->Window());
+  if (display_->Window()) InstallSdlMessageBoxSink(display_->Window());
+
+  if (options_.headless) {
+    // No audio device: the music is decoded only when something asks for it.
+    SetDefaultAudioOutputKind(AudioOutputKind::Null);
+    virtualClock_ = std::make_unique<CVirtualTickClock>(options_.fps);
+    previousClock_ = SetTickClock(virtualClock_.get());
+  }
+  fpsCounter_ = std::make_unique<CFpsCounter>();
+  fpsCounter_->Start();
+  ready_ = 1;
+
+  for (CFrameDumper* dump : {&frameDump_, &rawDump_, &screenDump_}) {
+    if (dump->Enabled() && !dump->Prepare()) {
+      Shutdown();
+      return 1;
+    }
+  }
+
+  SetUpPresentation();
+  if (presentation_.mode == PresentationMode::kNone) {
+    std::fprintf(stderr, "demoplayer: a %ux%u screen is not supported\n", options_.screenWidth,
+                 options_.screenHeight);
+    Shutdown();
+    return 0;
+  }
+
+  const LoadResult loaded = LoadDemo(options_.script.c_str());
+  if (loaded != kLoaded) {
+    Shutdown();
+    return loaded == kLoadFailed ? 1 : 0;
+  }
+  RunFrames();
+  Shutdown();
+  return frameFailed_ ? 1 : 0;
+}
+
+void CPlayer::SetUpPresentation() {
+  presentation_ = ChoosePresentation(options_.screenWidth, options_.screenHeight, options_.stretchToScreen);
+  switch (presentation_.mode) {
+    case PresentationMode::kCentred:
+      device_ = std::make_unique<CRenderDevice>(kFrameWidth, kFrameHeight);
+      device_->init();
+      break;
+    case PresentationMode::kStretched:
+      stretch_ = std::make_unique<TKSurface>(static_cast<int>(options_.screenWidth),
+                                             static_cast<int>(presentation_.stretchHeight));
+      device_ = std::make_unique<CRenderDevice>(kFrameWidth, kFrameHeight);
+      device_->init();
+      break;
+    case PresentationMode::kDirect:
+      device_ = std::make_unique<CRenderDevice>(kFrameWidth, kFrameHeight);
+      device_->init();
+      device_->useExternalPixels();
+      break;
+    case PresentationMode::kNone:
+      break;
+  }
+}
+
+void CPlayer::Dispatch(const PumpEvent& event) {
+  switch (event.kind) {
+    case PumpEvent::kQuit:
+      break;
+    case PumpEvent::kActive:
+      active_ = event.value;
+      break;
+    case PumpEvent::kMove:
+      if (ready_ && display_) display_->Move(event.x, event.y);
+      break;
+    case PumpEvent::kKey:
+      switch (event.key) {
+        case AppKey::kEscape:
+          pump_->PostQuit();
+          break;
+        case AppKey::kF2:
+          showFps_ = !showFps_;
+          break;
+        case AppKey::kF3:
+          bilinearStretch_ = !bilinearStretch_;
+          break;
+        case AppKey::kF11:
+          if (display_) display_->ToggleFullScreen();
+          break;
+      }
+      break;
+  }
+}
+
+CPlayer::LoadResult CPlayer::LoadDemo(const char* path) {
+  demo_.reset();
+  demo_ = std::make_unique<CDemoSoft>();
+  if (demo_->RegisterClasses() != 0 || demo_->ReadScript(path) != 0) {
+    AddError(0, "Cannot load the Demo!");
+    TKError::Instance()->ReportErrors();
+    return kLoadFailed;
+  }
+
+  LoadProgress progress;
+  for (;;) {
+    PumpEvent event;
+    if (pump_->Poll(&event)) {
+      if (event.kind == PumpEvent::kQuit) return kQuitWhileLoading;
+      Dispatch(event);
+    } else if (active_ == 1 && ready_ == 1) {
+      if (demo_->InitStep(device_.get(), &progress) != 0) {
+        if (options_.headless) std::fputc('\n', stderr);
+        AddError(0, "Cannot init the Demo!");
+        TKError::Instance()->ReportErrors();
+        return kLoadFailed;
+      }
+      display_->Clear(0);
+      DrawProgress(progress);
+      display_->Flip();
+      if (options_.headless) ShowHeadlessProgress(progress);
+    }
+    if (progress.done) {
+      demo_->Stop();
+      demo_->Start();
+      return kLoaded;
+    }
+  }
+}
+
+void CPlayer::DrawProgress(const LoadProgress& progress) {
+  const auto lines = ProgressLines(progress, demo_->Count(0), demo_->Count(2), demo_->Count(1));
+  for (const ProgressLine& line : lines) {
+    display_->DrawText(line.text.c_str(), static_cast<float>(static_cast<int>(presentation_.frameX) + line.dx),
+                       static_cast<float>(static_cast<int>(presentation_.frameY) + line.dy));
+  }
+}
+
+void CPlayer::ShowHeadlessProgress(const LoadProgress& progress) {
+  const float fraction = ProgressFraction(progress, demo_->Count(0), demo_->Count(2), demo_->Count(1));
+  std::fprintf(stderr, "\r%s%s", ProgressBar(fraction, 40).c_str(), progress.done ? "\n" : "");
+  std::fflush(stderr);
+}
+
+void CPlayer::PushScriptedKeys() {
+  for (const ScriptedKey& key : keys_)
+    if (key.frame == frame_) pump_->PushKey(key.key);
+}
+
+void CPlayer::RunFrames() {
+  // A headless run stops after its frame count; a window runs until Escape
+  // unless a count was asked for.
+  const bool limited = options_.headless || options_.framesGiven;
+  const auto started = std::chrono::steady_clock::now();
+  bool pushed = false;  // the scripted keys of the current frame are queued
+  while (!(limited && frame_ >= options_.frames)) {
+    if (!pushed) {
+      PushScriptedKeys();
+      pushed = true;
+    }
+    PumpEvent event;
+    if (pump_->Poll(&event)) {
+      if (event.kind == PumpEvent::kQuit) break;
+      Dispatch(event);
+      continue;
+    }
+    if (active_ != 1 || ready_ != 1) continue;
+    if (!Frame()) {
+      frameFailed_ = true;
+      break;
+    }
+    ++frame_;
+    pushed = false;
+  }
+  if (options_.headless) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("%llu frames in %.2f s (%.1f fps)\n", static_cast<unsigned long long>(frame_), seconds,
+                seconds > 0.0 ? static_cast<double>(frame_) / seconds : 0.0);
+    std::fflush(stdout);
+  }
+}
+
+bool CPlayer::Frame() {
+  if (virtualClock_) virtualClock_->SetFrame(frame_);
+  bool ok = true;
+  uint32_t* locked = display_->Lock();
+  if (locked) {
+    const int pitchWords = display_->Pitch() / 4;
+    RenderTarget(locked, pitchWords);
+    demo_->UpdateAndRender();
+
+    const TKSurface& frame = device_->frame();
+    if (frameDump_.Enabled()) ok = frameDump_.Write(frame_, frame.Pixels(), kFrameWidth, kFrameHeight, kFrameWidth) && ok;
+    if (rawDump_.Enabled()) ok = rawDump_.Write(frame_, frame.Pixels(), kFrameWidth, kFrameHeight, kFrameWidth) && ok;
+
+    Present(locked, pitchWords);
+    const float fps = fpsCounter_->Frame();
+    int x = 0, y = 0;
+    FpsOrigin(presentation_, &x, &y);
+    DrawFps(x, y, fps);
+    if (screenDump_.Enabled())
+      ok = screenDump_.Write(frame_, locked, display_->Width(), display_->Height(), pitchWords) && ok;
+    display_->Unlock();
+  }
+  display_->Flip();
+  return ok;
+}
+
+void CPlayer::RenderTarget(uint32_t* locked, int pitchWords) {
+  switch (presentation_.mode) {
+    case PresentationMode::kStretched:
+      // The stretch lands in the back buffer when its rows follow each other
+      // at the surface's width; otherwise in the surface, copied afterwards.
+      if (pitchWords == stretch_->Width())
+        stretch_->SetExternalPixels(locked + static_cast<size_t>(presentation_.frameY) * pitchWords);
+      else
+        stretch_->RestoreOwnPixels();
+      break;
+    case PresentationMode::kDirect:
+      if (pitchWords == kFrameWidth) {
+        device_->setPixels(locked + static_cast<size_t>(kDirectRow) * pitchWords);
+      } else {
+        directFallback_.resize(static_cast<size_t>(kFrameWidth) * (kFrameHeight + 1) + 1);
+        device_->setPixels(directFallback_.data());
+      }
+      break;
+    case PresentationMode::kCentred:
+    case PresentationMode::kNone:
+      break;
+  }
+}
+
+void CPlayer::Present(uint32_t* locked, int pitchWords) {
+  const uint32_t* frame = device_->frame().Pixels();
+  switch (presentation_.mode) {
+    case PresentationMode::kCentred: {
+      uint32_t* out = locked + static_cast<size_t>(presentation_.frameY) * pitchWords + presentation_.frameX;
+      for (int row = 0; row < kFrameHeight; ++row, out += pitchWords)
+        std::memcpy(out, frame + static_cast<size_t>(row) * kFrameWidth, kFrameWidth * sizeof(uint32_t));
+      break;
+    }
+    case PresentationMode::kStretched: {
+      const float cx = static_cast<float>(stretch_->Width() / 2);
+      const float cy = static_cast<float>(stretch_->Height() / 2);
+      if (bilinearStretch_)
+        stretch_->StretchBilinear(frame, kFrameWidth, kFrameHeight, cx, cy, presentation_.zoomX, presentation_.zoomY);
+      else
+        stretch_->Stretch(frame, kFrameWidth, kFrameHeight, cx, cy, presentation_.zoomX, presentation_.zoomY);
+      if (pitchWords != stretch_->Width()) {
+        const int words = std::min(stretch_->Width(), pitchWords);
+        uint32_t* out = locked + static_cast<size_t>(presentation_.frameY) * pitchWords;
+        for (int row = 0; row < stretch_->Height(); ++row, out += pitchWords)
+          std::memcpy(out, stretch_->Pixels() + static_cast<size_t>(row) * stretch_->Width(),
+                      static_cast<size_t>(words) * sizeof(uint32_t));
+      }
+      break;
+    }
+    case PresentationMode::kDirect:
+      if (pitchWords != kFrameWidth) {
+        const int words = std::min(kFrameWidth, pitchWords);
+        uint32_t* out = locked + static_cast<size_t>(kDirectRow) * pitchWords;
+        for (int row = 0; row < kFrameHeight; ++row, out += pitchWords)
+          std::memcpy(out, frame + static_cast<size_t>(row) * kFrameWidth, static_cast<size_t>(words) * sizeof(uint32_t));
+      }
+      break;
+    case PresentationMode::kNone:
+      break;
+  }
+}
+
+void CPlayer::DrawFps(int x, int y, float fps) {
+  if (!showFps_) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2ffps - %.1f", static_cast<double>(fps),
+                static_cast<double>(demo_ ? demo_->CurrentTime() : 0.0f));
+  display_->DrawText(text, static_cast<float>(x), static_cast<float>(y + 10));
+}
+
+void CPlayer::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  if (stretch_) {
+    stretch_->RestoreOwnPixels();
+    stretch_.reset();
+  }
+  InstallSdlMessageBoxSink(nullptr);
+  display_.reset();
+  device_.reset();
+  demo_.reset();
+  fpsCounter_.reset();
+  if (virtualClock_) {
+    SetTickClock(previousClock_);
+    virtualClock_.reset();
+  }
+  pump_.reset();
+  TKError::Destroy();
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/frame_dump.h"
+#include "app/key_script.h"
+#include "app/options.h"
+#include "app/presentation.h"
+#include "demo/load_progress.h"
+#include "platform/event_pump.h"
+
+class CDisplay;
+class CDemoSoft;
+class CFpsCounter;
+class CRenderDevice;
+class CTickClock;
+class CVirtualTickClock;
+class TKSurface;
+
+// The application: display, presentation of the frame, loading screen,
+// frame loop and shutdown. Run returns the process exit status: 0 after a
+// normal quit (or an unsupported screen size), 1 when the display or the
+// demo cannot be set up.
+class CPlayer {
+ public:
+  explicit CPlayer(const AppOptions& options);
+  ~CPlayer();
+  CPlayer(const CPlayer&) = delete;
+  CPlayer& operator=(const CPlayer&) = delete;
+
+  int Run();
+
+  // The window procedure: one platform event.
+  void Dispatch(const PumpEvent& event);
+
+ private:
+  enum LoadResult { kLoaded = 0, kLoadFailed = 1, kQuitWhileLoading = 2 };
+
+  bool CreateDisplay();
+  void SetUpPresentation();
+  LoadResult LoadDemo(const char* path);
+  void DrawProgress(const LoadProgress& progress);
+  void ShowHeadlessProgress(const LoadProgress& progress);
+  void RunFrames();
+  // One frame; false when a dump could not be written.
+  bool Frame();
+  void RenderTarget(uint32_t* locked, int pitchWords);
+  void Present(uint32_t* locked, int pitchWords);
+  void DrawFps(int x, int y, float fps);
+  void PushScriptedKeys();
+  void Shutdown();
+
+  AppOptions options_;
+  bool showFps_;
+  bool bilinearStretch_;
+  int active_ = 0;
+  int ready_ = 0;
+
+  std::unique_ptr<CEventPump> pump_;
+  std::unique_ptr<CDisplay> display_;
+  std::unique_ptr<CVirtualTickClock> virtualClock_;
+  CTickClock* previousClock_ = nullptr;
+  std::unique_ptr<CFpsCounter> fpsCounter_;
+  std::unique_ptr<CRenderDevice> device_;
+  std::unique_ptr<CDemoSoft> demo_;
+  std::unique_ptr<TKSurface> stretch_;
+  std::vector<uint32_t> directFallback_;  // direct mode on a back buffer of another pitch
+  Presentation presentation_;
+
+  CFrameDumper frameDump_;
+  CFrameDumper rawDump_;
+  CFrameDumper screenDump_;
+  std::vector<ScriptedKey> keys_;
+  uint64_t frame_ = 0;
+  bool frameFailed_ = false;  // a dump could not be written
+  bool shutDown_ = false;
+};

@@ -1,0 +1,207 @@
+// Blends, blits and stretches of a 512 x 256 frame, each next to the nearest
+// pixman operation on the same pictures and to a plain copy of the frame.
+// After the usual table the run prints every ratio (ours / peer).
+
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/kernel_mode.h"
+#include "render/texture.h"
+#include "surface/surface.h"
+
+namespace {
+
+constexpr int kW = 512, kH = 256;
+constexpr int kBigW = 640, kBigH = 320;
+constexpr uint32_t kFactor = 150;
+
+struct Frames {
+  TKSurface dest{kW, kH};
+  TKSurface source{kW, kH};
+  CTexture texture{kW, kH};  // keeps the guard row the bilinear stretch reads
+  TKSurface big{kBigW, kBigH};
+  pixman_image_t* pDest;
+  pixman_image_t* pSource;  // with alpha
+  pixman_image_t* pOpaque;  // same pixels, alpha ignored
+  pixman_image_t* pTexture;
+  pixman_image_t* pBig;
+  pixman_image_t* pMask;  // solid factor
+
+  Frames() {
+    std::mt19937 random(1);
+    for (int i = 0; i < kW * kH; ++i) {
+      dest.pixels[i] = random();
+      source.pixels[i] = random();
+    }
+    std::memcpy(texture.pixels, source.pixels, kW * kH * 4);
+    texture.BuildGuardRow();
+    pDest = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, dest.pixels, kW * 4);
+    pSource = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, source.pixels, kW * 4);
+    pOpaque = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, source.pixels, kW * 4);
+    pTexture = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, texture.pixels, kW * 4);
+    pBig = pixman_image_create_bits(PIXMAN_a8r8g8b8, kBigW, kBigH, big.pixels, kBigW * 4);
+    const pixman_color_t factor = {0, 0, 0, static_cast<uint16_t>(kFactor * 257)};
+    pMask = pixman_image_create_solid_fill(&factor);
+  }
+};
+
+Frames& Shared() {
+  static Frames frames;
+  return frames;
+}
+
+template <typename Body>
+void RunFrames(benchmark::State& state, Body body) {
+  Frames& f = Shared();
+  for (auto _ : state) {
+    body(f);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kW * kH * 4);
+}
+
+void Composite(Frames& f, pixman_op_t op, pixman_image_t* src, pixman_image_t* mask, pixman_image_t* dst, int w,
+               int h) {
+  pixman_image_composite32(op, src, mask, dst, 0, 0, 0, 0, 0, 0, w, h);
+  (void)f;
+}
+
+void SetScale(pixman_image_t* image, pixman_filter_t filter) {
+  // Destination pixel -> source pixel: divide by the scale.
+  pixman_transform_t transform;
+  pixman_transform_init_scale(&transform, pixman_double_to_fixed(double(kW) / kBigW),
+                              pixman_double_to_fixed(double(kH) / kBigH));
+  pixman_image_set_transform(image, &transform);
+  pixman_image_set_filter(image, filter, nullptr, 0);
+}
+
+void ClearScale(pixman_image_t* image) {
+  pixman_image_set_transform(image, nullptr);
+  pixman_image_set_filter(image, PIXMAN_FILTER_NEAREST, nullptr, 0);
+}
+
+// --- the frame copy ---------------------------------------------------------------
+void FrameMemcpy(benchmark::State& s) {
+  RunFrames(s, [](Frames& f) { std::memcpy(f.dest.pixels, f.source.pixels, kW * kH * 4); });
+}
+
+// --- ours --------------------------------------------------------------------------
+void Add(benchmark::State& s) { RunFrames(s, [](Frames& f) { f.dest.Add(f.source); }); }
+void Sub(benchmark::State& s) { RunFrames(s, [](Frames& f) { f.dest.Sub(f.source); }); }
+void Mix(benchmark::State& s) { RunFrames(s, [](Frames& f) { f.dest.Mix(f.source, kFactor); }); }
+void AddScaled(benchmark::State& s) { RunFrames(s, [](Frames& f) { f.dest.AddScaled(f.source, kFactor); }); }
+void AlphaBlend(benchmark::State& s) { RunFrames(s, [](Frames& f) { f.dest.AlphaBlend(f.source); }); }
+void Blit(benchmark::State& s) { RunFrames(s, [](Frames& f) { f.dest.Blit(f.source.pixels, kW, kH, 0, 0); }); }
+void BlitMix(benchmark::State& s) {
+  RunFrames(s, [](Frames& f) { f.dest.BlitMix(f.source.pixels, kW, kH, 0, 0, kFactor); });
+}
+void Stretch(benchmark::State& s) {
+  RunFrames(s, [](Frames& f) {
+    f.big.Stretch(f.source.pixels, kW, kH, kBigW / 2, kBigH / 2, float(kBigW) / kW, float(kBigH) / kH);
+  });
+}
+void StretchBilinear(benchmark::State& s) {
+  RunFrames(s, [](Frames& f) {
+    f.big.StretchBilinear(f.texture.pixels, kW, kH, kBigW / 2, kBigH / 2, float(kBigW) / kW, float(kBigH) / kH);
+  });
+}
+
+// --- pixman peers -------------------------------------------------------------------
+void PixmanAdd(benchmark::State& s) {
+  RunFrames(s, [](Frames& f) { Composite(f, PIXMAN_OP_ADD, f.pSource, nullptr, f.pDest, kW, kH); });
+}
+void PixmanAddMasked(benchmark::State& s) {
+  RunFrames(s, [](Frames& f) { Composite(f, PIXMAN_OP_ADD, f.pSource, f.pMask, f.pDest, kW, kH); });
+}
+void PixmanOver(benchmark::State& s) {
+  RunFrames(s, [](Frames& f) { Composite(f, PIXMAN_OP_OVER, f.pSource, nullptr, f.pDest, kW, kH); });
+}
+// An opaque source over the destination through a constant mask is the mix.
+void PixmanOverMasked(benchmark::State& s) {
+  RunFrames(s, [](Frames& f) { Composite(f, PIXMAN_OP_OVER, f.pOpaque, f.pMask, f.pDest, kW, kH); });
+}
+void PixmanSrc(benchmark::State& s) {
+  RunFrames(s, [](Frames& f) { Composite(f, PIXMAN_OP_SRC, f.pSource, nullptr, f.pDest, kW, kH); });
+}
+void PixmanScaleNearest(benchmark::State& s) {
+  Frames& f = Shared();
+  SetScale(f.pOpaque, PIXMAN_FILTER_NEAREST);
+  RunFrames(s, [](Frames& fr) { Composite(fr, PIXMAN_OP_SRC, fr.pOpaque, nullptr, fr.pBig, kBigW, kBigH); });
+  ClearScale(f.pOpaque);
+}
+void PixmanScaleBilinear(benchmark::State& s) {
+  Frames& f = Shared();
+  SetScale(f.pTexture, PIXMAN_FILTER_BILINEAR);
+  RunFrames(s, [](Frames& fr) { Composite(fr, PIXMAN_OP_SRC, fr.pTexture, nullptr, fr.pBig, kBigW, kBigH); });
+  ClearScale(f.pTexture);
+}
+
+// Each of ours with its peer; the peer runs right after it.
+struct Pairing {
+  const char* ours;
+  void (*oursFn)(benchmark::State&);
+  const char* peer;
+  void (*peerFn)(benchmark::State&);
+  double target;  // ours / peer must not exceed this
+};
+
+const Pairing kPairs[] = {
+    {"Add", Add, "pixman ADD", PixmanAdd, 1.0},
+    {"Sub", Sub, "pixman ADD", PixmanAdd, 1.0},
+    {"Mix", Mix, "pixman OVER x888 + solid mask", PixmanOverMasked, 0.5},
+    {"AddScaled", AddScaled, "pixman ADD + solid mask", PixmanAddMasked, 1.0},
+    {"AlphaBlend", AlphaBlend, "pixman OVER", PixmanOver, 1.0},
+    {"Blit", Blit, "pixman SRC", PixmanSrc, 1.0},
+    {"BlitMix", BlitMix, "pixman OVER x888 + solid mask", PixmanOverMasked, 1.0},
+    {"Stretch", Stretch, "pixman nearest scale", PixmanScaleNearest, 1.0},
+    {"StretchBilinear", StretchBilinear, "pixman bilinear scale", PixmanScaleBilinear, 0.5},
+};
+
+// Keeps the console table and remembers every run's time per iteration.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = UsePlainKernels() ? " [plain]" : "";
+  benchmark::RegisterBenchmark("memcpy frame", FrameMemcpy);
+  for (const Pairing& p : kPairs) {
+    benchmark::RegisterBenchmark((std::string(p.ours) + mode).c_str(), p.oursFn);
+    benchmark::RegisterBenchmark((std::string(p.ours) + " vs " + p.peer).c_str(), p.peerFn);
+  }
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  const double frame = reporter.times["memcpy frame"];
+  std::printf("\n%-18s %12s %12s %8s %8s\n", "operation", "ours", "peer", "ratio", "target");
+  for (const Pairing& p : kPairs) {
+    const double ours = reporter.times[std::string(p.ours) + mode];
+    const double peer = reporter.times[std::string(p.ours) + " vs " + p.peer];
+    if (ours <= 0 || peer <= 0) continue;
+    std::printf("%-18s %12.0f %12.0f %8.2f %8.2f  %s (%s)\n", p.ours, ours, peer, ours / peer, p.target,
+                ours / peer <= p.target ? "ok" : "SLOWER", p.peer);
+  }
+  const double add = reporter.times["Add" + mode];
+  if (frame > 0 && add > 0)
+    std::printf("%-18s %12.0f %12.0f %8.2f %8.2f  %s (memcpy frame)\n", "Add", add, frame, add / frame, 2.0,
+                add / frame <= 2.0 ? "ok" : "SLOWER");
+  benchmark::Shutdown();
+  return 0;
+}

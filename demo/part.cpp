@@ -1,0 +1,83 @@
+#include "demo/part.h"
+
+#include "core/error_log.h"
+#include "core/stream.h"
+
+CPart::CPart() = default;
+CPart::~CPart() = default;
+
+int CPart::Read(CStream& stream) {
+  while (stream.OpenChunk() == 0) {
+    switch (stream.ChunkId()) {
+      case 0: {
+        const int r = CTimedElement::Read(stream);
+        if (r != 0) {
+          AddError(r, "LibDemo : Cannot read Part Time");
+          return r;
+        }
+        break;
+      }
+      case 1: {
+        std::unique_ptr<CLayer> layer;
+        int r = CreateLayer(&layer);
+        if (r != 0 || !layer) {
+          if (r == 0) r = kFailed;
+          AddError(r, "LibDemo : Cannot allocate layer");
+          return r;
+        }
+        r = layer->Read(stream);
+        if (r != 0) {
+          AddError(r, "LibDemo : Cannot read Layer from Part");
+          return r;
+        }
+        layers.push_back(std::move(layer));
+        break;
+      }
+      default:
+        break;
+    }
+    stream.CloseChunk();
+  }
+  return 0;
+}
+
+int CPart::Save(FileSaver& saver) {
+  saver.FSBeginChunk(0);
+  CTimedElement::Save(saver);
+  saver.FSEndChunk();
+  for (const auto& layer : layers) {
+    saver.FSBeginChunk(1);
+    layer->Save(saver);
+    saver.FSEndChunk();
+  }
+  return 0;
+}
+
+int CPart::Init(CRenderDevice* partDevice) {
+  if (!partDevice) return 1;
+  device = partDevice;
+  for (const auto& layer : layers) {
+    const int r = layer->Init(partDevice);
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+int CPart::Attach(CRenderDevice* partDevice) {
+  if (!partDevice) return 1;
+  device = partDevice;
+  for (const auto& layer : layers) {
+    const int r = layer->Attach(partDevice);
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+void CPart::Render() {
+  for (const auto& layer : layers) layer->Render(time);
+}
+
+int CPartSoft::CreateLayer(std::unique_ptr<CLayer>* layer) {
+  *layer = std::make_unique<CLayerSoft>();
+  return 0;
+}

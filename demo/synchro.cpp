@@ -1,0 +1,124 @@
+#include "demo/synchro.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/error_log.h"
+#include "core/stream.h"
+#include "maths/controller_record.h"
+
+namespace {
+
+float LastKeyValue(const CFloatController& curve) {
+  const int last = curve.KeyCount() - 1;
+  if (last < 0) return 0.0f;
+  if (auto* tcb = dynamic_cast<const CTCBFloatController*>(&curve)) return tcb->Key(last)->value;
+  if (auto* sampled = dynamic_cast<const CSampledFloatController*>(&curve)) return sampled->Key(last)->value;
+  return 0.0f;
+}
+
+}  // namespace
+
+CSynchro::CSynchro() = default;
+CSynchro::~CSynchro() = default;
+
+int CSynchro::Read(CStream& stream) {
+  while (stream.OpenChunk() == 0) {
+    switch (stream.ChunkId()) {
+      case 0:
+        name = stream.ReadString();
+        break;
+      case 1:
+        stream.Read(&period, 4, 1);
+        break;
+      case 2: {
+        CFloatController* read = nullptr;
+        ReadFloatController(stream, read);
+        if (read) curve.reset(read);
+        break;
+      }
+      case 3: {
+        int32_t count = 0;
+        stream.Read(&count, 4, 1);
+        // A count beyond what is left of the data is cut to it.
+        const uint32_t left = stream.Length() - stream.Tell();
+        if (count < 0) count = 0;
+        if (static_cast<uint32_t>(count) > left / 4) count = static_cast<int32_t>(left / 4);
+        for (int32_t i = 0; i < count; ++i) {
+          float position = 0.0f;
+          stream.Read(&position, 4, 1);
+          positions.push_back(position);
+        }
+        // An empty list has nothing to sort (and nothing to warn about).
+        if (!positions.empty()) SortPositions(0);
+        break;
+      }
+      default:
+        break;
+    }
+    stream.CloseChunk();
+  }
+  if (curve && curve->KeyCount() >= 2) {
+    period = curve->GetKey(curve->KeyCount() - 1)->time - curve->GetKey(0)->time;
+  }
+  return 0;
+}
+
+int CSynchro::Save(FileSaver& saver) const {
+  saver.FSBeginChunk(0);
+  saver.WriteString(name.c_str());
+  saver.FSEndChunk();
+  saver.FSBeginChunk(1);
+  saver.WriteValue(period);
+  saver.FSEndChunk();
+  if (curve) {
+    saver.FSBeginChunk(2);
+    WriteController(saver, curve.get());
+    saver.FSEndChunk();
+  }
+  saver.FSBeginChunk(3);
+  const int32_t count = static_cast<int32_t>(positions.size());
+  saver.WriteValue(count);
+  for (float position : positions) saver.WriteValue(position);
+  saver.FSEndChunk();
+  return 0;
+}
+
+int CSynchro::SortPositions(int index) {
+  if (positions.empty() || index < 0 || static_cast<size_t>(index) >= positions.size()) {
+    ShowWarning("LibSOUND : SortPositions : bad index");
+    index = 0;
+  }
+  if (positions.empty()) return -1;
+  const float selected = positions[static_cast<size_t>(index)];
+  // Ascending; NaN positions (which no time ever reaches) go last, keeping
+  // the ordering strict for the sort.
+  std::sort(positions.begin(), positions.end(), [](float a, float b) {
+    const bool aNaN = std::isnan(a);
+    const bool bNaN = std::isnan(b);
+    if (aNaN || bNaN) return !aNaN && bNaN;
+    return a < b;
+  });
+  for (size_t i = 0; i < positions.size(); ++i) {
+    if (positions[i] == selected) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+float CSynchro::Update(float t) {
+  value = 0.0f;
+  float step = 0.0f;
+  if (curve && curve->KeyCount() > 1) {
+    step = LastKeyValue(*curve);
+    period = curve->GetKey(curve->KeyCount() - 1)->time - curve->GetKey(0)->time;
+  }
+  for (float p : positions) {
+    const float eventEnd = p + period;
+    if (p <= t && t < eventEnd) {
+      if (curve) value += curve->Evaluate(t - p);
+      return value;
+    }
+    if (t >= eventEnd) value += step;
+  }
+  return value;
+}

@@ -1,0 +1,192 @@
+#include "effects/blur_effects.h"
+
+#include <algorithm>
+
+#include "core/error_log.h"
+#include "render/render_device.h"
+#include "surface/surface.h"
+
+namespace {
+
+const ParamSpec kRadiusParams[] = {{kParamInt, "Blur"}};
+const ParamSpec kSyncParams[] = {{kParamCurve, "Blur"}};
+const ParamSpec kDepthParams[] = {{kParamFloat, "Distance"}, {kParamInt, "Blur"}, {kParamBool, "TestMode"}};
+
+}  // namespace
+
+// --- fixed radius -------------------------------------------------------------------
+
+PEBoxBlurEffect::PEBoxBlurEffect() : CBuiltinEffect(kRadiusParams, 0) {}
+
+int PEBoxBlurEffect::Init() {
+  CIntValue* value = IntParam(0);
+  if (!value) return kBadParameter;
+  radius = value->value;
+  return kOk;
+}
+
+int PEBoxBlurEffect::Render(const CPartTime&) {
+  TKSurface* layer = Layer();
+  if (!layer) return kFailed;
+  layer->BoxBlur(static_cast<uint32_t>(radius));
+  return kOk;
+}
+
+PEBlurHEffect::PEBlurHEffect() : CBuiltinEffect(kRadiusParams, 0) {}
+
+int PEBlurHEffect::Init() {
+  CIntValue* value = IntParam(0);
+  if (!value) return kBadParameter;
+  radius = value->value;
+  return kOk;
+}
+
+int PEBlurHEffect::Render(const CPartTime&) {
+  TKSurface* layer = Layer();
+  if (!layer) return kFailed;
+  layer->BlurH(static_cast<uint32_t>(radius));
+  return kOk;
+}
+
+PEBlurVEffect::PEBlurVEffect() : CBuiltinEffect(kRadiusParams, 0) {}
+
+int PEBlurVEffect::Init() {
+  CIntValue* value = IntParam(0);
+  if (!value) return kBadParameter;
+  radius = value->value;
+  return kOk;
+}
+
+int PEBlurVEffect::Render(const CPartTime&) {
+  TKSurface* layer = Layer();
+  if (!layer) return kFailed;
+  layer->BlurV(static_cast<uint32_t>(radius));
+  return kOk;
+}
+
+// --- synchronised radius -------------------------------------------------------------
+
+PEBlurSyncHEffect::PEBlurSyncHEffect() : CBuiltinEffect(kSyncParams, 1) {}
+
+int PEBlurSyncHEffect::Init() {
+  curve = CurveParam(0);
+  return curve ? kOk : kBadParameter;
+}
+
+uint32_t PEBlurSyncHEffect::Radius(float progress) const {
+  return static_cast<uint32_t>(SyncLevel(curve, progress, GetSynchroValue(0), 255.0f, 255.0f, 254));
+}
+
+int PEBlurSyncHEffect::Render(const CPartTime& time) {
+  TKSurface* layer = Layer();
+  if (!layer) return kFailed;
+  layer->BlurH(Radius(time.progress));
+  return kOk;
+}
+
+PEBlurSyncVEffect::PEBlurSyncVEffect() : CBuiltinEffect(kSyncParams, 1) {}
+
+int PEBlurSyncVEffect::Init() {
+  curve = CurveParam(0);
+  return curve ? kOk : kBadParameter;
+}
+
+uint32_t PEBlurSyncVEffect::Radius(float progress) const {
+  return static_cast<uint32_t>(SyncLevel(curve, progress, GetSynchroValue(0), 128.0f, 128.0f, 127));
+}
+
+int PEBlurSyncVEffect::Render(const CPartTime& time) {
+  TKSurface* layer = Layer();
+  if (!layer) return kFailed;
+  layer->BlurV(Radius(time.progress));
+  return kOk;
+}
+
+// --- depth of field -------------------------------------------------------------------
+
+PEDepthOfField::PEDepthOfField() : CBuiltinEffect(kDepthParams, 0) {}
+PEDepthOfField::~PEDepthOfField() = default;
+
+int PEDepthOfField::Init() {
+  CFloatValue* distanceValue = FloatParam(0);
+  if (!distanceValue) return kBadParameter;
+  CIntValue* blurValue = IntParam(1);
+  if (!blurValue) return kBadParameter;
+  CBoolValue* testValue = BoolParam(2);
+  if (!testValue) return kBadParameter;
+  distance = distanceValue->value;
+  radius = blurValue->value;
+  testMode = testValue->value;
+  TKSurface* layer = Layer();
+  if (!layer) return kFailed;
+  blurred = std::make_unique<TKSurface>(layer->width, layer->height);
+  return kOk;
+}
+
+void PEDepthOfField::Release() { blurred.reset(); }
+
+int PEDepthOfField::Render(const CPartTime&) {
+  TKSurface* layer = Layer();
+  if (!layer) return kFailed;
+  // The private copy was made for the device of Init; a smaller layer or
+  // depth buffer is never read past its end.
+  if (!blurred || layer->PixelCount() < blurred->PixelCount() || device->pixelCount < blurred->PixelCount())
+    return kOk;
+  blurred->CopyFrom(*layer);
+  blurred->BoxBlur(static_cast<uint32_t>(radius));
+
+  const int64_t focus = RoundToInt(distance * 256.0f);  // distance in 8.8
+  const uint32_t* depth = device->depth();
+  const uint32_t* soft = blurred->pixels;
+  uint32_t* px = layer->pixels;
+  const int count = blurred->PixelCount();
+  for (int i = 0; i < count; ++i) {
+    const int64_t z = depth[i] >> 16;
+    // A negative distance would give weights outside 0..255: limited at 0.
+    const int64_t k = std::clamp<int64_t>((z * focus) >> 16, 0, 255);
+    if (testMode) {
+      const uint32_t a = soft[i];
+      const uint32_t b = px[i];
+      const uint32_t sharp = static_cast<uint32_t>(k);
+      uint32_t out = 0;
+      for (int shift = 0; shift < 32; shift += 8)
+        out |= ((((a >> shift) & 0xFFu) * (255 - sharp) + ((b >> shift) & 0xFFu) * sharp) >> 8) << shift;
+      px[i] = out;
+    } else {
+      px[i] = static_cast<uint32_t>(k) * 0x010101u;
+    }
+  }
+  return kOk;
+}
+
+// --- descriptors --------------------------------------------------------------------
+
+ClassDesc* PEBoxBlurEffectDesc() {
+  static TPostEffectClassDesc<PEBoxBlurEffect> desc("PEBoxBlurEffect");
+  return &desc;
+}
+
+ClassDesc* PEBlurHEffectDesc() {
+  static TPostEffectClassDesc<PEBlurHEffect> desc("PEBlurHEffect");
+  return &desc;
+}
+
+ClassDesc* PEBlurVEffectDesc() {
+  static TPostEffectClassDesc<PEBlurVEffect> desc("PEBlurVEffect");
+  return &desc;
+}
+
+ClassDesc* PEDepthOfFieldDesc() {
+  static TPostEffectClassDesc<PEDepthOfField> desc("PEDepthOfField");
+  return &desc;
+}
+
+ClassDesc* PEBlurSyncHEffectDesc() {
+  static TPostEffectClassDesc<PEBlurSyncHEffect> desc("PEBlurSyncHEffect");
+  return &desc;
+}
+
+ClassDesc* PEBlurSyncVEffectDesc() {
+  static TPostEffectClassDesc<PEBlurSyncVEffect> desc("PEBlurSyncVEffect");
+  return &desc;
+}

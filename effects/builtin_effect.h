@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+
+#include "demo/effect.h"
+#include "demo/param_value.h"
+#include "maths/float_controller.h"
+
+class TKSurface;
+
+// Name and kind of one parameter of a built-in effect class.
+struct ParamSpec {
+  int kind;
+  const char* name;  // null: the parameter has no name
+};
+
+// Common ground of the built-in 2D effects: the class description from a
+// table of parameters, the synchro count, and access to the layer's picture.
+class CBuiltinEffect : public CEffect {
+ public:
+  int ParamCount() override { return paramCount_; }
+  int ParamKind(int i) override { return i >= 0 && i < paramCount_ ? specs_[i].kind : -1; }
+  const char* ParamName(int i) override { return i >= 0 && i < paramCount_ ? specs_[i].name : nullptr; }
+  int SynchroCount() override { return synchroCount_; }
+
+ protected:
+  template <int n>
+  CBuiltinEffect(const ParamSpec (&specs)[n], int synchroCount)
+      : specs_(specs), paramCount_(n), synchroCount_(synchroCount) {}
+  CBuiltinEffect(int synchroCount) : specs_(nullptr), paramCount_(0), synchroCount_(synchroCount) {}
+
+  // The frame surface of the working device (the layer's picture), or null.
+  TKSurface* Layer() const;
+
+  // Parameter i when it has the kind of the class table, else null.
+  CIntValue* IntParam(int i) const { return GetParamAs<CIntValue>(i, specs_[i].kind); }
+  CBoolValue* BoolParam(int i) const { return GetParamAs<CBoolValue>(i, kParamBool); }
+  CFloatValue* FloatParam(int i) const { return GetParamAs<CFloatValue>(i, kParamFloat); }
+  CColorValue* ColorParam(int i) const { return GetParamAs<CColorValue>(i, kParamColor); }
+  CStringValue* FileParam(int i) const { return GetParamAs<CStringValue>(i, kParamFile); }
+  CTCBFloatController* CurveParam(int i) const {
+    CCurveValue* value = GetParamAs<CCurveValue>(i, kParamCurve);
+    return value ? value->curve.get() : nullptr;
+  }
+  CCurve2Value* Curve2Param(int i) const { return GetParamAs<CCurve2Value>(i, kParamCurve2); }
+
+ private:
+  const ParamSpec* specs_;
+  int paramCount_;
+  int synchroCount_;
+};
+
+// trunc(v) limited to lo..hi; NaN gives lo.
+int32_t ClampTrunc(float v, int32_t lo, int32_t hi);
+// v rounded to the nearest integer (halves to even), limited to the 32-bit range; NaN gives 0.
+int32_t RoundToInt(float v);
+// trunc(v) limited to the 32-bit range; NaN gives 0.
+int32_t TruncToInt(float v);
+// A curve's value, 0 without a curve.
+float EvaluateCurve(const CFloatController* curve, float t);
+// curve(p) * scale + sync * scale, below 0 -> 0, at or above limit -> top.
+int32_t SyncLevel(const CFloatController* curve, float p, float sync, float scale, float limit, int32_t top);

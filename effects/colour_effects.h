@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+
+#include "effects/builtin_effect.h"
+
+// Brightens the layer by a level that follows a curve plus a synchro.
+class PEIntensEffect : public CBuiltinEffect {
+ public:
+  PEIntensEffect();
+  int Init() override;
+  int Render(const CPartTime& time) override;
+  // trunc(curve(p) * 255 + sync * 255) limited to 0..254.
+  uint32_t Level(float progress) const;
+  CTCBFloatController* curve = nullptr;
+};
+
+// Darkens the layer by a level that follows a curve plus a synchro.
+class PEDarkEffect : public CBuiltinEffect {
+ public:
+  PEDarkEffect();
+  int Init() override;
+  int Render(const CPartTime& time) override;
+  uint32_t Level(float progress) const;  // as PEIntensEffect
+  CTCBFloatController* curve = nullptr;
+};
+
+// Inverts the layer while its synchro is at least 0.01.
+class PEInvertEffect : public CBuiltinEffect {
+ public:
+  PEInvertEffect();
+  int Init() override;
+  int Render(const CPartTime& time) override;
+};
+
+// Fades the layer toward a colour by a level that follows a curve plus a synchro.
+class PEFadeToEffect : public CBuiltinEffect {
+ public:
+  PEFadeToEffect();
+  int Init() override;
+  int Render(const CPartTime& time) override;
+  // trunc(curve(p) * 255 + sync * 255) limited to 0..255.
+  uint32_t Level(float progress) const;
+  uint32_t colour = 0;  // 0xAARRGGBB
+  CTCBFloatController* curve = nullptr;
+};
+
+// Replaces the layer by a grey rendering of its depth buffer between a near
+// and a far distance; blue where it is farther (or nothing was drawn).
+class PEFogEffect : public CBuiltinEffect {
+ public:
+  PEFogEffect();
+  int Init() override;
+  int Render(const CPartTime& time) override;
+  // (1 - distance) * 65536 rounded, with distances not below 1 taken as 0.9.
+  static int64_t Limit(float distance);
+
+  uint32_t colour = 0;  // read, not drawn
+  CTCBFloatController* nearDistance = nullptr;
+  CTCBFloatController* farDistance = nullptr;
+};
+
+ClassDesc* PEFogEffectDesc();
+ClassDesc* PEIntensEffectDesc();
+ClassDesc* PEDarkEffectDesc();
+ClassDesc* PEInvertEffectDesc();
+ClassDesc* PEFadeToEffectDesc();

@@ -1,0 +1,251 @@
+#include "effects/grid_effects.h"
+
+#include "core/error_log.h"
+#include "effects/grid_soft.h"
+#include "render/render_device.h"
+#include "render/texture.h"
+#include "surface/surface.h"
+
+namespace {
+
+// Every grid effect covers the 512 x 256 layer.
+constexpr int kGridWidth = 512;
+constexpr int kGridHeight = 256;
+
+const ParamSpec kGridParams[] = {{kParamFile, "Image File"}};
+
+const ParamSpec kNoiseLayerParams[] = {
+    {kParamInt, "Precision"}, {kParamInt, "Seed"},  {kParamCurve, "Frequency"},
+    {kParamCurve, "Scale"},   {kParamBool, "Bilinear"}, {kParamBool, "Tile"},
+    {kParamBool, "Use Additive blending"}, {kParamCurve, "Additive curve"}};
+
+const ParamSpec kFractalLayerParams[] = {
+    {kParamInt, "Precision"},   {kParamInt, "Seed"},      {kParamCurve, "Frequency"},
+    {kParamCurve, "Height"},    {kParamCurve, "Iterations"}, {kParamBool, "Bilinear"},
+    {kParamBool, "Tile"},       {kParamBool, "Use Additive blending"}, {kParamCurve, "Additive curve"}};
+
+const ParamSpec kNoiseImageParams[] = {
+    {kParamFile, "File Name"}, {kParamInt, "Precision"}, {kParamInt, "Seed"},
+    {kParamCurve, "Frequency"}, {kParamCurve, "Scale"},  {kParamBool, "Bilinear"},
+    {kParamBool, "Tile"},      {kParamBool, "Use Additive blending"}, {kParamCurve, "Additive curve"}};
+
+const ParamSpec kFractalImageParams[] = {
+    {kParamFile, "Image File"}, {kParamInt, "Precision"},  {kParamInt, "Seed"},
+    {kParamCurve, "Frequency"}, {kParamCurve, "Height"},   {kParamCurve, "Iterations"},
+    {kParamBool, "Bilinear"},   {kParamBool, "Tile"},      {kParamBool, "Use Additive blending"},
+    {kParamCurve, "Additive curve"}};
+
+// Seconds since the part began.
+float PartSeconds(const CPartTime& time) { return time.current - time.start; }
+
+}  // namespace
+
+// --- common ------------------------------------------------------------------------
+
+CGridEffectBase::~CGridEffectBase() = default;
+
+void CGridEffectBase::Release() {
+  grid.reset();
+  texture.reset();
+}
+
+int CGridEffectBase::LoadTexture(int index) {
+  CStringValue* file = FileParam(index);
+  if (!file) return kBadParameter;
+  texture = std::make_unique<CTexture>();
+  if (texture->Load(file->value.c_str()) != 0) {
+    texture.reset();
+    return kResourceNotLoadable;
+  }
+  return kOk;
+}
+
+int CGridEffectBase::CreateGrid(int index) {
+  CIntValue* cell = IntParam(index);
+  if (!cell) return kBadParameter;
+  precision = cell->value;
+  // A cell size below 1 would divide the area by zero (or by a negative size).
+  if (precision < 1) return kBadParameter;
+  grid = std::make_unique<CGridSoft>();
+  grid->Setup(precision, kGridWidth, kGridHeight, kGridWidth, kGridHeight);
+  return kOk;
+}
+
+int CGridEffectBase::ReadDrawOptions(int first) {
+  CBoolValue* filter = BoolParam(first);
+  if (!filter) return kBadParameter;
+  CBoolValue* wrap = BoolParam(first + 1);
+  if (!wrap) return kBadParameter;
+  CBoolValue* add = BoolParam(first + 2);
+  if (!add) return kBadParameter;
+  CTCBFloatController* curve = CurveParam(first + 3);
+  if (!curve) return kBadParameter;
+  bilinear = filter->value;
+  tile = wrap->value;
+  additive = add->value;
+  additiveCurve = curve;
+  return kOk;
+}
+
+void CGridEffectBase::DrawLayer(TKSurface& layer, float progress) {
+  if (additive) {
+    const uint32_t m = static_cast<uint32_t>(ClampTrunc(EvaluateCurve(additiveCurve, progress) * 255.0f, 0, 255));
+    if (bilinear && tile)
+      grid->DrawBilinearAddTiled(layer, m);
+    else if (bilinear)
+      grid->DrawBilinearAdd(layer, m);
+    else if (tile)
+      grid->DrawAddTiled(layer, m);
+    else
+      grid->DrawAdd(layer, m);
+  } else {
+    if (bilinear && tile)
+      grid->DrawBilinearTiled(layer);
+    else if (bilinear)
+      grid->DrawBilinear(layer);
+    else if (tile)
+      grid->DrawTiled(layer);
+    else
+      grid->Draw(layer);
+  }
+}
+
+// --- FXGrid -------------------------------------------------------------------------
+
+FXGrid::FXGrid() : CGridEffectBase(kGridParams, 1) {}
+
+int FXGrid::Init() {
+  Release();
+  const int result = LoadTexture(0);
+  if (result != kOk) return result;
+  grid = std::make_unique<CGridSoft>();
+  // Set up with the texture's own size: the mesh spans it whatever it is.
+  grid->Setup(8, kGridWidth, kGridHeight, texture->width, texture->height);
+  grid->SetTexture(texture.get());
+  return kOk;
+}
+
+int FXGrid::Render(const CPartTime& time) {
+  TKSurface* layer = Layer();
+  if (!layer) return kFailed;
+  if (!grid || !texture) return kOk;
+  grid->SetTexture(texture.get());
+  grid->Deform(PartSeconds(time));
+  grid->DrawBilinear(*layer);
+  return kOk;
+}
+
+// --- noise ------------------------------------------------------------------------
+
+int CGridNoiseEffect::Init() {
+  Release();
+  const int first = ownImage_ ? 1 : 0;
+  if (ownImage_) {
+    const int result = LoadTexture(0);
+    if (result != kOk) return result;
+  }
+  int result = CreateGrid(first);
+  if (result != kOk) return result;
+  CIntValue* seedValue = IntParam(first + 1);
+  if (!seedValue) return kBadParameter;
+  CTCBFloatController* frequencyCurve = CurveParam(first + 2);
+  if (!frequencyCurve) return kBadParameter;
+  CTCBFloatController* scaleCurve = CurveParam(first + 3);
+  if (!scaleCurve) return kBadParameter;
+  result = ReadDrawOptions(first + 4);
+  if (result != kOk) return result;
+  seed = seedValue->value;
+  frequency = frequencyCurve;
+  scale = scaleCurve;
+  if (!ownImage_) texture = std::make_unique<CTexture>(kGridWidth, kGridHeight);
+  return kOk;
+}
+
+int CGridNoiseEffect::Render(const CPartTime& time) {
+  TKSurface* layer = Layer();
+  if (!layer) return kFailed;
+  if (!grid || !texture) return kOk;
+  const float p = time.progress;
+  if (!ownImage_ && layer->PixelCount() >= texture->PixelCount()) texture->CopyFrom(*layer);
+  grid->SetTexture(texture.get());
+  grid->DeformNoise(PartSeconds(time), seed, EvaluateCurve(frequency, p), EvaluateCurve(scale, p));
+  DrawLayer(*layer, p);
+  return kOk;
+}
+
+// --- fractal noise ------------------------------------------------------------------
+
+int CGridFractalEffect::Init() {
+  Release();
+  const int first = ownImage_ ? 1 : 0;
+  if (ownImage_) {
+    const int result = LoadTexture(0);
+    if (result != kOk) return result;
+  }
+  int result = CreateGrid(first);
+  if (result != kOk) return result;
+  CIntValue* seedValue = IntParam(first + 1);
+  if (!seedValue) return kBadParameter;
+  CTCBFloatController* frequencyCurve = CurveParam(first + 2);
+  if (!frequencyCurve) return kBadParameter;
+  CTCBFloatController* heightCurve = CurveParam(first + 3);
+  if (!heightCurve) return kBadParameter;
+  CTCBFloatController* iterationsCurve = CurveParam(first + 4);
+  if (!iterationsCurve) return kBadParameter;
+  result = ReadDrawOptions(first + 5);
+  if (result != kOk) return result;
+  seed = seedValue->value;
+  frequency = frequencyCurve;
+  height = heightCurve;
+  iterations = iterationsCurve;
+  if (!ownImage_) texture = std::make_unique<CTexture>(kGridWidth, kGridHeight);
+  return kOk;
+}
+
+int CGridFractalEffect::Render(const CPartTime& time) {
+  TKSurface* layer = Layer();
+  if (!layer) return kFailed;
+  if (!grid || !texture) return kOk;
+  const float p = time.progress;
+  if (!ownImage_ && layer->PixelCount() >= texture->PixelCount()) texture->CopyFrom(*layer);
+  grid->SetTexture(texture.get());
+  grid->DeformFractal(PartSeconds(time), seed, EvaluateCurve(frequency, p), EvaluateCurve(height, p),
+                      EvaluateCurve(iterations, p));
+  DrawLayer(*layer, p);
+  return kOk;
+}
+
+FXGridNoiseLayer::FXGridNoiseLayer() : CGridNoiseEffect(kNoiseLayerParams, false) {}
+FXGridFractalNoiseLayer::FXGridFractalNoiseLayer() : CGridFractalEffect(kFractalLayerParams, false) {}
+FXGridNoise::FXGridNoise() : CGridNoiseEffect(kNoiseImageParams, true) {}
+FXGridFractalNoise::FXGridFractalNoise() : CGridFractalEffect(kFractalImageParams, true) {}
+
+// --- descriptors --------------------------------------------------------------------
+
+ClassDesc* FXGridDesc() {
+  static TEffectClassDesc<FXGrid> desc("FXGrid", "Simple Grid Effect");
+  return &desc;
+}
+
+ClassDesc* FXGridNoiseLayerDesc() {
+  static TEffectClassDesc<FXGridNoiseLayer> desc("FXGridNoiseLayer", "Apply a Noise deformation on the layer");
+  return &desc;
+}
+
+ClassDesc* FXGridFractalNoiseLayerDesc() {
+  static TEffectClassDesc<FXGridFractalNoiseLayer> desc("FXGridFractalNoiseLayer",
+                                                        "Apply a Fractal Noise deformation on the layer");
+  return &desc;
+}
+
+ClassDesc* FXGridNoiseDesc() {
+  // The description keeps its trailing blank.
+  static TEffectClassDesc<FXGridNoise> desc("FXGridNoise", "Apply a Noise deformation on an image ");
+  return &desc;
+}
+
+ClassDesc* FXGridFractalNoiseDesc() {
+  static TEffectClassDesc<FXGridFractalNoise> desc("FXGridFractalNoise",
+                                                   "Apply a Fractal Noise deformation on an image");
+  return &desc;
+}

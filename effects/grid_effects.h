@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "effects/builtin_effect.h"
+
+class CTexture;
+class CGridSoft;
+
+// Common ground of the grid effects: a texture and a grid, both owned, the
+// flags that choose the drawing routine and the additive level curve.
+class CGridEffectBase : public CBuiltinEffect {
+ public:
+  ~CGridEffectBase() override;
+  void Release() override;
+
+  std::unique_ptr<CTexture> texture;
+  std::unique_ptr<CGridSoft> grid;
+  int32_t precision = 0;  // cell size in pixels
+  int32_t seed = 0;
+  CTCBFloatController* frequency = nullptr;
+  uint8_t bilinear = 0;
+  uint8_t tile = 0;
+  uint8_t additive = 0;
+  CTCBFloatController* additiveCurve = nullptr;
+
+ protected:
+  using CBuiltinEffect::CBuiltinEffect;
+
+  // Loads the texture from the file of parameter `index`: 0, 5 or 11.
+  int LoadTexture(int index);
+  // Creates the grid over 512 x 256 with the cell size of parameter `index`
+  // (the texture expected at 512 x 256): 0, or 5 for a missing parameter or
+  // a cell size below 1.
+  int CreateGrid(int index);
+  // The four flag and curve parameters from `first` on: 0 or 5.
+  int ReadDrawOptions(int first);
+  // Draws through the grid with the routine the flags choose.
+  void DrawLayer(TKSurface& layer, float progress);
+};
+
+// An image drawn through the simple time deformation, always bilinear.
+class FXGrid : public CGridEffectBase {
+ public:
+  FXGrid();
+  int Init() override;
+  int Render(const CPartTime& time) override;
+};
+
+// Noise deformation of an image file or of the layer itself.
+class CGridNoiseEffect : public CGridEffectBase {
+ public:
+  int Init() override;
+  int Render(const CPartTime& time) override;
+
+  CTCBFloatController* scale = nullptr;
+
+ protected:
+  template <int n>
+  CGridNoiseEffect(const ParamSpec (&specs)[n], bool ownImage) : CGridEffectBase(specs, 1), ownImage_(ownImage) {}
+
+ private:
+  bool ownImage_;  // true: picture from a file; false: the layer itself
+};
+
+// Fractal noise deformation of an image file or of the layer itself.
+class CGridFractalEffect : public CGridEffectBase {
+ public:
+  int Init() override;
+  int Render(const CPartTime& time) override;
+
+  CTCBFloatController* height = nullptr;
+  CTCBFloatController* iterations = nullptr;
+
+ protected:
+  template <int n>
+  CGridFractalEffect(const ParamSpec (&specs)[n], bool ownImage) : CGridEffectBase(specs, 1), ownImage_(ownImage) {}
+
+ private:
+  bool ownImage_;
+};
+
+class FXGridNoiseLayer : public CGridNoiseEffect {
+ public:
+  FXGridNoiseLayer();
+};
+
+class FXGridFractalNoiseLayer : public CGridFractalEffect {
+ public:
+  FXGridFractalNoiseLayer();
+};
+
+class FXGridNoise : public CGridNoiseEffect {
+ public:
+  FXGridNoise();
+};
+
+class FXGridFractalNoise : public CGridFractalEffect {
+ public:
+  FXGridFractalNoise();
+};
+
+ClassDesc* FXGridDesc();
+ClassDesc* FXGridNoiseLayerDesc();
+ClassDesc* FXGridFractalNoiseLayerDesc();
+ClassDesc* FXGridNoiseDesc();
+ClassDesc* FXGridFractalNoiseDesc();

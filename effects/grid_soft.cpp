@@ -1,0 +1,199 @@
+#include "effects/grid_soft.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "core/error_log.h"
+#include "render/texture.h"
+#include "surface/surface.h"
+
+namespace {
+
+// Wrapping 32-bit arithmetic on 8.24 coordinates (no signed overflow).
+inline int32_t Wrap(uint32_t v) { return static_cast<int32_t>(v); }
+inline uint32_t Bits(int32_t v) { return static_cast<uint32_t>(v); }
+
+// Inside when 0 <= u <= 255 * 2^16 and likewise v (u + 65535 < 2^24).
+inline bool Inside(int32_t u, int32_t v) {
+  return Bits(u) <= (255u << 16) && Bits(v) <= (255u << 16);
+}
+
+// Weighted sum of four pixels per channel: (sum of c * w) >> 8.
+inline uint32_t Bilinear(const uint32_t* texel, int pitch, uint32_t fu, uint32_t fv) {
+  const uint32_t w00 = ((255 - fu) * (255 - fv)) >> 8;
+  const uint32_t w01 = ((255 - fu) * fv) >> 8;  // next row
+  const uint32_t w10 = (fu * (255 - fv)) >> 8;  // next column
+  const uint32_t w11 = (fu * fv) >> 8;
+  const uint32_t p00 = texel[0];
+  const uint32_t p10 = texel[1];
+  const uint32_t p01 = texel[pitch];
+  const uint32_t p11 = texel[pitch + 1];
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t c = (((p00 >> shift) & 0xFFu) * w00 + ((p01 >> shift) & 0xFFu) * w01 +
+                        ((p10 >> shift) & 0xFFu) * w10 + ((p11 >> shift) & 0xFFu) * w11) >>
+                       8;
+    out |= c << shift;
+  }
+  return out;
+}
+
+// d = sat(s + ((d * m) >> 8)) per channel, alpha included.
+inline uint32_t AddScaledDestination(uint32_t s, uint32_t d, uint32_t m) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    uint32_t c = ((s >> shift) & 0xFFu) + ((((d >> shift) & 0xFFu) * m) >> 8);
+    if (c > 255) c = 255;
+    out |= c << shift;
+  }
+  return out;
+}
+
+}  // namespace
+
+CGridSoft::~CGridSoft() = default;
+
+void CGridSoft::SetTexture(CTexture* texture_) {
+  texture = texture_;
+  drawable_ = false;
+  if (!texture || !texture->pixels || texture->width < 1 || texture->height < 1) return;
+  if (textureWidth != texture->width || textureHeight != texture->height)
+    ShowWarning("LibGrid Soft : You give a bad resolution for texture 1");
+  const bool widthPower = IsPowerOfTwo(static_cast<uint32_t>(textureWidth), &widthBits, &widthMask);
+  const bool heightPower = IsPowerOfTwo(static_cast<uint32_t>(textureHeight), &heightBits, &heightMask);
+  if (!widthPower || !heightPower) ShowWarning("LibGrid Soft : texture 1 is not power 2 !");
+  pitch_ = textureWidth;
+  if (texture->width < textureWidth || texture->height < textureHeight || textureWidth < 1 || textureHeight < 1) {
+    // The configured size would read past the texture: sample it with its own.
+    IsPowerOfTwo(static_cast<uint32_t>(texture->width), &widthBits, &widthMask);
+    IsPowerOfTwo(static_cast<uint32_t>(texture->height), &heightBits, &heightMask);
+    pitch_ = texture->width;
+  }
+  // The bilinear fraction is taken 16 - bits below the index.
+  drawable_ = widthBits <= 16 && heightBits <= 16;
+}
+
+template <class Sample, class Combine>
+void CGridSoft::DrawCells(TKSurface& destination, Sample sample, Combine combine) {
+  if (!drawable_ || !destination.pixels || vertexU.empty()) return;
+  const int destW = destination.width;
+  const int destH = destination.height;
+  const int stride = columns + 1;
+  for (int i = 0; i < rows; ++i) {
+    const int top = i * cellSize;
+    if (top >= destH) break;
+    const int cellRows = std::min(cellSize, destH - top);
+    for (int j = 0; j < columns; ++j) {
+      const int left = j * cellSize;
+      if (left >= destW) break;
+      const int cellColumns = std::min(cellSize, destW - left);
+      const size_t tl = static_cast<size_t>(i) * stride + j;
+      const size_t bl = tl + stride;
+      uint32_t lu = Bits(vertexU[tl]), lv = Bits(vertexV[tl]);
+      uint32_t ru = Bits(vertexU[tl + 1]), rv = Bits(vertexV[tl + 1]);
+      const uint32_t leftStepU = Bits(Wrap(Bits(vertexU[bl]) - lu) >> shift);
+      const uint32_t leftStepV = Bits(Wrap(Bits(vertexV[bl]) - lv) >> shift);
+      const uint32_t rightStepU = Bits(Wrap(Bits(vertexU[bl + 1]) - ru) >> shift);
+      const uint32_t rightStepV = Bits(Wrap(Bits(vertexV[bl + 1]) - rv) >> shift);
+      uint32_t* row = destination.pixels + static_cast<size_t>(top) * destW + left;
+      for (int k = 0; k < cellRows; ++k, row += destW) {
+        const uint32_t stepU = Bits(Wrap(ru - lu) >> shift);
+        const uint32_t stepV = Bits(Wrap(rv - lv) >> shift);
+        uint32_t u = lu, v = lv;
+        for (int l = 0; l < cellColumns; ++l) {
+          row[l] = combine(sample(Wrap(u), Wrap(v)), row[l]);
+          u += stepU;
+          v += stepV;
+        }
+        lu += leftStepU;
+        lv += leftStepV;
+        ru += rightStepU;
+        rv += rightStepV;
+      }
+    }
+  }
+}
+
+// How the samples read the texture. Column = (u >> (24 - widthBits)) &
+// widthMask, row likewise; the bilinear fractions are the 8 bits below the
+// texture pixel index. Neighbours of a bilinear sample are not masked: the
+// texture's guard row and extra word serve its last row and column.
+struct CGridSoft::Texels {
+  const uint32_t* tex;
+  size_t pitch;
+  int ushift, vshift, fushift, fvshift;
+  uint32_t umask, vmask;
+
+  const uint32_t* At(int32_t u, int32_t v) const {
+    const uint32_t column = Bits(u >> ushift) & umask;
+    const uint32_t row = Bits(v >> vshift) & vmask;
+    return tex + static_cast<size_t>(row) * pitch + column;
+  }
+  uint32_t Nearest(int32_t u, int32_t v) const { return *At(u, v); }
+  uint32_t Filtered(int32_t u, int32_t v) const {
+    const uint32_t fu = Bits(u >> fushift) & 255u;
+    const uint32_t fv = Bits(v >> fvshift) & 255u;
+    return Bilinear(At(u, v), static_cast<int>(pitch), fu, fv);
+  }
+};
+
+CGridSoft::Texels CGridSoft::MakeTexels() const {
+  Texels t;
+  t.tex = texture ? texture->pixels : nullptr;
+  t.pitch = static_cast<size_t>(pitch_);
+  t.ushift = 24 - widthBits;
+  t.vshift = 24 - heightBits;
+  t.fushift = 16 - widthBits;
+  t.fvshift = 16 - heightBits;
+  t.umask = widthMask;
+  t.vmask = heightMask;
+  return t;
+}
+
+namespace {
+inline uint32_t Replace(uint32_t s, uint32_t) { return s; }
+}  // namespace
+
+void CGridSoft::Draw(TKSurface& destination) {
+  const Texels t = MakeTexels();
+  DrawCells(destination, [&t](int32_t u, int32_t v) { return Inside(u, v) ? t.Nearest(u, v) : 0u; }, Replace);
+}
+
+void CGridSoft::DrawTiled(TKSurface& destination) {
+  const Texels t = MakeTexels();
+  DrawCells(destination, [&t](int32_t u, int32_t v) { return t.Nearest(u, v); }, Replace);
+}
+
+void CGridSoft::DrawBilinear(TKSurface& destination) {
+  const Texels t = MakeTexels();
+  DrawCells(destination, [&t](int32_t u, int32_t v) { return Inside(u, v) ? t.Filtered(u, v) : 0u; }, Replace);
+}
+
+void CGridSoft::DrawBilinearTiled(TKSurface& destination) {
+  const Texels t = MakeTexels();
+  DrawCells(destination, [&t](int32_t u, int32_t v) { return t.Filtered(u, v); }, Replace);
+}
+
+void CGridSoft::DrawAdd(TKSurface& destination, uint32_t m) {
+  const Texels t = MakeTexels();
+  DrawCells(destination, [&t](int32_t u, int32_t v) { return Inside(u, v) ? t.Nearest(u, v) : 0u; },
+            [m](uint32_t s, uint32_t d) { return AddScaledDestination(s, d, m); });
+}
+
+void CGridSoft::DrawAddTiled(TKSurface& destination, uint32_t m) {
+  const Texels t = MakeTexels();
+  DrawCells(destination, [&t](int32_t u, int32_t v) { return t.Nearest(u, v); },
+            [m](uint32_t s, uint32_t d) { return AddScaledDestination(s, d, m); });
+}
+
+void CGridSoft::DrawBilinearAdd(TKSurface& destination, uint32_t m) {
+  const Texels t = MakeTexels();
+  DrawCells(destination, [&t](int32_t u, int32_t v) { return Inside(u, v) ? t.Filtered(u, v) : 0u; },
+            [m](uint32_t s, uint32_t d) { return AddScaledDestination(s, d, m); });
+}
+
+void CGridSoft::DrawBilinearAddTiled(TKSurface& destination, uint32_t m) {
+  const Texels t = MakeTexels();
+  DrawCells(destination, [&t](int32_t u, int32_t v) { return t.Filtered(u, v); },
+            [m](uint32_t s, uint32_t d) { return AddScaledDestination(s, d, m); });
+}

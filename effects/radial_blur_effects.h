@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+#include "effects/builtin_effect.h"
+
+// Radial blur of the layer with fixed weights and centre.
+class PERadialBlurEffect : public CBuiltinEffect {
+ public:
+  PERadialBlurEffect();
+  int Init() override;
+  int Render(const CPartTime& time) override;
+
+  int32_t blur = 0;
+  int32_t intensity = 0;
+  int32_t positionX = 0;  // pixels
+  int32_t positionY = 0;
+};
+
+// Radial blur whose weights and centre follow curves over the part.
+class PERadialBlurSplineEffect : public CBuiltinEffect {
+ public:
+  PERadialBlurSplineEffect();
+  int Init() override;
+  int Render(const CPartTime& time) override;
+  // Computes the four integers for progress p on a width x height layer.
+  void Compute(float p, int width, int height);
+
+  CTCBFloatController* blurCurve = nullptr;       // 0..1
+  CTCBFloatController* intensityCurve = nullptr;  // 0..1
+  CTCBFloatController* positionX = nullptr;       // fraction of the width
+  CTCBFloatController* positionY = nullptr;       // fraction of the height
+  // The values of the last frame.
+  int32_t blurWeight = 0;
+  int32_t selfWeight = 0;
+  int32_t centreX = 0;
+  int32_t centreY = 0;
+};
+
+ClassDesc* PERadialBlurEffectDesc();
+ClassDesc* PERadialBlurSplineEffectDesc();

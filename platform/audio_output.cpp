@@ -1,0 +1,130 @@
+#include "platform/audio_output.h"
+
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+// Frames mixed per pass; the float scratch buffer never grows beyond it.
+constexpr int kMixChunk = 1024;
+
+std::atomic<AudioOutputKind> g_defaultKind{AudioOutputKind::Device};
+
+// Plays nothing by itself: frames advance only through Render.
+class CNullAudioOutput : public CAudioOutput {
+ public:
+  ~CNullAudioOutput() override { Close(); }
+  int Open(CAudioSource* source) override {
+    std::lock_guard<std::mutex> lock(Mutex());
+    source_ = source;
+    return 0;
+  }
+  void Close() override {
+    std::lock_guard<std::mutex> lock(Mutex());
+    source_ = nullptr;
+  }
+  AudioOutputKind Kind() const override { return AudioOutputKind::Null; }
+};
+
+class CSdlAudioOutput : public CAudioOutput {
+ public:
+  ~CSdlAudioOutput() override { Close(); }
+
+  int Open(CAudioSource* source) override {
+    if (device_) return 0;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      error_ = SDL_GetError();
+      return 1;
+    }
+    SDL_AudioSpec want{};
+    want.freq = kAudioSampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = kAudioChannels;
+    want.samples = kMixChunk;
+    want.callback = &CSdlAudioOutput::Callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to whatever the hardware wants.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) {
+      error_ = SDL_GetError();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return 1;
+    }
+    {
+      std::lock_guard<std::mutex> lock(Mutex());
+      source_ = source;
+    }
+    SDL_PauseAudioDevice(device_, 0);
+    return 0;
+  }
+
+  void Close() override {
+    if (device_ == 0) return;
+    // Waits for a running callback; none starts afterwards.
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    std::lock_guard<std::mutex> lock(Mutex());
+    source_ = nullptr;
+  }
+
+  AudioOutputKind Kind() const override { return AudioOutputKind::Device; }
+
+ private:
+  static void Callback(void* user, Uint8* stream, int length) {
+    auto* self = static_cast<CSdlAudioOutput*>(user);
+    const int frames = length / static_cast<int>(sizeof(int16_t) * kAudioChannels);
+    std::lock_guard<std::mutex> lock(self->Mutex());
+    self->RenderLocked(reinterpret_cast<int16_t*>(stream), frames);
+  }
+
+  SDL_AudioDeviceID device_ = 0;
+};
+
+}  // namespace
+
+CAudioSource::~CAudioSource() = default;
+
+// The scratch buffer is made here, never on the device's thread.
+CAudioOutput::CAudioOutput() : scratch_(static_cast<size_t>(kMixChunk) * kAudioChannels) {}
+
+CAudioOutput::~CAudioOutput() = default;
+
+int16_t FloatToS16(float sample) {
+  const float scaled = sample * 32768.0f;
+  if (!(scaled > -32768.0f)) return scaled != scaled ? 0 : -32768;  // NaN plays as silence
+  if (scaled >= 32767.0f) return 32767;
+  return static_cast<int16_t>(lrintf(scaled));
+}
+
+void CAudioOutput::Render(int16_t* out, int frames) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  RenderLocked(out, frames);
+}
+
+void CAudioOutput::RenderLocked(int16_t* out, int frames) {
+  while (frames > 0) {
+    const int n = frames < kMixChunk ? frames : kMixChunk;
+    const int samples = n * kAudioChannels;
+    if (source_) {
+      source_->RenderAudio(scratch_.data(), n);
+      for (int i = 0; i < samples; ++i) out[i] = FloatToS16(scratch_[static_cast<size_t>(i)]);
+    } else {
+      for (int i = 0; i < samples; ++i) out[i] = 0;
+    }
+    out += samples;
+    frames -= n;
+  }
+}
+
+std::unique_ptr<CAudioOutput> CreateAudioOutput(AudioOutputKind kind) {
+  if (kind == AudioOutputKind::Device) return std::make_unique<CSdlAudioOutput>();
+  return std::make_unique<CNullAudioOutput>();
+}
+
+void SetDefaultAudioOutputKind(AudioOutputKind kind) { g_defaultKind = kind; }
+
+AudioOutputKind DefaultAudioOutputKind() { return g_defaultKind; }

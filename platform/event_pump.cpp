@@ -1,0 +1,94 @@
+#include "platform/event_pump.h"
+
+#include <SDL.h>
+
+namespace {
+
+bool MapKey(SDL_Keycode code, AppKey* key) {
+  switch (code) {
+    case SDLK_ESCAPE: *key = AppKey::kEscape; return true;
+    case SDLK_F2: *key = AppKey::kF2; return true;
+    case SDLK_F3: *key = AppKey::kF3; return true;
+    case SDLK_F11: *key = AppKey::kF11; return true;
+    default: return false;
+  }
+}
+
+SDL_Keycode KeyCode(AppKey key) {
+  switch (key) {
+    case AppKey::kEscape: return SDLK_ESCAPE;
+    case AppKey::kF2: return SDLK_F2;
+    case AppKey::kF3: return SDLK_F3;
+    case AppKey::kF11: return SDLK_F11;
+  }
+  return SDLK_UNKNOWN;
+}
+
+}  // namespace
+
+bool CSdlEventPump::Poll(PumpEvent* event) {
+  // A posted quit comes before anything else, as a posted quit message does;
+  // SDL would hand back an event pushed now only after one empty poll.
+  if (quitPosted_) {
+    quitPosted_ = false;
+    event->kind = PumpEvent::kQuit;
+    return true;
+  }
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        event->kind = PumpEvent::kQuit;
+        return true;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          event->kind = PumpEvent::kActive;
+          event->value = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? 1 : 0;
+          return true;
+        }
+        if (e.window.event == SDL_WINDOWEVENT_MOVED) {
+          event->kind = PumpEvent::kMove;
+          event->x = e.window.data1;
+          event->y = e.window.data2;
+          return true;
+        }
+        break;
+      case SDL_KEYDOWN:
+        // A held key repeats; only the first press toggles anything.
+        if (!e.key.repeat && MapKey(e.key.keysym.sym, &event->key)) {
+          event->kind = PumpEvent::kKey;
+          return true;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+void CSdlEventPump::PostQuit() { quitPosted_ = true; }
+
+void CSdlEventPump::PushKey(AppKey key) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.sym = KeyCode(key);
+  e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
+  SDL_PushEvent(&e);
+}
+
+bool CHeadlessEventPump::Poll(PumpEvent* event) {
+  if (quit_) {
+    quit_ = false;
+    event->kind = PumpEvent::kQuit;
+    return true;
+  }
+  if (pendingKey_) {
+    pendingKey_ = false;
+    event->kind = PumpEvent::kKey;
+    event->key = key_;
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// What the message loop reacts to; every other platform event is dropped.
+enum class AppKey { kEscape, kF2, kF3, kF11 };
+
+struct PumpEvent {
+  enum Kind { kQuit, kActive, kMove, kKey } kind = kQuit;
+  int value = 0;  // kActive: 1 active, 0 inactive
+  int x = 0, y = 0;  // kMove: the window's new position
+  AppKey key = AppKey::kEscape;
+};
+
+// Non-blocking polling of the platform's events.
+class CEventPump {
+ public:
+  virtual ~CEventPump() = default;
+  // Takes the next event of interest; false when the queue is empty.
+  virtual bool Poll(PumpEvent* event) = 0;
+  // Queues a quit: a later Poll returns kQuit.
+  virtual void PostQuit() = 0;
+  // Queues a key press as if typed.
+  virtual void PushKey(AppKey key) = 0;
+};
+
+class CSdlEventPump : public CEventPump {
+ public:
+  bool Poll(PumpEvent* event) override;
+  void PostQuit() override;
+  void PushKey(AppKey key) override;
+
+ private:
+  bool quitPosted_ = false;
+};
+
+// No window: only what the program posts itself.
+class CHeadlessEventPump : public CEventPump {
+ public:
+  bool Poll(PumpEvent* event) override;
+  void PostQuit() override { quit_ = true; }
+  void PushKey(AppKey key) override {
+    pendingKey_ = true;
+    key_ = key;
+  }
+
+ private:
+  bool quit_ = false;
+  bool pendingKey_ = false;
+  AppKey key_ = AppKey::kEscape;
+};

@@ -1,0 +1,12 @@
+#include "platform/runtime_rand.h"
+
+namespace {
+uint32_t g_state = 1;
+}
+
+int RuntimeRand() {
+  g_state = g_state * 214013u + 2531011u;
+  return static_cast<int>((g_state >> 16) & 0x7FFFu);
+}
+
+void RuntimeSrand(uint32_t seed) { g_state = seed; }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/display.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+struct SdlDisplayOptions {
+  bool vsync = false;    // present with vertical sync
+  bool nearest = false;  // nearest instead of linear filtering when the window scales the picture
+};
+
+// The back buffer in system memory, shown through a streaming texture that
+// the renderer scales to the window or the desktop with the aspect kept.
+// Full screen uses the desktop's mode, so F11 never changes the video mode.
+class CSdlDisplay : public CDisplay {
+ public:
+  explicit CSdlDisplay(const SdlDisplayOptions& options = {});
+  ~CSdlDisplay() override;
+
+  int Create(const DisplayMode& mode, bool fullScreen, bool createWindow) override;
+  void ToggleFullScreen() override;
+  int Flip() override;
+  void* Window() const override { return window_; }
+
+ private:
+  bool CreateFullScreen();
+  bool CreateWindowed();
+  bool CreatePresenter();
+  void ReleasePresenter();
+
+  SdlDisplayOptions options_;
+  bool videoStarted_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+};

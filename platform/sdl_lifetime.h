@@ -1,0 +1,4 @@
+#pragma once
+
+// Shuts down whatever SDL subsystems are still running; call last.
+void QuitSdl();

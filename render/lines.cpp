@@ -1,0 +1,177 @@
+// Anti-aliased lines (two pixels across the line share its coverage),
+// depth-tested without writing depth, and the edges of meshes drawn with them.
+
+#include <cmath>
+
+#include "render/raster.h"
+
+using namespace raster;
+
+namespace {
+
+// Moves an end lying beyond a bound onto it; the other coordinate and w
+// follow along the segment.
+inline void MoveTo(float bound, float& m, float& n, float& w, float om, float on, float ow) {
+  const float t = (bound - m) / (om - m);
+  n = n + t * (on - n);
+  w = w + t * (ow - w);
+  m = bound;
+}
+
+// One axis of the clip: false when both ends lie beyond the same bound.
+inline bool ClipAxis(float lo, float hi, float& am, float& an, float& aw, float& bm, float& bn, float& bw) {
+  if ((am < lo && bm < lo) || (am > hi && bm > hi)) return false;
+  if (am < lo) MoveTo(lo, am, an, aw, bm, bn, bw);
+  else if (am > hi) MoveTo(hi, am, an, aw, bm, bn, bw);
+  if (bm < lo) MoveTo(lo, bm, bn, bw, am, an, aw);
+  else if (bm > hi) MoveTo(hi, bm, bn, bw, am, an, aw);
+  return true;
+}
+
+inline float Frac(float f) { return f - floorf(f); }
+
+}  // namespace
+
+bool CRenderDevice::clipSegment(LinePoint& a, LinePoint& b) const {
+  if (!ClipAxis(1.0f, static_cast<float>(width - 2), a.x, a.y, a.w, b.x, b.y, b.w)) return false;
+  if (!ClipAxis(1.0f, static_cast<float>(height - 2), a.y, a.x, a.w, b.y, b.x, b.w)) return false;
+  return true;
+}
+
+uint32_t CRenderDevice::lineColour() const {
+  auto channel = [](float f) -> uint32_t {
+    const int v = static_cast<int>(f);
+    return static_cast<uint32_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+  };
+  return (channel(material.diffuse[3]) << 24) | (channel(material.diffuse[0]) << 16) |
+         (channel(material.diffuse[1]) << 8) | channel(material.diffuse[2]);
+}
+
+void CRenderDevice::drawLine(float x0, float y0, float x1, float y1, uint32_t z0, uint32_t z1, uint32_t colour) {
+  if (!frame_ || !frame_->pixels) return;
+  uint32_t* frame = frame_->pixels;
+  uint32_t* zbuf = depth_.data();
+  z0 += z0 >> 8;  // 0.32, a little towards the viewer
+  z1 += z1 >> 8;
+  const bool yMajor = fabsf(y1 - y0) >= fabsf(x1 - x0);
+  // (major, minor) coordinates of the ends.
+  float m0 = yMajor ? y0 : x0, n0 = yMajor ? x0 : y0;
+  float m1 = yMajor ? y1 : x1, n1 = yMajor ? x1 : y1;
+  if (m1 < m0) {
+    std::swap(m0, m1);
+    std::swap(n0, n1);
+    std::swap(z0, z1);
+  }
+  float length = m1 - m0;
+  if (length < 1.0f) length = 1.0f;
+  const float g = (n1 - n0) / length;
+  const int32_t dz = TruncToInt32(static_cast<float>(static_cast<int64_t>(z1) - static_cast<int64_t>(z0)) / length);
+
+  // Pixels outside the frame are skipped; the clipped callers never make any.
+  auto plot = [&](int major, int minor, uint32_t weight, uint32_t z, bool endPoint) {
+    const int x = yMajor ? minor : major, y = yMajor ? major : minor;
+    if (x < 0 || x >= width || y < 0 || y >= height) return;
+    const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+    const bool pass = endPoint ? z > zbuf[i] : static_cast<int32_t>(z) > static_cast<int32_t>(zbuf[i]);
+    if (pass) frame[i] = MixBy(colour, frame[i], weight);
+  };
+
+  // First end.
+  const float mEnd0 = floorf(m0 + 0.5f);
+  const float nEnd0 = n0 + g * (mEnd0 - m0);
+  const float gap0 = 1.0f - Frac(m0 + 0.5f);
+  {
+    const int mi = static_cast<int>(mEnd0), ni = static_cast<int>(floorf(nEnd0));
+    const float f = Frac(nEnd0);
+    plot(mi, ni, static_cast<uint32_t>(static_cast<int>((1.0f - f) * gap0 * 255.0f)), z0, true);
+    plot(mi, ni + 1, static_cast<uint32_t>(static_cast<int>(f * gap0 * 255.0f)), z0, true);
+  }
+  // Second end.
+  const float mEnd1 = floorf(m1 + 0.5f);
+  const float nEnd1 = n1 + g * (mEnd1 - m1);
+  const float gap1 = Frac(m1 - 0.5f);
+  {
+    const int mi = static_cast<int>(mEnd1), ni = static_cast<int>(floorf(nEnd1));
+    const float f = Frac(nEnd1);
+    plot(mi, ni, static_cast<uint32_t>(static_cast<int>((1.0f - f) * gap1 * 255.0f)), z1, true);
+    plot(mi, ni + 1, static_cast<uint32_t>(static_cast<int>(f * gap1 * 255.0f)), z1, true);
+  }
+
+  // Between the ends.
+  const int first = static_cast<int>(mEnd0) + 1, last = static_cast<int>(mEnd1) - 1;
+  if (first > last) return;
+  uint32_t z = z0 + static_cast<uint32_t>(dz);
+  const float n = nEnd0 + g;
+  if (yMajor) {
+    int32_t pos = TruncToInt32(n * 65536.0f);  // 16.16 column
+    const int32_t step = TruncToInt32(g * 65536.0f);
+    for (int m = first; m <= last; ++m, pos = WrapAdd(pos, step), z += static_cast<uint32_t>(dz)) {
+      const uint32_t h = (static_cast<uint32_t>(pos) >> 8) & 0xFF;
+      const int column = pos >> 16;
+      plot(m, column, 255 - h, z, false);
+      plot(m, column + 1, h, z, false);
+    }
+  } else {
+    int row = static_cast<int>(floorf(n));
+    int32_t fraction = TruncToInt32(Frac(n) * 16777216.0f);  // 0.24 inside the row
+    const int32_t step = TruncToInt32(g * 16777216.0f);
+    for (int m = first; m <= last; ++m, z += static_cast<uint32_t>(dz)) {
+      const uint32_t h = static_cast<uint32_t>(fraction) >> 16;
+      plot(m, row, 255 - h, z, false);
+      plot(m, row + 1, h, z, false);
+      fraction += step;
+      if (fraction >= 0xFF0000) {
+        ++row;
+        fraction -= 0xFF0000;
+      } else if (fraction < 0) {
+        --row;
+        fraction += 0xFF0000;
+      }
+    }
+  }
+}
+
+void CRenderDevice::drawMeshEdges(RenderVertex* vertices, int vertexCount, const RenderFace* faces,
+                                  const FaceEdges* edges, int faceCount) {
+  for (int i = 0; i < vertexCount; ++i) {
+    const CVector3 c = TransformPoint(CVector3(vertices[i].x, vertices[i].y, vertices[i].z), viewMatrix);
+    vertices[i].cx = c.x;
+    vertices[i].cy = c.y;
+    vertices[i].cz = c.z;
+  }
+  const uint32_t colour = lineColour();
+  const float cx = static_cast<float>(centreX), cy = static_cast<float>(centreY);
+  auto project = [&](RenderVertex& v, LinePoint& p) {
+    if (v.cz <= 0.0f) {
+      v.cz = 0.0001f;
+      return false;
+    }
+    p.w = 1.0f / v.cz;
+    p.x = focalX * v.cx * p.w + cx;
+    p.y = cy - focalY * v.cy * p.w;
+    return true;
+  };
+  for (int f = 0; f < faceCount; ++f) {
+    const RenderFace& face = faces[f];
+    if (face.a >= vertexCount || face.b >= vertexCount || face.c >= vertexCount) continue;
+    RenderVertex* corner[3] = {&vertices[face.a], &vertices[face.b], &vertices[face.c]};
+    if (cullBackFaces) {
+      const CVector3 p(corner[0]->cx, corner[0]->cy, corner[0]->cz);
+      const CVector3 q(corner[1]->cx, corner[1]->cy, corner[1]->cz);
+      const CVector3 r(corner[2]->cx, corner[2]->cy, corner[2]->cz);
+      if (!(Dot(p, Cross(q - p, r - p)) < 0.0f)) continue;
+    }
+    for (int e = 0; e < 3; ++e) {
+      RenderEdge* edge = edges[f].edge[e];
+      if (!edge || edge->drawn) continue;
+      LinePoint a{}, b{};
+      const bool va = project(*corner[e], a);
+      const bool vb = project(*corner[(e + 1) % 3], b);
+      if (!va || !vb) continue;
+      if (!clipSegment(a, b)) continue;
+      drawLine(a.x, a.y, b.x, b.y, static_cast<uint32_t>(RoundToInt32(a.w * 4294967296.0f)),
+               static_cast<uint32_t>(RoundToInt32(b.w * 4294967296.0f)), colour);
+      edge->drawn = 1;
+    }
+  }
+}

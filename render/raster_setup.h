@@ -1,0 +1,182 @@
+#pragma once
+
+// Triangle set-up and edge walking. The walker's state lives in an object of
+// each call, so set-ups of different devices never share anything.
+
+#include <cstdint>
+
+#include "render/raster.h"
+
+namespace raster {
+
+// A triangle whose vertices fall outside the frame (a projection the clip
+// planes should have prevented) would write outside the buffers: dropped.
+inline bool InsideFrame(const CRenderDevice& d, const FixedVertex* t) {
+  for (int i = 0; i < 3; ++i) {
+    const int32_t cx = Ceil16(t[i].x), cy = Ceil16(t[i].y);
+    if (cx < 0 || cx > d.width || cy < 0 || cy > d.height) return false;
+  }
+  return true;
+}
+
+// Edge walker over three fixed-point vertices. The left edge carries x and
+// NL values (v[0..NL-1]), the right edge x and NR values.
+template <int NL, int NR>
+class EdgeWalker {
+ public:
+  static constexpr int kMax = NL > NR ? NL : NR;
+
+  struct Edge {
+    int end = 0;        // the vertex the current segment runs to
+    int remaining = 0;  // scanlines left on the segment
+    int32_t x = 0;      // 16.16
+    int32_t dx = 0;     // 16.16 per scanline
+    int32_t v[kMax > 0 ? kMax : 1] = {};
+    int32_t dv[kMax > 0 ? kMax : 1] = {};
+  };
+
+  explicit EdgeWalker(const FixedVertex* t) {
+    for (int i = 0; i < 3; ++i) vertex_[i] = t[i];
+  }
+
+  // Calls scan(row, xl, count, left, right) for every scanline with count > 0.
+  template <class Scan>
+  void Walk(Scan&& scan) {
+    int top = 0, bottom = 0;
+    for (int i = 1; i < 3; ++i) {
+      if (vertex_[i].y < vertex_[top].y) top = i;
+      if (vertex_[i].y > vertex_[bottom].y) bottom = i;
+    }
+    if (top == bottom) return;
+    bottom_ = bottom;
+    left_.end = top;
+    right_.end = top;
+    if (!NextSegment<NL, -1>(left_)) return;
+    if (!NextSegment<NR, +1>(right_)) return;
+    int32_t row = Ceil16(vertex_[top].y);
+    for (;;) {
+      const int32_t xl = Ceil16(left_.x);
+      const int32_t count = Ceil16(right_.x) - xl;
+      if (count > 0) scan(row, xl, count, left_, right_);
+      ++row;
+      if (--left_.remaining > 0) {
+        Step<NL>(left_);
+      } else if (!NextSegment<NL, -1>(left_)) {
+        return;
+      }
+      if (--right_.remaining > 0) {
+        Step<NR>(right_);
+      } else if (!NextSegment<NR, +1>(right_)) {
+        return;
+      }
+    }
+  }
+
+ private:
+  template <int N>
+  static void Step(Edge& e) {
+    e.x = WrapAdd(e.x, e.dx);
+    for (int i = 0; i < N; ++i) e.v[i] = WrapAdd(e.v[i], e.dv[i]);
+  }
+
+  // Moves the edge to its next segment of positive height; false once it
+  // reaches the bottom vertex.
+  template <int N, int Direction>
+  bool NextSegment(Edge& e) {
+    while (e.end != bottom_) {
+      const int from = e.end;
+      const int to = (from + 3 + Direction) % 3;
+      e.end = to;
+      const FixedVertex& p = vertex_[from];
+      const FixedVertex& q = vertex_[to];
+      const int32_t height = Ceil16(q.y) - Ceil16(p.y);
+      if (height <= 0) continue;
+      e.remaining = height;
+      const int64_t dy = static_cast<int64_t>(q.y) - p.y;  // 16.16
+      const int64_t prestep = (static_cast<int64_t>(Ceil16(p.y)) << 16) - p.y;  // 0.16
+      if (height > 1) {
+        e.dx = Slope(WrapSub(q.x, p.x), dy);
+        for (int i = 0; i < N; ++i) e.dv[i] = Slope(WrapSub(q.v[i], p.v[i]), dy);
+      } else {
+        const int64_t r = DivTrunc(int64_t{1} << 30, dy);
+        e.dx = SlopeShort(WrapSub(q.x, p.x), r);
+        for (int i = 0; i < N; ++i) e.dv[i] = SlopeShort(WrapSub(q.v[i], p.v[i]), r);
+      }
+      e.x = WrapAdd(p.x, static_cast<int32_t>((prestep * e.dx) >> 16));
+      for (int i = 0; i < N; ++i) e.v[i] = WrapAdd(p.v[i], static_cast<int32_t>((prestep * e.dv[i]) >> 16));
+      return true;
+    }
+    return false;
+  }
+
+  // (delta * 65536) / dy, 64-by-32-bit signed, truncating.
+  static int32_t Slope(int32_t delta, int64_t dy) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(DivTrunc(static_cast<int64_t>(delta) * 65536, dy))));
+  }
+  // Height-1 form: (delta * (2^30 / dy)) >> 14.
+  static int32_t SlopeShort(int32_t delta, int64_t r) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>((static_cast<int64_t>(delta) * r) >> 14)));
+  }
+
+  FixedVertex vertex_[3];
+  int bottom_ = 0;
+  Edge left_, right_;
+};
+
+// Per-triangle x gradients by the plane equation over P, Q, R:
+// df/dx = (A k)(fP - fR) - (B k)(fQ - fR), A = Q.y - R.y, B = P.y - R.y,
+// k = 65536 / (A (P.x - R.x) - (Q.x - R.x) B); truncated.
+template <int N>
+inline void PlaneGradients(const FixedVertex* t, int32_t* gradient) {
+  const FixedVertex& P = t[0];
+  const FixedVertex& Q = t[1];
+  const FixedVertex& R = t[2];
+  const float A = static_cast<float>(WrapSub(Q.y, R.y));
+  const float B = static_cast<float>(WrapSub(P.y, R.y));
+  const float k = 65536.0f / (A * static_cast<float>(WrapSub(P.x, R.x)) - static_cast<float>(WrapSub(Q.x, R.x)) * B);
+  const float ak = A * k;
+  const float bk = B * k;
+  for (int i = 0; i < N; ++i)
+    gradient[i] = TruncToInt32(ak * static_cast<float>(WrapSub(P.v[i], R.v[i])) -
+                               bk * static_cast<float>(WrapSub(Q.v[i], R.v[i])));
+}
+
+// Horizontal prestep to the first pixel centre: start + (((xl << 16) - x) * g) >> 16.
+inline int32_t Prestep(int32_t start, int32_t xl, int32_t x, int32_t gradient) {
+  const int64_t sub = (static_cast<int64_t>(xl) << 16) - x;  // 0.16
+  return WrapAdd(start, static_cast<int32_t>((sub * gradient) >> 16));
+}
+
+struct AlwaysDraw {
+  bool operator()(const SpanBlock&) const { return true; }
+};
+
+// The set-up of the flat, Gouraud, affine, modulated, bump and environment
+// families: z and N values on the left edge, per-triangle gradients. Test
+// may veto a scanline after its block is made.
+template <int N, class Test = AlwaysDraw>
+inline void SetupStandard(const CRenderDevice& device, const FixedVertex* t, SpanFn span, uint32_t colour,
+                          Test test = Test()) {
+  if (!InsideFrame(device, t)) return;
+  int32_t gradient[N + 1];
+  PlaneGradients<N + 1>(t, gradient);
+  SpanBlock block;
+  block.colour = colour;
+  for (int i = 0; i < N; ++i) block.step[i] = gradient[i + 1];
+  uint32_t* frame = device.frame().pixels;
+  uint32_t* depth = const_cast<uint32_t*>(device.depth());
+  const size_t width = static_cast<size_t>(device.width);
+  EdgeWalker<N + 1, 0> walker(t);
+  walker.Walk([&](int32_t row, int32_t xl, int32_t count, const auto& left, const auto&) {
+    const size_t offset = static_cast<size_t>(row) * width + static_cast<size_t>(xl);
+    block.frame = frame + offset;
+    block.depth = depth + offset;
+    block.count = count;
+    block.z = static_cast<uint32_t>(left.v[0]);
+    block.dz = gradient[0];
+    for (int i = 0; i < N; ++i) block.value[i] = Prestep(left.v[i + 1], xl, left.x, gradient[i + 1]);
+    if (test(block)) span(device, block);
+  });
+}
+
+}  // namespace raster

@@ -1,0 +1,59 @@
+// Flat spans: one colour per face, every blend code of the family, with and
+// without the depth buffer.
+
+#include "render/raster.h"
+
+namespace raster {
+namespace {
+
+// Depth-tested: drawn when zbuf < z (signed); only the opaque span writes depth.
+template <int Op>
+void FlatDepth(const CRenderDevice& device, const SpanBlock& b) {
+  uint32_t* p = b.frame;
+  uint32_t* zb = b.depth;
+  uint32_t z = b.z;                                    // 0.32
+  const uint32_t dz = static_cast<uint32_t>(b.dz);     // 0.32 per pixel
+  const uint32_t s = b.colour;
+  const uint32_t opacity = static_cast<uint32_t>(device.opacity);
+  for (int32_t n = b.count; n > 0; --n, ++p, ++zb, z += dz) {
+    if (!DepthPasses<kSignedLess>(*zb, z)) continue;
+    *p = Blend<Op>(s, *p, opacity);
+    if constexpr (Op == kOpaque) *zb = z;
+  }
+}
+
+template <int Op>
+void FlatNoDepth(const CRenderDevice& device, const SpanBlock& b) {
+  uint32_t* p = b.frame;
+  const uint32_t s = b.colour;
+  const uint32_t opacity = static_cast<uint32_t>(device.opacity);
+  for (int32_t n = b.count; n > 0; --n, ++p) *p = Blend<Op>(s, *p, opacity);
+}
+
+// The opaque no-depth fill repeats the colour's lowest byte in all four
+// bytes (the silhouette pass draws grey levels with it).
+void FlatFill(const CRenderDevice&, const SpanBlock& b) {
+  const uint32_t s = (b.colour & 0xFFu) * 0x01010101u;
+  uint32_t* p = b.frame;
+  for (int32_t n = b.count; n > 0; --n) *p++ = s;
+}
+
+
+}  // namespace
+
+SpanFn FlatSpan(int blendMode, bool depth) {
+  switch (blendMode) {
+    case 0: return depth ? FlatDepth<kOpaque> : FlatFill;
+    case 1: return depth ? FlatDepth<kAdd> : FlatNoDepth<kAdd>;
+    case 2: return depth ? FlatDepth<kSub> : FlatNoDepth<kSub>;
+    case 4: return depth ? FlatDepth<kHalf> : FlatNoDepth<kHalf>;
+    case 8:
+    case 16:
+    case 64: return depth ? FlatDepth<kMix> : FlatNoDepth<kMix>;
+    default: return nullptr;
+  }
+}
+
+SpanFn FlatFillNoDepthSpan() { return FlatFill; }
+
+}  // namespace raster

@@ -1,0 +1,181 @@
+// Perspective-correct textured spans: the exact texture position every 16
+// pixels and linear steps between. The integer family works on u/z, v/z
+// (x 2^32) and 16.16 texture positions (one period = 65536); the
+// floating-point family on 1/z, u/z, v/z floats and 8.24 positions.
+
+#include "render/raster.h"
+
+namespace raster {
+namespace {
+
+// (a * 65536) / z, 64-by-32-bit signed, truncating: 16.16. A zero divisor
+// (never produced by a visible surface) is taken as 1.
+inline int32_t PerspectiveDivide(int32_t a, uint32_t z) {
+  int64_t d = static_cast<int32_t>(z);
+  if (d == 0) d = 1;
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(DivTrunc(static_cast<int64_t>(a) * 65536, d))));
+}
+
+inline int32_t Times(int32_t v, int32_t k) {
+  return static_cast<int32_t>(static_cast<uint32_t>(v) * static_cast<uint32_t>(k));
+}
+
+// Addressing by 16.16 positions.
+struct TexAddress16 {
+  const uint32_t* pixels;
+  uint32_t lw, lh, maskW, maskH;
+  explicit TexAddress16(const CTexture* t)
+      : pixels(t->pixels),
+        lw(static_cast<uint32_t>(t->log2W)),
+        lh(static_cast<uint32_t>(t->log2H)),
+        maskW(static_cast<uint32_t>(t->width - 1)),
+        maskH(static_cast<uint32_t>(t->height - 1)) {}
+  uint32_t Index(int32_t u, int32_t v) const {
+    const uint32_t column = (static_cast<uint32_t>(u) >> (16 - lw)) & maskW;
+    const uint32_t row = (static_cast<uint32_t>(v) >> (16 - lh)) & maskH;
+    return (row << lw) + column;
+  }
+  // The 8 bits below the column bits; textures up to 256 wide keep them all.
+  static uint32_t Frac(int32_t c, uint32_t l) {
+    const uint32_t x = static_cast<uint32_t>(c);
+    return (l <= 8 ? x >> (8 - l) : x << (l - 8)) & 0xFF;
+  }
+};
+
+// Per-pixel work of the integer spans.
+struct IntPoint {
+  static constexpr int kTest = kSignedLessEqual;
+  static uint32_t Texel(const TexAddress16& t, int32_t u, int32_t v) { return t.pixels[t.Index(u, v)]; }
+};
+struct IntBilinear {
+  static constexpr int kTest = kUnsignedGreater;
+  static uint32_t Texel(const TexAddress16& t, int32_t u, int32_t v) {
+    return Bilinear(t.pixels, t.Index(u, v), t.maskW + 1, TexAddress16::Frac(u, t.lw), TexAddress16::Frac(v, t.lh));
+  }
+};
+
+// Integer perspective span; Shaded adds the Gouraud level (value[2], 8.16)
+// as a shadeTable multiplier.
+template <class Sampler, bool Shaded>
+void PerspectiveIntSpanT(const CRenderDevice& device, const SpanBlock& b) {
+  const TexAddress16 t(device.texture1);
+  const uint32_t* shade = device.material.shadeTable;
+  uint32_t* p = b.frame;
+  uint32_t* zb = b.depth;
+  uint32_t zp = b.z;                                // 0.32, per pixel
+  const uint32_t dzp = static_cast<uint32_t>(b.dz);
+  uint32_t Z = b.z;                                 // 0.32 at the run start
+  int32_t A = b.value[0], B = b.value[1];           // u/z, v/z x 2^32
+  const int32_t dA = b.step[0], dB = b.step[1];
+  uint32_t level = static_cast<uint32_t>(b.value[2]);        // 8.16
+  const uint32_t dlevel = static_cast<uint32_t>(b.step[2]);
+  int32_t u = PerspectiveDivide(A, Z), v = PerspectiveDivide(B, Z);  // 16.16
+  int32_t remaining = b.count;
+  while (remaining > 0) {
+    int32_t run, du, dv;
+    int32_t nu, nv;
+    if (remaining > 16) {
+      run = 16;
+      A = WrapAdd(A, Times(dA, 16));
+      B = WrapAdd(B, Times(dB, 16));
+      Z += dzp * 16u;
+      nu = PerspectiveDivide(A, Z);
+      nv = PerspectiveDivide(B, Z);
+      du = WrapSub(nu, u) >> 4;
+      dv = WrapSub(nv, v) >> 4;
+    } else {
+      run = remaining;
+      nu = PerspectiveDivide(WrapAdd(A, Times(dA, run)), Z + dzp * static_cast<uint32_t>(run));
+      nv = PerspectiveDivide(WrapAdd(B, Times(dB, run)), Z + dzp * static_cast<uint32_t>(run));
+      du = WrapSub(nu, u) / run;
+      dv = WrapSub(nv, v) / run;
+    }
+    remaining -= run;
+    for (int32_t n = run; n > 0; --n, ++p, ++zb, zp += dzp, u = WrapAdd(u, du), v = WrapAdd(v, dv)) {
+      if constexpr (Shaded) {
+        const uint32_t c = shade[(level >> 16) & 0xFF];
+        level += dlevel;
+        if (!DepthPasses<Sampler::kTest>(*zb, zp)) continue;
+        *p = Modulate(Sampler::Texel(t, u, v), c);
+      } else {
+        if (!DepthPasses<Sampler::kTest>(*zb, zp)) continue;
+        *p = Sampler::Texel(t, u, v);
+      }
+      *zb = zp;
+    }
+    u = nu;
+    v = nv;
+  }
+}
+
+// Floating-point perspective span: z and u, v (8.24) from 1/z, u/z, v/z.
+template <int Op, bool Filter>
+void PerspectiveFloatSpanT(const CRenderDevice& device, const SpanBlock& b) {
+  const TexAddress t(device.texture1);
+  const uint32_t opacity = static_cast<uint32_t>(device.opacity);
+  uint32_t* p = b.frame;
+  uint32_t* zb = b.depth;
+  float w = b.w, uw = b.uw, vw = b.vw;
+  const float dw = b.dw, duw = b.duw, dvw = b.dvw;
+  uint32_t z = static_cast<uint32_t>(RoundToInt32(w * 4294967296.0f));     // 0.32
+  const uint32_t dz = static_cast<uint32_t>(RoundToInt32(dw * 4294967296.0f));
+  int32_t u = RoundToInt32(uw / w * 16777216.0f);  // 8.24
+  int32_t v = RoundToInt32(vw / w * 16777216.0f);
+  int32_t remaining = b.count;
+  while (remaining > 0) {
+    int32_t run, du, dv, nu, nv;
+    if (remaining > 16) {
+      run = 16;
+      w = w + dw * 16.0f;
+      uw = uw + duw * 16.0f;
+      vw = vw + dvw * 16.0f;
+      nu = RoundToInt32(uw / w * 16777216.0f);
+      nv = RoundToInt32(vw / w * 16777216.0f);
+      du = WrapSub(nu, u) >> 4;
+      dv = WrapSub(nv, v) >> 4;
+    } else {
+      run = remaining;
+      const float k = static_cast<float>(run);
+      const float wk = 1.0f / (w + k * dw);
+      nu = RoundToInt32((uw + k * duw) * wk * 16777216.0f);
+      nv = RoundToInt32((vw + k * dvw) * wk * 16777216.0f);
+      du = WrapSub(nu, u) / run;
+      dv = WrapSub(nv, v) / run;
+    }
+    remaining -= run;
+    for (int32_t n = run; n > 0; --n, ++p, ++zb, z += dz, u = WrapAdd(u, du), v = WrapAdd(v, dv)) {
+      if (!DepthPasses<kSignedLessEqual>(*zb, z)) continue;
+      const uint32_t i = t.Index(u, v);
+      uint32_t s;
+      if constexpr (Filter) s = Bilinear(t.pixels, i, t.maskW + 1, t.FracU(u), t.FracV(v));
+      else s = t.pixels[i];
+      *p = Blend<Op>(s, *p, opacity);
+      if constexpr (Op == kOpaque) *zb = z;
+    }
+    u = nu;
+    v = nv;
+  }
+}
+
+}  // namespace
+
+SpanFn PerspectiveIntSpan(bool bilinear) {
+  return bilinear ? PerspectiveIntSpanT<IntBilinear, false> : PerspectiveIntSpanT<IntPoint, false>;
+}
+
+SpanFn PerspectiveGouraudSpan() { return PerspectiveIntSpanT<IntPoint, true>; }
+
+SpanFn PerspectiveFloatSpan(int blendMode, bool bilinear) {
+  if (!bilinear) return PerspectiveFloatSpanT<kOpaque, false>;
+  switch (blendMode) {
+    case 1: return PerspectiveFloatSpanT<kAdd, true>;
+    case 2: return PerspectiveFloatSpanT<kSub, true>;
+    case 4: return PerspectiveFloatSpanT<kHalfAlpha, true>;
+    case 8: return PerspectiveFloatSpanT<kMix, true>;
+    case 16: return PerspectiveFloatSpanT<kAddScaled, true>;
+    case 64: return PerspectiveFloatSpanT<kAlphaMix, true>;
+    default: return PerspectiveFloatSpanT<kOpaque, true>;
+  }
+}
+
+}  // namespace raster

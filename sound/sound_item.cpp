@@ -1,0 +1,3 @@
+#include "sound/sound_item.h"
+
+CSoundItem::~CSoundItem() = default;

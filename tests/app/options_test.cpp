@@ -1,0 +1,104 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/key_script.h"
+
+namespace {
+
+ParseOutcome Parse(std::vector<const char*> args, AppOptions* options) {
+  args.insert(args.begin(), "demoplayer");
+  return ParseCommandLine(static_cast<int>(args.size()), args.data(), options);
+}
+
+TEST(OptionsTest, DefaultsAreTheBuiltInSettings) {
+  AppOptions o;
+  ASSERT_TRUE(Parse({}, &o).run);
+  EXPECT_EQ(o.script, "vo.pld");
+  EXPECT_EQ(o.screenWidth, 640u);
+  EXPECT_EQ(o.screenHeight, 480u);
+  EXPECT_TRUE(o.stretchToScreen);
+  EXPECT_TRUE(o.bilinearStretch);
+  EXPECT_FALSE(o.showFps);
+  EXPECT_FALSE(o.windowed);
+  EXPECT_FALSE(o.headless);
+  EXPECT_EQ(o.fps, 50u);
+  EXPECT_EQ(o.frames, 500u);
+  EXPECT_FALSE(o.framesGiven);
+}
+
+TEST(OptionsTest, EveryOptionReachesItsField) {
+  AppOptions o;
+  const ParseOutcome r = Parse({"--windowed", "--screen", "512x384", "--no-stretch", "--nearest", "--show-fps",
+                                "--vsync", "--headless", "--fps", "30", "--frames", "7", "--dump", "a", "--dump-raw",
+                                "b", "--dump-screen", "c", "demo/x.pld"},
+                               &o);
+  ASSERT_TRUE(r.run);
+  EXPECT_TRUE(o.windowed);
+  EXPECT_EQ(o.screenWidth, 512u);
+  EXPECT_EQ(o.screenHeight, 384u);
+  EXPECT_FALSE(o.stretchToScreen);
+  EXPECT_FALSE(o.bilinearStretch);
+  EXPECT_TRUE(o.showFps);
+  EXPECT_TRUE(o.vsync);
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.fps, 30u);
+  EXPECT_EQ(o.frames, 7u);
+  EXPECT_TRUE(o.framesGiven);
+  EXPECT_EQ(o.dumpDirectory, "a");
+  EXPECT_EQ(o.rawDirectory, "b");
+  EXPECT_EQ(o.screenDirectory, "c");
+  EXPECT_EQ(o.script, "demo/x.pld");
+}
+
+TEST(OptionsTest, BadCommandLinesExitWithStatusTwo) {
+  const std::vector<std::vector<const char*>> bad = {
+      {"--bogus"},         {"--screen", "640"},   {"--screen", "0x480"}, {"--screen", "640x"},
+      {"--screen", "axb"}, {"--fps", "0"},        {"--fps", "fast"},     {"--frames", "-1"},
+      {"--frames"},        {"a.pld", "b.pld"},
+  };
+  for (const auto& args : bad) {
+    AppOptions o;
+    const ParseOutcome r = Parse(args, &o);
+    EXPECT_FALSE(r.run) << args[0];
+    EXPECT_EQ(r.status, 2) << args[0];
+  }
+}
+
+TEST(OptionsTest, HelpAndVersionExitWithStatusZero) {
+  for (const char* flag : {"--help", "--version"}) {
+    AppOptions o;
+    const ParseOutcome r = Parse({flag}, &o);
+    EXPECT_FALSE(r.run) << flag;
+    EXPECT_EQ(r.status, 0) << flag;
+  }
+}
+
+TEST(OptionsTest, ScreenSizes) {
+  uint32_t w = 0, h = 0;
+  EXPECT_TRUE(ParseScreenSize("1024x768", &w, &h));
+  EXPECT_EQ(w, 1024u);
+  EXPECT_EQ(h, 768u);
+  for (const char* bad : {"", "x", "640x", "x480", "640X480", "16385x10", "-640x480", "640x480x32", "99999999x1"})
+    EXPECT_FALSE(ParseScreenSize(bad, &w, &h)) << bad;
+}
+
+TEST(KeyScriptTest, ParsesFramesAndKeys) {
+  std::vector<ScriptedKey> keys;
+  ASSERT_TRUE(ParseKeyScript("3:F11,6:F2,7:F3,12:Escape", &keys));
+  ASSERT_EQ(keys.size(), 4u);
+  EXPECT_EQ(keys[0].frame, 3u);
+  EXPECT_EQ(keys[0].key, AppKey::kF11);
+  EXPECT_EQ(keys[2].key, AppKey::kF3);
+  EXPECT_EQ(keys[3].frame, 12u);
+  EXPECT_EQ(keys[3].key, AppKey::kEscape);
+  for (const char* bad : {"3", "3:F12", ":F2", "x:F2", "3:F2,,"}) {
+    EXPECT_FALSE(ParseKeyScript(bad, &keys)) << bad;
+    EXPECT_TRUE(keys.empty());
+  }
+}
+
+}  // namespace

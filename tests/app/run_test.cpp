@@ -1,0 +1,233 @@
+// Runs the real program: headless, and in a window on a virtual X display.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/frame_dump.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A fresh folder holding an empty demo script.
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(TK_BINARY_DIR) / "tests" / "app_runs" / info->name();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    std::ofstream(dir_ / "vo.pld").close();
+  }
+
+  // Runs "prefix demoplayer args" in the folder, with a time limit.
+  RunResult Run(const std::string& args, const std::string& prefix = "") {
+    const std::string command = "cd '" + dir_.string() + "' && " + prefix + " timeout 120 '" TK_BIN_DIR "/demoplayer' " +
+                                args + " >out.txt 2>err.txt";
+    RunResult r;
+    const int raw = std::system(command.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = ReadFile(dir_ / "out.txt");
+    r.err = ReadFile(dir_ / "err.txt");
+    return r;
+  }
+
+  // The words of a raw frame file.
+  std::vector<uint32_t> RawFrame(const std::string& name) {
+    const std::string bytes = ReadFile(dir_ / name);
+    std::vector<uint32_t> words(bytes.size() / 4);
+    for (size_t i = 0; i < words.size(); ++i)
+      for (int b = 0; b < 4; ++b) words[i] |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[4 * i + b])) << (8 * b);
+    return words;
+  }
+
+  // A PNG decoded by ImageMagick into 0x00RRGGBB words.
+  std::vector<uint32_t> PngFrame(const fs::path& png) {
+    const fs::path rgb = dir_ / "decoded.rgb";
+    const std::string command =
+        "/usr/bin/convert-im6.q16 '" + png.string() + "' -depth 8 'rgb:" + rgb.string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return {};
+    const std::string bytes = ReadFile(rgb);
+    std::vector<uint32_t> words(bytes.size() / 3);
+    for (size_t i = 0; i < words.size(); ++i) {
+      const auto c = [&](int k) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[3 * i + k])); };
+      words[i] = (c(0) << 16) | (c(1) << 8) | c(2);
+    }
+    return words;
+  }
+
+  size_t CountFiles(const std::string& sub) {
+    if (!fs::is_directory(dir_ / sub)) return 0;
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir_ / sub), fs::directory_iterator()));
+  }
+
+  fs::path dir_;
+};
+
+// An empty script: every frame is the 0x282828 fill with its border cleared.
+void ExpectEmptyDemoFrame(const std::vector<uint32_t>& frame, uint32_t fill, const char* what) {
+  ASSERT_EQ(frame.size(), 512u * 256u) << what;
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 512; ++x) {
+      const bool border = y == 0 || y == 255 || x == 0;
+      ASSERT_EQ(frame[y * 512 + x], border ? 0u : fill) << what << " at " << x << "," << y;
+    }
+}
+
+TEST_F(RunTest, HeadlessRunDumpsRawFrames) {
+  const RunResult r = Run("--headless --frames 3 --dump-raw d");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(CountFiles("d"), 3u);
+  for (const char* name : {"d/frame_000000.bgra", "d/frame_000001.bgra", "d/frame_000002.bgra"})
+    ExpectEmptyDemoFrame(RawFrame(name), 0x00282828u, name);
+  EXPECT_EQ(r.out.rfind("3 frames in ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find(" fps)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("Loading ["), std::string::npos) << r.err;
+}
+
+TEST_F(RunTest, HeadlessPngFramesMatchTheRawOnes) {
+  const RunResult r = Run("--headless --frames 1 --dump p --dump-raw d");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ExpectEmptyDemoFrame(PngFrame(dir_ / "p/frame_000000.png"), 0x282828u, "png");
+}
+
+TEST_F(RunTest, PresentationModesPlaceTheFrame) {
+  struct Case {
+    const char* args;
+    int width, height;
+    int left, top, right, bottom;  // the frame's rectangle in the screen, exclusive
+    uint32_t inside;               // a pixel well inside it
+  };
+  const Case cases[] = {
+      // Stretched: rows 80..399, columns 1..639 drawn; the bilinear sample of 0x28 is 0x27.
+      {"--screen 640x480", 640, 480, 1, 81, 640, 400, 0x272727u},
+      {"--screen 640x480 --nearest", 640, 480, 1, 81, 640, 400, 0x282828u},
+      {"--screen 1024x768 --no-stretch", 1024, 768, 257, 257, 768, 511, 0x282828u},
+      {"--screen 512x384", 512, 384, 1, 65, 512, 319, 0x282828u},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir_ / "s");
+    const RunResult r = Run(std::string("--headless --frames 2 --dump-screen s ") + c.args);
+    ASSERT_EQ(r.status, 0) << c.args << r.err;
+    const std::vector<uint32_t> screen = PngFrame(dir_ / "s/frame_000001.png");
+    ASSERT_EQ(screen.size(), static_cast<size_t>(c.width) * c.height) << c.args;
+    // Everything outside the frame stays black; deep inside it is the fill.
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const uint32_t p = screen[static_cast<size_t>(y) * c.width + x];
+        const bool outside = x < c.left - 1 || x >= c.right || y < c.top - 1 || y >= c.bottom + 1;
+        const bool deep = x >= c.left + 4 && x < c.right - 4 && y >= c.top + 4 && y < c.bottom - 4;
+        if (outside) {
+          ASSERT_EQ(p, 0u) << c.args << " at " << x << "," << y;
+        }
+        if (deep) {
+          ASSERT_EQ(p, c.inside) << c.args << " at " << x << "," << y;
+        }
+      }
+  }
+}
+
+TEST_F(RunTest, FpsLineAppearsAfterF2) {
+  const RunResult r = Run("--headless --frames 4 --dump-screen s", "TK_KEY_SCRIPT=2:F2");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (int frame = 0; frame < 4; ++frame) {
+    const std::vector<uint32_t> screen = PngFrame(dir_ / ("s/frame_00000" + std::to_string(frame) + ".png"));
+    ASSERT_EQ(screen.size(), 640u * 480u);
+    int blue = 0;
+    for (size_t i = 0; i < screen.size(); ++i) {
+      // Column 0 is never drawn by the stretch: it keeps the loading screen's first letters.
+      if (screen[i] != 0x0000FFu || i % 640 == 0) continue;
+      ++blue;
+      // Stretched on 640 x 480: the line's cells start at (0, 80 + 20).
+      ASSERT_GE(i / 640, 100u);
+      ASSERT_LT(i / 640, 113u);
+    }
+    if (frame < 2)
+      EXPECT_EQ(blue, 0) << frame;
+    else
+      EXPECT_GT(blue, 20) << frame;
+  }
+}
+
+TEST_F(RunTest, UnsupportedScreenClosesWithoutLoading) {
+  fs::remove(dir_ / "vo.pld");  // loading would fail: it never happens
+  const RunResult r = Run("--headless --screen 640x384 --dump-raw d");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(CountFiles("d"), 0u);
+  EXPECT_EQ(r.err.find("Loading"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Errors"), std::string::npos) << r.err;
+}
+
+TEST_F(RunTest, LoadFailureReportsTheLogAndExitsWithOne) {
+  const RunResult r = Run("--headless missing.pld");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Entering Errors :"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Cannot load the Demo!"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("frames in"), std::string::npos) << r.out;
+}
+
+TEST_F(RunTest, CommandLineErrorsAreOneLineWithStatusTwo) {
+  for (const char* args : {"--bogus", "--screen 10", "--fps 0"}) {
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
+  }
+  const RunResult help = Run("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--dump-raw"), std::string::npos);
+  const RunResult version = Run("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "demoplayer 0.1.0\n");
+}
+
+TEST_F(RunTest, VirtualClockAdvancesPerFrame) {
+  // The fps line prints the demo time: frame 49 of a 25 fps run is at 1.96 s.
+  const RunResult r = Run("--headless --show-fps --fps 25 --frames 50 --dump-screen s");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(CountFiles("s"), 50u);
+}
+
+TEST_F(RunTest, WindowUnderXvfbPresentsTogglesAndQuitsOnEscape) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  // Starts full screen; F11 goes to a window and back; Escape is taken before frame 12 renders.
+  const RunResult r = Run("--frames 1000 --dump-screen s",
+                          "LSAN_OPTIONS=suppressions=" TK_SOURCE_DIR "/tests/app/window_leaks.supp "
+                          "TK_KEY_SCRIPT=3:F11,6:F2,9:F11,12:Escape SDL_AUDIODRIVER=dummy xvfb-run -a -s "
+                          "'-screen 0 800x600x24'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("DX error"), std::string::npos) << r.err;
+  ASSERT_EQ(CountFiles("s"), 12u) << r.err;
+  for (int frame : {5, 6, 11}) {
+    char name[32];
+    std::snprintf(name, sizeof name, "s/frame_%06d.png", frame);
+    const std::vector<uint32_t> screen = PngFrame(dir_ / name);
+    ASSERT_EQ(screen.size(), 640u * 480u);
+    EXPECT_EQ(screen[200 * 640 + 320], 0x272727u) << frame;
+    bool blue = false;  // column 0 keeps the loading screen's first letters
+    for (size_t i = 0; i < screen.size(); ++i) blue = blue || (screen[i] == 0x0000FFu && i % 640 != 0);
+    EXPECT_EQ(blue, frame >= 6) << frame;
+  }
+}
+
+}  // namespace

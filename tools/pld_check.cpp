@@ -1,0 +1,224 @@
+#include "tools/pld_check.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/error_log.h"
+#include "demo/class_registry.h"
+#include "demo/demo.h"
+#include "demo/effect.h"
+#include "demo/layer.h"
+#include "demo/load_progress.h"
+#include "demo/part.h"
+#include "demo/transition.h"
+#include "platform/audio_output.h"
+#include "render/render_device.h"
+
+#include "demo/music_part.h"
+
+namespace pld {
+
+namespace {
+
+// The log's messages since the last call, joined; the log is emptied.
+std::string TakeLog() {
+  std::string text;
+  for (const CErrorEntry& e : TKError::Instance()->Entries()) {
+    std::string m = e.Message();
+    while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+    text += "\n    " + m;
+  }
+  TKError::Destroy();
+  return text;
+}
+
+std::string Quoted(const char* name) { return name ? "\"" + std::string(name) + "\"" : "(unnamed)"; }
+
+std::string Seconds(float s) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g s", static_cast<double>(s));
+  return buf;
+}
+
+std::string Reason(int code) {
+  switch (code) {
+    case 1: return "no device (code 1)";
+    case 3: return "its device cannot be created (code 3)";
+    case 5: return "a parameter is missing or of the wrong kind (code 5)";
+    case 11: return "a file it needs cannot be loaded (code 11)";
+    default: return "failed with code " + std::to_string(code);
+  }
+}
+
+// Restores the working directory when the check ends.
+class DirectoryScope {
+ public:
+  explicit DirectoryScope(const std::string& dir) {
+    char buf[PATH_MAX];
+    if (getcwd(buf, sizeof buf)) saved_ = buf;
+    if (!dir.empty()) changed_ = chdir(dir.c_str()) == 0;
+  }
+  ~DirectoryScope() {
+    if (changed_ && !saved_.empty() && chdir(saved_.c_str()) != 0) {
+    }
+  }
+  bool ok() const { return changed_; }
+
+ private:
+  std::string saved_;
+  bool changed_ = false;
+};
+
+// The player's own sequence: plug-in step, script, every initialisation step.
+bool LoadsLikeThePlayer(const std::string& file, std::string* log) {
+  TKError::Destroy();
+  bool ok = false;
+  {
+    CDemoSoft demo;
+    CRenderDevice device(512, 256);
+    device.init();
+    if (demo.RegisterClasses() == 0 && demo.ReadScript(file.c_str()) == 0) {
+      LoadProgress progress;
+      int r = 0;
+      for (int step = 0; !progress.done && r == 0 && step < 1000000; ++step) r = demo.InitStep(&device, &progress);
+      ok = r == 0 && progress.done;
+    }
+    *log = TakeLog();
+  }
+  TKError::Destroy();
+  return ok;
+}
+
+// Every element initialised on its own, so that one failure does not hide
+// the next.
+void Diagnose(const std::string& file, std::vector<std::string>* problems, std::vector<std::string>* warnings) {
+  TKError::Destroy();
+  CDemoSoft demo;
+  if (demo.RegisterClasses() != 0) {
+    problems->push_back("the classes cannot be registered:" + TakeLog());
+    return;
+  }
+  if (demo.ReadScript(file.c_str()) != 0) {
+    problems->push_back("the script cannot be read:" + TakeLog());
+    return;
+  }
+  CRenderDevice visual1(512, 256);
+  visual1.init();
+  // The first step brings up the sound manager and the visual2 device.
+  LoadProgress progress;
+  if (demo.InitStep(&visual1, &progress) != 0) {
+    problems->push_back("the devices cannot be created:" + TakeLog());
+    return;
+  }
+  TakeLog();
+  CRenderDevice* visual2 = demo.Visual2Device();
+
+  auto span = [&](const std::string& what, const CPartTime& t) {
+    if (!(t.start < t.end)) warnings->push_back("warning: " + what + ": the span " + Seconds(t.start) + " to " +
+                                                Seconds(t.end) + " is never current");
+  };
+  const char* lists[2] = {"visual1", "visual2"};
+  for (int l = 0; l < 2; ++l) {
+    const auto& parts = l == 0 ? demo.Visual1Parts() : demo.Visual2Parts();
+    CRenderDevice* device = l == 0 ? &visual1 : visual2;
+    for (size_t p = 0; p < parts.size(); ++p) {
+      CPart& part = *parts[p];
+      const std::string partName = std::string(lists[l]) + " part " + std::to_string(p) + " " + Quoted(part.Name()) +
+                                   " (" + Seconds(part.time.start) + " to " + Seconds(part.time.end) + ")";
+      span(partName, part.time);
+      for (size_t y = 0; y < part.layers.size(); ++y) {
+        CLayer& layer = *part.layers[y];
+        const std::string layerName =
+            partName + ", layer " + std::to_string(y) + " " + Quoted(layer.hasName ? layer.name.c_str() : nullptr);
+        for (size_t k = 0; k < layer.effects.size(); ++k) {
+          CEffect& effect = *layer.effects[k];
+          const std::string effectName =
+              layerName + ", effect " + std::to_string(k) + " \"" + effect.ClassNameText() + "\"";
+          const int r = effect.SetDeviceAndInit(device);
+          const std::string log = TakeLog();
+          if (r != 0) {
+            problems->push_back(effectName + ": " + Reason(r) + log);
+            continue;
+          }
+          for (int i = 0; i < effect.SynchroCount(); ++i) {
+            CSynchroLink* link = effect.GetSynchroLink(i);
+            if (link && !link->synchro)
+              warnings->push_back("warning: " + effectName + ": no synchro is named \"" + link->name +
+                                  "\": the link reads 0");
+          }
+        }
+      }
+    }
+  }
+  const auto& transitions = demo.Transitions();
+  for (size_t i = 0; i < transitions.size(); ++i) {
+    CTransition& t = *transitions[i];
+    const std::string name = "transition " + std::to_string(i) + " \"" + t.ClassNameText() + "\" (" +
+                             Seconds(t.time.start) + " to " + Seconds(t.time.end) + ")";
+    span(name, t.time);
+    const int r = t.InitDevices(&visual1, visual2);
+    const std::string log = TakeLog();
+    if (r != 0) problems->push_back(name + ": " + Reason(r) + log);
+  }
+  const auto& music = demo.MusicParts();
+  for (size_t i = 0; i < music.size(); ++i) {
+    CMusicPart& m = *music[i];
+    const std::string name = "music part " + std::to_string(i) + " " + Quoted(m.Name()) + " (" +
+                             Seconds(m.time.start) + " to " + Seconds(m.time.end) + ")";
+    const int r = m.Init(demo.SoundManager());
+    const std::string log = TakeLog();
+    if (r != 0) {
+      problems->push_back(name + ": " +
+                          (demo.SoundManager() ? std::string("it names no file (code 5)")
+                                               : std::string("there is no sound device to play it (code 5)")) +
+                          log);
+      continue;
+    }
+    if (m.SoundItem() < 0) warnings->push_back("warning: " + name + ": the file does not load: it never plays" + log);
+    else
+      span(name, m.time);
+  }
+  TakeLog();
+}
+
+}  // namespace
+
+bool CheckScript(const std::string& path, std::vector<std::string>* problems, std::vector<std::string>* warnings) {
+  // The player opens its script in its working directory and finds every
+  // file from there.
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
+  const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+  DirectoryScope scope(dir);
+  if (!dir.empty() && !scope.ok()) {
+    problems->push_back("cannot enter the folder " + dir);
+    return false;
+  }
+  if (access(file.c_str(), R_OK) != 0) {
+    problems->push_back("LibDemo : Cannot open pld file " + path);
+    return false;
+  }
+  // Music is loaded and measured, never played.
+  const AudioOutputKind audio = DefaultAudioOutputKind();
+  SetDefaultAudioOutputKind(AudioOutputKind::Null);
+  std::string loadLog;
+  const bool loads = LoadsLikeThePlayer(file, &loadLog);
+  std::vector<std::string> found;
+  Diagnose(file, &found, warnings);
+  SetDefaultAudioOutputKind(audio);
+  if (loads) {
+    // Loading succeeded; anything the element-by-element pass disliked is
+    // still worth a look.
+    for (const std::string& f : found) warnings->push_back("warning: " + f);
+    return true;
+  }
+  if (found.empty()) found.push_back("loading fails:" + loadLog);
+  problems->insert(problems->end(), found.begin(), found.end());
+  return false;
+}
+
+}  // namespace pld

@@ -1,0 +1,203 @@
+// pldtool: the demo script's text form and checks.
+//
+//   pldtool classes                       every registered class with its parameters
+//   pldtool decompile SCRIPT.pld [-o F]   the script as text (standard output by default)
+//   pldtool compile FILE [-o SCRIPT.pld]  text (or - for standard input) to a script
+//   pldtool check SCRIPT.pld              loads the demo as the player does
+//
+// Exit status 0 on success, 1 when the input has problems, 2 for usage errors.
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "demo/class_registry.h"
+#include "demo/effect.h"
+#include "demo/transition.h"
+#include "tools/pld_check.h"
+#include "tools/pld_text.h"
+
+namespace {
+
+bool ReadAll(const std::string& path, std::string* out) {
+  if (path == "-") {
+    std::ostringstream s;
+    s << std::cin.rdbuf();
+    *out = s.str();
+    return true;
+  }
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  out->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  return !f.bad();
+}
+
+// Writes to a temporary beside the destination, then renames it over, so a
+// failed write never leaves half a file.
+bool WriteAll(const std::string& path, const std::string& bytes) {
+  if (path == "-") {
+    std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::cout.flush();
+    return static_cast<bool>(std::cout);
+  }
+  const std::string temp = path + ".tmp";
+  {
+    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+    if (!f) return false;
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    if (!f) {
+      std::remove(temp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+void Print(const std::vector<std::string>& lines) {
+  for (const std::string& l : lines) std::cerr << l << "\n";
+}
+
+const char* KindText(int kind) {
+  const char* name = pld::KindName(kind);
+  return *name ? name : "?";
+}
+
+int Classes() {
+  pld::EnsureClasses();
+  CClassList* list = CClassList::Instance();
+  for (int c = 0; c < list->Count(); ++c) {
+    ClassDesc* desc = list->Get(c);
+    const bool effect = desc->ClassKind() == kEffectClass;
+    std::cout << desc->ClassName() << "  (" << (effect ? "effect" : "transition") << ")  \"" << desc->Description()
+              << "\"\n";
+    int count = 0, synchros = 0;
+    std::vector<std::string> rows;
+    if (effect) {
+      EffectPtr e(static_cast<CEffect*>(desc->Create()));
+      if (!e) continue;
+      count = e->ParamCount();
+      synchros = e->SynchroCount();
+      for (int i = 0; i < count; ++i) {
+        const char* name = e->ParamName(i);
+        rows.push_back("    " + std::to_string(i) + "  " + KindText(e->ParamKind(i)) + " (" +
+                       std::to_string(e->ParamKind(i)) + ")  " + (name ? "\"" + std::string(name) + "\"" : "(no name)"));
+      }
+    } else {
+      TransitionPtr t(static_cast<CTransition*>(desc->Create()));
+      if (!t) continue;
+      count = t->ParamCount();
+      for (int i = 0; i < count; ++i) {
+        const char* name = t->ParamName(i);
+        rows.push_back("    " + std::to_string(i) + "  " + KindText(t->ParamKind(i)) + " (" +
+                       std::to_string(t->ParamKind(i)) + ")  " + (name ? "\"" + std::string(name) + "\"" : "(no name)"));
+      }
+    }
+    std::cout << "  parameters: " << count;
+    if (effect) std::cout << "   synchros: " << synchros;
+    std::cout << "\n";
+    for (const std::string& r : rows) std::cout << r << "\n";
+  }
+  return 0;
+}
+
+int Decompile(const std::string& input, const std::string& output) {
+  std::string bytes;
+  if (!ReadAll(input, &bytes)) {
+    std::cerr << "pldtool: cannot read " << input << "\n";
+    return 1;
+  }
+  std::string text;
+  std::vector<std::string> problems, warnings;
+  const bool ok = pld::Decompile(std::vector<uint8_t>(bytes.begin(), bytes.end()), &text, &problems, &warnings);
+  Print(warnings);
+  if (!ok) {
+    for (const std::string& p : problems) std::cerr << input << ": " << p << "\n";
+    return 1;
+  }
+  if (!WriteAll(output, text)) {
+    std::cerr << "pldtool: cannot write " << output << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+int Compile(const std::string& input, const std::string& output) {
+  std::string text;
+  if (!ReadAll(input, &text)) {
+    std::cerr << "pldtool: cannot read " << input << "\n";
+    return 1;
+  }
+  std::vector<uint8_t> script;
+  std::vector<std::string> problems, warnings;
+  const bool ok = pld::Compile(text, input == "-" ? "<stdin>" : input, &script, &problems, &warnings);
+  Print(warnings);
+  if (!ok) {
+    Print(problems);
+    std::cerr << "pldtool: " << problems.size() << " problem" << (problems.size() == 1 ? "" : "s")
+              << "; nothing written\n";
+    return 1;
+  }
+  if (!WriteAll(output, std::string(script.begin(), script.end()))) {
+    std::cerr << "pldtool: cannot write " << output << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+int Check(const std::string& input) {
+  std::vector<std::string> problems, warnings;
+  const bool ok = pld::CheckScript(input, &problems, &warnings);
+  Print(warnings);
+  Print(problems);
+  if (!ok) {
+    std::cerr << input << ": the demo would not load (" << problems.size() << " problem"
+              << (problems.size() == 1 ? "" : "s") << ")\n";
+    return 1;
+  }
+  std::cout << input << ": the demo loads\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"pldtool: the demo script's text form"};
+  app.require_subcommand(1);
+
+  app.add_subcommand("classes", "List every registered class with its parameters and synchro count");
+
+  std::string decompileIn, decompileOut = "-";
+  CLI::App* decompile = app.add_subcommand("decompile", "Write a script as text");
+  decompile->add_option("script", decompileIn, "the binary script (.pld)")->required();
+  decompile->add_option("-o,--output", decompileOut, "the text file (default: standard output)");
+
+  std::string compileIn, compileOut = "vo.pld";
+  CLI::App* compile = app.add_subcommand("compile", "Write the script a text describes");
+  compile->add_option("text", compileIn, "the text form (- for standard input)")->required();
+  compile->add_option("-o,--output", compileOut, "the binary script (default: vo.pld; - for standard output)");
+
+  std::string checkIn;
+  CLI::App* check = app.add_subcommand("check", "Load a script as the player does and report every problem");
+  check->add_option("script", checkIn, "the binary script (.pld)")->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;
+  }
+  if (app.got_subcommand("classes")) return Classes();
+  if (*decompile) return Decompile(decompileIn, decompileOut);
+  if (*compile) return Compile(compileIn, compileOut);
+  if (*check) return Check(checkIn);
+  return 2;
+}
