@@ -41,13 +41,15 @@ CPlayer::CPlayer(const AppOptions& options)
 
 CPlayer::~CPlayer() { Shutdown(); }
 
+void CPlayer::UseHeadlessDisplay(std::unique_ptr<CDisplay> display) { headlessDisplay_ = std::move(display); }
+
 bool CPlayer::CreateDisplay() {
   DisplayMode mode;
   mode.width = options_.screenWidth;
   mode.height = options_.screenHeight;
   mode.bitsPerPixel = 32;
   if (options_.headless) {
-    display_ = std::make_unique<CHeadlessDisplay>();
+    display_ = headlessDisplay_ ? std::move(headlessDisplay_) : std::make_unique<CHeadlessDisplay>();
     pump_ = std::make_unique<CHeadlessEventPump>();
   } else {
     SdlDisplayOptions sdl;
@@ -129,6 +131,10 @@ void CPlayer::SetUpPresentation() {
       device_ = std::make_unique<CRenderDevice>(kFrameWidth, kFrameHeight);
       device_->init();
       device_->useExternalPixels();
+      // Until the first frame points it at the back buffer, the device draws
+      // into memory of its own size (guard row included).
+      directFallback_.assign(static_cast<size_t>(kFrameWidth) * (kFrameHeight + 1) + 1, 0);
+      device_->setPixels(directFallback_.data());
       break;
     case PresentationMode::kNone:
       break;
@@ -282,16 +288,23 @@ void CPlayer::RenderTarget(uint32_t* locked, int pitchWords) {
     case PresentationMode::kStretched:
       // The stretch lands in the back buffer when its rows follow each other
       // at the surface's width; otherwise in the surface, copied afterwards.
-      if (pitchWords == stretch_->Width())
+      if (pitchWords == stretch_->Width()) {
         stretch_->SetExternalPixels(locked + static_cast<size_t>(presentation_.frameY) * pitchWords);
-      else
+      } else {
+        // The surface starts from what the back buffer shows, so the pixels
+        // the stretch leaves alone stay as they are there.
         stretch_->RestoreOwnPixels();
+        const uint32_t* in = locked + static_cast<size_t>(presentation_.frameY) * pitchWords;
+        const int words = std::min(stretch_->Width(), pitchWords);
+        for (int row = 0; row < stretch_->Height(); ++row, in += pitchWords)
+          std::memcpy(stretch_->Pixels() + static_cast<size_t>(row) * stretch_->Width(), in,
+                      static_cast<size_t>(words) * sizeof(uint32_t));
+      }
       break;
     case PresentationMode::kDirect:
       if (pitchWords == kFrameWidth) {
         device_->setPixels(locked + static_cast<size_t>(kDirectRow) * pitchWords);
       } else {
-        directFallback_.resize(static_cast<size_t>(kFrameWidth) * (kFrameHeight + 1) + 1);
         device_->setPixels(directFallback_.data());
       }
       break;

@@ -33,6 +33,10 @@ class CPlayer {
 
   int Run();
 
+  // A headless run presents on this display instead of a plain headless one
+  // (one whose pitch is wider than its width, say).
+  void UseHeadlessDisplay(std::unique_ptr<CDisplay> display);
+
   // The window procedure: one platform event.
   void Dispatch(const PumpEvent& event);
 
@@ -61,6 +65,7 @@ class CPlayer {
 
   std::unique_ptr<CEventPump> pump_;
   std::unique_ptr<CDisplay> display_;
+  std::unique_ptr<CDisplay> headlessDisplay_;
   std::unique_ptr<CVirtualTickClock> virtualClock_;
   CTickClock* previousClock_ = nullptr;
   std::unique_ptr<CFpsCounter> fpsCounter_;

@@ -33,7 +33,8 @@ struct Scene {
   struct Screen {
     float x, y, depth, u, v, level;
   };
-  std::vector<Screen> screen;  // three per triangle
+  std::vector<Screen> screen;  // three per triangle, or one per vertex when indexed
+  bool indexed = false;
 };
 
 // A vertex that projects to (sx, sy) at camera depth z on a 90-degree view.
@@ -72,13 +73,35 @@ void AddQuad(Scene& s, float x0, float y0, float x1, float y1, float z, float u0
   }
 }
 
+// A mesh grid: 65 x 33 shared vertices, two triangles per cell.
 Scene GridScene() {
   Scene s;
+  const float levels[4] = {40.0f, 200.0f, 120.0f, 250.0f};
+  for (int y = 0; y <= 32; ++y)
+    for (int x = 0; x <= 64; ++x) {
+      const float sx = static_cast<float>(x * 8), sy = static_cast<float>(y * 8);
+      s.vertices.push_back(At(sx, sy, 4.0f, sx / 256.0f, sy / 256.0f, levels[(x + y) % 4]));
+    }
   for (int cy = 0; cy < 32; ++cy)
     for (int cx = 0; cx < 64; ++cx) {
-      const float x = static_cast<float>(cx * 8), y = static_cast<float>(cy * 8);
-      AddQuad(s, x, y, x + 8, y + 8, 4.0f, x / 256.0f, y / 256.0f, (x + 8) / 256.0f, (y + 8) / 256.0f);
+      const uint16_t i0 = static_cast<uint16_t>(cy * 65 + cx);
+      const uint16_t corner[4] = {i0, static_cast<uint16_t>(i0 + 1), static_cast<uint16_t>(i0 + 66),
+                                  static_cast<uint16_t>(i0 + 65)};
+      const int tri[2][3] = {{0, 1, 2}, {0, 2, 3}};  // clockwise on the screen
+      for (const auto& t : tri) {
+        RenderFace f{};
+        f.a = corner[t[0]];
+        f.b = corner[t[1]];
+        f.c = corner[t[2]];
+        f.nz = -1.0f;
+        s.faces.push_back(f);
+      }
     }
+  for (const RenderVertex& v : s.vertices) {
+    const float sx = v.x * (kWidth / 2) / v.z + kWidth / 2, sy = kHeight / 2 - v.y * (kWidth / 2) / v.z;
+    s.screen.push_back({sx, sy, 1.0f - 1.0f / v.z, v.u, v.v, v.level / 255.0f});
+  }
+  s.indexed = true;
   return s;
 }
 
@@ -225,12 +248,17 @@ void RunMesa(benchmark::State& state, const Family& family, bool grid) {
   } else {
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   }
-  const GLsizei count = static_cast<GLsizei>(scene.screen.size());
+  std::vector<GLushort> indices;
+  for (const RenderFace& f : scene.faces) indices.insert(indices.end(), {f.a, f.b, f.c});
+  const GLsizei count = static_cast<GLsizei>(scene.indexed ? indices.size() : scene.screen.size());
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT);
   for (auto _ : state) {
     glClear(GL_DEPTH_BUFFER_BIT);
-    glDrawArrays(GL_TRIANGLES, 0, count);
+    if (scene.indexed)
+      glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, indices.data());
+    else
+      glDrawArrays(GL_TRIANGLES, 0, count);
     glFinish();
   }
   state.counters["coverage"] = Coverage(mesa.buffer.data());

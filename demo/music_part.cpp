@@ -20,8 +20,11 @@ int CMusicPart::Init(CSoundManager* manager) {
   manager->Select(soundItem_);
   // A part never outlasts its file; a file that failed to load has length 0.
   const int length = manager->GetLength();
-  if (static_cast<int>((time.end - time.start) * 1000.0f) > length)
-    time.end = static_cast<float>(length) * 0.001f + time.start;
+  // Spans too long for an int of milliseconds ("until the end of the demo")
+  // are longer than any file; converting them would overflow.
+  const float span = (time.end - time.start) * 1000.0f;
+  const bool longer = span >= 2147483648.0f || (span > -2147483648.0f && static_cast<int>(span) > length);
+  if (longer) time.end = static_cast<float>(length) * 0.001f + time.start;
   manager->Select(-1);
   return kOk;
 }

@@ -1,9 +1,12 @@
 #include "effects/grid_soft.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstddef>
 
 #include "core/error_log.h"
+#include "core/kernel_mode.h"
 #include "render/texture.h"
 #include "surface/surface.h"
 
@@ -36,6 +39,28 @@ inline uint32_t Bilinear(const uint32_t* texel, int pitch, uint32_t fu, uint32_t
     out |= c << shift;
   }
   return out;
+}
+
+// The same sum on 16-bit lanes: the pixel and its right neighbour of one
+// row side by side; every partial sum stays below 2^16 (the weights add up
+// to at most 254), so the lanes never carry.
+inline uint32_t BilinearSse2(const uint32_t* texel, int pitch, uint32_t fu, uint32_t fv) {
+  const uint32_t w00 = ((255 - fu) * (255 - fv)) >> 8;
+  const uint32_t w01 = ((255 - fu) * fv) >> 8;
+  const uint32_t w10 = (fu * (255 - fv)) >> 8;
+  const uint32_t w11 = (fu * fv) >> 8;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(texel)), zero);
+  const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(texel + pitch)), zero);
+  const __m128i topWeights = _mm_set_epi16(static_cast<short>(w10), static_cast<short>(w10), static_cast<short>(w10),
+                                           static_cast<short>(w10), static_cast<short>(w00), static_cast<short>(w00),
+                                           static_cast<short>(w00), static_cast<short>(w00));
+  const __m128i bottomWeights = _mm_set_epi16(static_cast<short>(w11), static_cast<short>(w11), static_cast<short>(w11),
+                                              static_cast<short>(w11), static_cast<short>(w01), static_cast<short>(w01),
+                                              static_cast<short>(w01), static_cast<short>(w01));
+  __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, topWeights), _mm_mullo_epi16(bottom, bottomWeights));
+  sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_srli_epi16(sum, 8), zero)));
 }
 
 // d = sat(s + ((d * m) >> 8)) per channel, alpha included.
@@ -123,6 +148,7 @@ struct CGridSoft::Texels {
   size_t pitch;
   int ushift, vshift, fushift, fvshift;
   uint32_t umask, vmask;
+  bool plain;  // the per-channel sum instead of the packed one
 
   const uint32_t* At(int32_t u, int32_t v) const {
     const uint32_t column = Bits(u >> ushift) & umask;
@@ -133,7 +159,8 @@ struct CGridSoft::Texels {
   uint32_t Filtered(int32_t u, int32_t v) const {
     const uint32_t fu = Bits(u >> fushift) & 255u;
     const uint32_t fv = Bits(v >> fvshift) & 255u;
-    return Bilinear(At(u, v), static_cast<int>(pitch), fu, fv);
+    return plain ? Bilinear(At(u, v), static_cast<int>(pitch), fu, fv)
+                 : BilinearSse2(At(u, v), static_cast<int>(pitch), fu, fv);
   }
 };
 
@@ -147,6 +174,7 @@ CGridSoft::Texels CGridSoft::MakeTexels() const {
   t.fvshift = 16 - heightBits;
   t.umask = widthMask;
   t.vmask = heightMask;
+  t.plain = UsePlainKernels();
   return t;
 }
 

@@ -1,16 +1,19 @@
 #include "maths/controller.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <cmath>
 
 #include "core/error_log.h"
 
 namespace {
 
-int CompareKeyTimes(const void* a, const void* b) {
-  const CKey* ka = *static_cast<CKey* const*>(a);
-  const CKey* kb = *static_cast<CKey* const*>(b);
-  // Never 0: keys with equal times end up in no defined order.
-  return ka->time > kb->time ? 1 : -1;
+// By time, NaN last. A comparison that never reports equality (as the
+// classic qsort callback "1 when greater, else -1") is no ordering at all and
+// lets sort routines run off the array; this one is a strict weak ordering,
+// and the stable sort keeps keys with equal times in insertion order.
+bool EarlierKey(const CKey* a, const CKey* b) {
+  if (std::isnan(b->time)) return !std::isnan(a->time);
+  return a->time < b->time;
 }
 
 bool StrictlyIncreasing(const std::vector<CKey*>& keys) {
@@ -46,9 +49,9 @@ int CController::SortKeysMatching(int index, bool (*sameValue)(const CKey*, cons
   CKey* selected = keys_[static_cast<size_t>(index)];
   const float time = selected->time;
 
-  // Keys arriving in order (as from a file) leave the list as it is; qsort
-  // would give the same order, at a cost that grows with every key.
-  if (!StrictlyIncreasing(keys_)) std::qsort(keys_.data(), keys_.size(), sizeof(CKey*), CompareKeyTimes);
+  // Keys arriving in order (as from a file) leave the list as it is, without
+  // a sort per key.
+  if (!StrictlyIncreasing(keys_)) std::stable_sort(keys_.begin(), keys_.end(), EarlierKey);
 
   for (size_t i = 0; i < keys_.size(); ++i) {
     if (keys_[i]->time == time && (!sameValue || sameValue(keys_[i], selected))) return static_cast<int>(i);

@@ -249,6 +249,17 @@ struct TexAddress {
   // The 8 bits below the column and row bits.
   uint32_t FracU(int32_t u) const { return (static_cast<uint32_t>(u) >> (16 - lw)) & 0xFF; }
   uint32_t FracV(int32_t v) const { return (static_cast<uint32_t>(v) >> (16 - lh)) & 0xFF; }
+
+  // The same with coordinates kept shifted left by lw (u) and lh (v) in 64
+  // bits: the column bits then start at bit 24 and the fraction bits at 16
+  // whatever the size, so the spans step U = u << lw and need no variable
+  // shift. Carries above bit 32 + lw never reach the bits read.
+  uint64_t ShiftU(int32_t u) const { return static_cast<uint64_t>(static_cast<uint32_t>(u)) << lw; }
+  uint64_t ShiftV(int32_t v) const { return static_cast<uint64_t>(static_cast<uint32_t>(v)) << lh; }
+  uint32_t IndexShifted(uint64_t U, uint64_t V) const {
+    return (static_cast<uint32_t>(V >> 24) & maskH) * (maskW + 1) + (static_cast<uint32_t>(U >> 24) & maskW);
+  }
+  static uint32_t FracShifted(uint64_t C) { return static_cast<uint32_t>(C >> 16) & 0xFF; }
 };
 
 // Four-sample filter with weights ((255 - fu) * (255 - fv)) >> 8 etc.; the
@@ -263,8 +274,26 @@ inline uint32_t Bilinear(const uint32_t* p, uint32_t index, uint32_t width, uint
   const uint32_t w11 = (fu * fv) >> 8;
   const uint32_t a = p[index], b = p[index + width], c = p[index + 1], d = p[index + width + 1];
   if constexpr (std::is_same_v<K, Packed>) {
+#if defined(__x86_64__) || defined(_M_X64)
+    // (a, c) and (b, d) are adjacent words: one 64-bit load each.
+    (void)a, (void)b, (void)c, (void)d;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + index)), zero);
+    const __m128i bottom =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + index + width)), zero);
+    const __m128i wt = _mm_set_epi16(static_cast<short>(w10), static_cast<short>(w10), static_cast<short>(w10),
+                                     static_cast<short>(w10), static_cast<short>(w00), static_cast<short>(w00),
+                                     static_cast<short>(w00), static_cast<short>(w00));
+    const __m128i wb = _mm_set_epi16(static_cast<short>(w11), static_cast<short>(w11), static_cast<short>(w11),
+                                     static_cast<short>(w11), static_cast<short>(w01), static_cast<short>(w01),
+                                     static_cast<short>(w01), static_cast<short>(w01));
+    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, wt), _mm_mullo_epi16(bottom, wb));
+    sum = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+#else
     const uint64_t sum = Expand(a) * w00 + Expand(b) * w01 + Expand(c) * w10 + Expand(d) * w11;
     return Compact((sum >> 8) & kLaneLow);
+#endif
   } else {
     uint32_t r = 0;
     for (int k = 0; k < 32; k += 8)

@@ -7,6 +7,12 @@
 
 #include "render/raster.h"
 
+#if defined(__GNUC__)
+#define TK_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define TK_ALWAYS_INLINE inline
+#endif
+
 namespace raster {
 
 // A triangle whose vertices fall outside the frame (a projection the clip
@@ -40,33 +46,35 @@ class EdgeWalker {
   }
 
   // Calls scan(row, xl, count, left, right) for every scanline with count > 0.
+  // Inlined into each set-up and working on local copies of the edges, so
+  // the edge state stays in registers across the span calls.
   template <class Scan>
-  void Walk(Scan&& scan) {
+  TK_ALWAYS_INLINE void Walk(Scan&& scan) {
     int top = 0, bottom = 0;
     for (int i = 1; i < 3; ++i) {
       if (vertex_[i].y < vertex_[top].y) top = i;
       if (vertex_[i].y > vertex_[bottom].y) bottom = i;
     }
     if (top == bottom) return;
-    bottom_ = bottom;
-    left_.end = top;
-    right_.end = top;
-    if (!NextSegment<NL, -1>(left_)) return;
-    if (!NextSegment<NR, +1>(right_)) return;
+    Edge left, right;
+    left.end = top;
+    right.end = top;
+    if (!NextSegment<NL, -1>(vertex_, bottom, left)) return;
+    if (!NextSegment<NR, +1>(vertex_, bottom, right)) return;
     int32_t row = Ceil16(vertex_[top].y);
     for (;;) {
-      const int32_t xl = Ceil16(left_.x);
-      const int32_t count = Ceil16(right_.x) - xl;
-      if (count > 0) scan(row, xl, count, left_, right_);
+      const int32_t xl = Ceil16(left.x);
+      const int32_t count = Ceil16(right.x) - xl;
+      if (count > 0) scan(row, xl, count, static_cast<const Edge&>(left), static_cast<const Edge&>(right));
       ++row;
-      if (--left_.remaining > 0) {
-        Step<NL>(left_);
-      } else if (!NextSegment<NL, -1>(left_)) {
+      if (--left.remaining > 0) {
+        Step<NL>(left);
+      } else if (!NextSegment<NL, -1>(vertex_, bottom, left)) {
         return;
       }
-      if (--right_.remaining > 0) {
-        Step<NR>(right_);
-      } else if (!NextSegment<NR, +1>(right_)) {
+      if (--right.remaining > 0) {
+        Step<NR>(right);
+      } else if (!NextSegment<NR, +1>(vertex_, bottom, right)) {
         return;
       }
     }
@@ -82,7 +90,7 @@ class EdgeWalker {
   // Moves the edge to its next segment of positive height; false once it
   // reaches the bottom vertex.
   template <int N, int Direction>
-  bool NextSegment(Edge& e) {
+  static TK_ALWAYS_INLINE bool NextSegment(const FixedVertex* vertex_, int bottom_, Edge& e) {
     while (e.end != bottom_) {
       const int from = e.end;
       const int to = (from + 3 + Direction) % 3;
@@ -119,8 +127,6 @@ class EdgeWalker {
   }
 
   FixedVertex vertex_[3];
-  int bottom_ = 0;
-  Edge left_, right_;
 };
 
 // Per-triangle x gradients by the plane equation over P, Q, R:

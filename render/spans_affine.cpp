@@ -1,58 +1,61 @@
 // Affine textured spans (mode 5) and the projected-decal span: u, v in 8.24
 // (one texture period = 2^24) stepped linearly.
 
+#include "core/kernel_mode.h"
 #include "render/raster.h"
 
 namespace raster {
 namespace {
 
-template <bool Filter>
-inline uint32_t Sample(const TexAddress& t, int32_t u, int32_t v) {
-  const uint32_t i = t.Index(u, v);
-  if constexpr (Filter) return Bilinear(t.pixels, i, t.maskW + 1, t.FracU(u), t.FracV(v));
+// U = u << lw, V = v << lh (see TexAddress).
+template <class K, bool Filter>
+inline uint32_t Sample(const TexAddress& t, uint64_t U, uint64_t V) {
+  const uint32_t i = t.IndexShifted(U, V);
+  if constexpr (Filter) return Bilinear<K>(t.pixels, i, t.maskW + 1, TexAddress::FracShifted(U), TexAddress::FracShifted(V));
   else return t.pixels[i];
 }
 
 // Point sampled: zbuf <= z (signed); bilinear: z > zbuf (unsigned). Only the
 // opaque span writes depth.
-template <int Op, bool Filter, bool Depth>
+template <class K, int Op, bool Filter, bool Depth>
 void AffineSpanT(const CRenderDevice& device, const SpanBlock& b) {
   const TexAddress t(device.texture1);
   uint32_t* p = b.frame;
   uint32_t* zb = b.depth;
   uint32_t z = b.z;                                 // 0.32
   const uint32_t dz = static_cast<uint32_t>(b.dz);  // 0.32 per pixel
-  int32_t u = b.value[0], v = b.value[1];           // 8.24
-  const int32_t du = b.step[0], dv = b.step[1];     // 8.24 per pixel
+  // 8.24 u, v (one texture period = 2^24), kept shifted left by lw, lh.
+  uint64_t u = t.ShiftU(b.value[0]), v = t.ShiftV(b.value[1]);
+  const uint64_t du = t.ShiftU(b.step[0]), dv = t.ShiftV(b.step[1]);
   const uint32_t opacity = static_cast<uint32_t>(device.opacity);
   constexpr int kTest = Filter ? kUnsignedGreater : kSignedLessEqual;
   for (int32_t n = b.count; n > 0; --n, ++p) {
     if constexpr (Depth) {
       if (DepthPasses<kTest>(*zb, z)) {
-        *p = Blend<Op>(Sample<Filter>(t, u, v), *p, opacity);
+        *p = Blend<Op, K>(Sample<K, Filter>(t, u, v), *p, opacity);
         if constexpr (Op == kOpaque) *zb = z;
       }
       ++zb;
       z += dz;
     } else {
-      *p = Blend<Op>(Sample<Filter>(t, u, v), *p, opacity);
+      *p = Blend<Op, K>(Sample<K, Filter>(t, u, v), *p, opacity);
     }
-    u = WrapAdd(u, du);
-    v = WrapAdd(v, dv);
+    u += du;
+    v += dv;
   }
 }
 
-template <bool Filter, bool Depth>
+template <class K, bool Filter, bool Depth>
 SpanFn ByCode(int blendMode) {
   constexpr int kHalfOp = Filter ? kHalfAlpha : kHalf;
   switch (blendMode) {
-    case 0: return AffineSpanT<kOpaque, Filter, Depth>;
-    case 1: return AffineSpanT<kAdd, Filter, Depth>;
-    case 2: return AffineSpanT<kSub, Filter, Depth>;
-    case 4: return AffineSpanT<kHalfOp, Filter, Depth>;
-    case 8: return AffineSpanT<kMix, Filter, Depth>;
-    case 16: return AffineSpanT<kAddScaled, Filter, Depth>;
-    case 64: return AffineSpanT<kAlphaMix, Filter, Depth>;
+    case 0: return AffineSpanT<K, kOpaque, Filter, Depth>;
+    case 1: return AffineSpanT<K, kAdd, Filter, Depth>;
+    case 2: return AffineSpanT<K, kSub, Filter, Depth>;
+    case 4: return AffineSpanT<K, kHalfOp, Filter, Depth>;
+    case 8: return AffineSpanT<K, kMix, Filter, Depth>;
+    case 16: return AffineSpanT<K, kAddScaled, Filter, Depth>;
+    case 64: return AffineSpanT<K, kAlphaMix, Filter, Depth>;
     default: return nullptr;
   }
 }
@@ -85,13 +88,19 @@ void DecalSpanT(const CRenderDevice& device, const SpanBlock& b) {
   }
 }
 
+template <class K>
+SpanFn AffineSpanK(int blendMode, bool depth, bool bilinear) {
+  if (depth) return bilinear ? ByCode<K, true, true>(blendMode) : ByCode<K, false, true>(blendMode);
+  // Without depth the filtered member adds for every code.
+  if (bilinear) return AffineSpanT<K, kAdd, true, false>;
+  return ByCode<K, false, false>(blendMode);
+}
+
 }  // namespace
 
 SpanFn AffineSpan(int blendMode, bool depth, bool bilinear) {
-  if (depth) return bilinear ? ByCode<true, true>(blendMode) : ByCode<false, true>(blendMode);
-  // Without depth the filtered member adds for every code.
-  if (bilinear) return AffineSpanT<kAdd, true, false>;
-  return ByCode<false, false>(blendMode);
+  return UsePlainKernels() ? AffineSpanK<Plain>(blendMode, depth, bilinear)
+                           : AffineSpanK<Packed>(blendMode, depth, bilinear);
 }
 
 SpanFn DecalSpan() { return DecalSpanT; }

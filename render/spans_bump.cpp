@@ -3,6 +3,7 @@
 // spot is looked up at the top 8 fraction bits of eu, ev moved by the bump
 // deltas.
 
+#include "core/kernel_mode.h"
 #include "render/raster.h"
 
 namespace raster {
@@ -43,7 +44,7 @@ void BumpPointSpan(const CRenderDevice& device, const SpanBlock& b) {
 // Filtered: texel and deltas with the same four weights; each delta's sum
 // keeps its low 16 bits and gives a byte after >> 8. No boost; all four
 // lanes lit; then the blend code. z > zbuf (unsigned).
-template <int Op>
+template <class K, int Op>
 void BumpBilinearSpan(const CRenderDevice& device, const SpanBlock& b) {
   const TexAddress t(device.texture1);
   const uint32_t width = t.maskW + 1;
@@ -61,7 +62,7 @@ void BumpBilinearSpan(const CRenderDevice& device, const SpanBlock& b) {
     if (!DepthPasses<kUnsignedGreater>(*zb, z)) continue;
     const uint32_t i = t.Index(u, v);
     const uint32_t fu = t.FracU(u), fv = t.FracV(v);
-    const uint32_t texel = Bilinear(t.pixels, i, width, fu, fv);
+    const uint32_t texel = Bilinear<K>(t.pixels, i, width, fu, fv);
     const int32_t w00 = static_cast<int32_t>(((255 - fu) * (255 - fv)) >> 8);
     const int32_t w01 = static_cast<int32_t>(((255 - fu) * fv) >> 8);
     const int32_t w10 = static_cast<int32_t>((fu * (255 - fv)) >> 8);
@@ -75,9 +76,7 @@ void BumpBilinearSpan(const CRenderDevice& device, const SpanBlock& b) {
     const uint32_t column = (static_cast<uint32_t>(eu >> 16) + ((sdc & 0xFFFF) >> 8)) & 0xFF;
     const uint32_t row = (static_cast<uint32_t>(ev >> 16) + ((sdr & 0xFFFF) >> 8)) & 0xFF;
     const uint32_t light = spot[row * 256 + column];
-    uint32_t s = 0;
-    for (int k = 0; k < 32; k += 8) s |= ((Lane(texel, k) * light) >> 8) << k;
-    *p = Blend<Op>(s, *p, opacity);
+    *p = Blend<Op, K>(Scale<K>(texel, light), *p, opacity);
     if constexpr (Op == kOpaque) *zb = z;
   }
 }
@@ -104,19 +103,24 @@ void EnvironmentSpanT(const CRenderDevice& device, const SpanBlock& b) {
   }
 }
 
+template <class K>
+SpanFn BumpBilinearFor(int blendMode) {
+  switch (blendMode) {
+    case 1:
+    case 16: return BumpBilinearSpan<K, kAdd>;
+    case 2: return BumpBilinearSpan<K, kSub>;
+    case 4: return BumpBilinearSpan<K, kHalfAlpha>;
+    case 8: return BumpBilinearSpan<K, kMix>;
+    case 64: return BumpBilinearSpan<K, kAlphaMix>;
+    default: return BumpBilinearSpan<K, kOpaque>;
+  }
+}
+
 }  // namespace
 
 SpanFn BumpSpan(int blendMode, bool bilinear) {
   if (!bilinear) return BumpPointSpan;
-  switch (blendMode) {
-    case 1:
-    case 16: return BumpBilinearSpan<kAdd>;
-    case 2: return BumpBilinearSpan<kSub>;
-    case 4: return BumpBilinearSpan<kHalfAlpha>;
-    case 8: return BumpBilinearSpan<kMix>;
-    case 64: return BumpBilinearSpan<kAlphaMix>;
-    default: return BumpBilinearSpan<kOpaque>;
-  }
+  return UsePlainKernels() ? BumpBilinearFor<Plain>(blendMode) : BumpBilinearFor<Packed>(blendMode);
 }
 
 SpanFn EnvironmentSpan() { return EnvironmentSpanT; }

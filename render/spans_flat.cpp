@@ -1,13 +1,14 @@
 // Flat spans: one colour per face, every blend code of the family, with and
 // without the depth buffer.
 
+#include "core/kernel_mode.h"
 #include "render/raster.h"
 
 namespace raster {
 namespace {
 
 // Depth-tested: drawn when zbuf < z (signed); only the opaque span writes depth.
-template <int Op>
+template <class K, int Op>
 void FlatDepth(const CRenderDevice& device, const SpanBlock& b) {
   uint32_t* p = b.frame;
   uint32_t* zb = b.depth;
@@ -17,17 +18,17 @@ void FlatDepth(const CRenderDevice& device, const SpanBlock& b) {
   const uint32_t opacity = static_cast<uint32_t>(device.opacity);
   for (int32_t n = b.count; n > 0; --n, ++p, ++zb, z += dz) {
     if (!DepthPasses<kSignedLess>(*zb, z)) continue;
-    *p = Blend<Op>(s, *p, opacity);
+    *p = Blend<Op, K>(s, *p, opacity);
     if constexpr (Op == kOpaque) *zb = z;
   }
 }
 
-template <int Op>
+template <class K, int Op>
 void FlatNoDepth(const CRenderDevice& device, const SpanBlock& b) {
   uint32_t* p = b.frame;
   const uint32_t s = b.colour;
   const uint32_t opacity = static_cast<uint32_t>(device.opacity);
-  for (int32_t n = b.count; n > 0; --n, ++p) *p = Blend<Op>(s, *p, opacity);
+  for (int32_t n = b.count; n > 0; --n, ++p) *p = Blend<Op, K>(s, *p, opacity);
 }
 
 // The opaque no-depth fill repeats the colour's lowest byte in all four
@@ -39,19 +40,24 @@ void FlatFill(const CRenderDevice&, const SpanBlock& b) {
 }
 
 
+template <class K>
+SpanFn FlatSpanK(int blendMode, bool depth) {
+  switch (blendMode) {
+    case 0: return depth ? FlatDepth<K, kOpaque> : FlatFill;
+    case 1: return depth ? FlatDepth<K, kAdd> : FlatNoDepth<K, kAdd>;
+    case 2: return depth ? FlatDepth<K, kSub> : FlatNoDepth<K, kSub>;
+    case 4: return depth ? FlatDepth<K, kHalf> : FlatNoDepth<K, kHalf>;
+    case 8:
+    case 16:
+    case 64: return depth ? FlatDepth<K, kMix> : FlatNoDepth<K, kMix>;
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
 SpanFn FlatSpan(int blendMode, bool depth) {
-  switch (blendMode) {
-    case 0: return depth ? FlatDepth<kOpaque> : FlatFill;
-    case 1: return depth ? FlatDepth<kAdd> : FlatNoDepth<kAdd>;
-    case 2: return depth ? FlatDepth<kSub> : FlatNoDepth<kSub>;
-    case 4: return depth ? FlatDepth<kHalf> : FlatNoDepth<kHalf>;
-    case 8:
-    case 16:
-    case 64: return depth ? FlatDepth<kMix> : FlatNoDepth<kMix>;
-    default: return nullptr;
-  }
+  return UsePlainKernels() ? FlatSpanK<Plain>(blendMode, depth) : FlatSpanK<Packed>(blendMode, depth);
 }
 
 SpanFn FlatFillNoDepthSpan() { return FlatFill; }

@@ -1,12 +1,13 @@
 // Gouraud spans: a shadeTable entry per pixel from the interpolated level.
 
+#include "core/kernel_mode.h"
 #include "render/raster.h"
 
 namespace raster {
 namespace {
 
 // Drawn when zbuf < z (signed); only the opaque span writes depth.
-template <int Op, bool Depth>
+template <class K, int Op, bool Depth>
 void GouraudSpanT(const CRenderDevice& device, const SpanBlock& b) {
   uint32_t* p = b.frame;
   uint32_t* zb = b.depth;
@@ -21,30 +22,35 @@ void GouraudSpanT(const CRenderDevice& device, const SpanBlock& b) {
     if constexpr (Depth) {
       const bool pass = DepthPasses<kSignedLess>(*zb, z);
       if (pass) {
-        *p = Blend<Op>(s, *p, opacity);
+        *p = Blend<Op, K>(s, *p, opacity);
         if constexpr (Op == kOpaque) *zb = z;
       }
       ++zb;
       z += dz;
     } else {
-      *p = Blend<Op>(s, *p, opacity);
+      *p = Blend<Op, K>(s, *p, opacity);
     }
+  }
+}
+
+template <class K>
+SpanFn GouraudSpanK(int blendMode, bool depth) {
+  switch (blendMode) {
+    case 0: return depth ? GouraudSpanT<K, kOpaque, true> : GouraudSpanT<K, kOpaque, false>;
+    case 1: return depth ? GouraudSpanT<K, kAdd, true> : GouraudSpanT<K, kAdd, false>;
+    case 2: return depth ? GouraudSpanT<K, kSub, true> : GouraudSpanT<K, kSub, false>;
+    case 4: return depth ? GouraudSpanT<K, kHalf, true> : GouraudSpanT<K, kHalf, false>;
+    case 16: return depth ? GouraudSpanT<K, kAddScaled, true> : GouraudSpanT<K, kAddScaled, false>;
+    case 8:
+    case 64: return depth ? GouraudSpanT<K, kMix, true> : GouraudSpanT<K, kMix, false>;
+    default: return nullptr;
   }
 }
 
 }  // namespace
 
 SpanFn GouraudSpan(int blendMode, bool depth) {
-  switch (blendMode) {
-    case 0: return depth ? GouraudSpanT<kOpaque, true> : GouraudSpanT<kOpaque, false>;
-    case 1: return depth ? GouraudSpanT<kAdd, true> : GouraudSpanT<kAdd, false>;
-    case 2: return depth ? GouraudSpanT<kSub, true> : GouraudSpanT<kSub, false>;
-    case 4: return depth ? GouraudSpanT<kHalf, true> : GouraudSpanT<kHalf, false>;
-    case 16: return depth ? GouraudSpanT<kAddScaled, true> : GouraudSpanT<kAddScaled, false>;
-    case 8:
-    case 64: return depth ? GouraudSpanT<kMix, true> : GouraudSpanT<kMix, false>;
-    default: return nullptr;
-  }
+  return UsePlainKernels() ? GouraudSpanK<Plain>(blendMode, depth) : GouraudSpanK<Packed>(blendMode, depth);
 }
 
 }  // namespace raster

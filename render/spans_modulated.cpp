@@ -1,12 +1,14 @@
 // Texture times a colour: the face's shadeTable colour (mode 8) or the
 // Gouraud shadeTable colour (mode 9). Opaque, depth written.
 
+#include "core/kernel_mode.h"
 #include "render/raster.h"
 
 namespace raster {
 namespace {
 
 // Point sampled, zbuf <= z (signed).
+template <class K>
 void TextureFaceSpanT(const CRenderDevice& device, const SpanBlock& b) {
   const TexAddress t(device.texture1);
   uint32_t* p = b.frame;
@@ -18,13 +20,13 @@ void TextureFaceSpanT(const CRenderDevice& device, const SpanBlock& b) {
   const uint32_t c = b.colour;  // 0x00RRGGBB
   for (int32_t n = b.count; n > 0; --n, ++p, ++zb, z += dz, u = WrapAdd(u, du), v = WrapAdd(v, dv)) {
     if (!DepthPasses<kSignedLessEqual>(*zb, z)) continue;
-    *p = Modulate(t.pixels[t.Index(u, v)], c);
+    *p = Modulate<K>(t.pixels[t.Index(u, v)], c);
     *zb = z;
   }
 }
 
 // Point: zbuf <= z (signed); bilinear: z > zbuf (unsigned).
-template <bool Filter>
+template <class K, bool Filter>
 void TextureGouraudSpanT(const CRenderDevice& device, const SpanBlock& b) {
   const TexAddress t(device.texture1);
   const uint32_t* shade = device.material.shadeTable;
@@ -42,18 +44,19 @@ void TextureGouraudSpanT(const CRenderDevice& device, const SpanBlock& b) {
     if (!DepthPasses<kTest>(*zb, z)) continue;
     const uint32_t i = t.Index(u, v);
     uint32_t texel;
-    if constexpr (Filter) texel = Bilinear(t.pixels, i, t.maskW + 1, t.FracU(u), t.FracV(v));
+    if constexpr (Filter) texel = Bilinear<K>(t.pixels, i, t.maskW + 1, t.FracU(u), t.FracV(v));
     else texel = t.pixels[i];
-    *p = Modulate(texel, shade[(level >> 16) & 0xFF]);
+    *p = Modulate<K>(texel, shade[(level >> 16) & 0xFF]);
     *zb = z;
   }
 }
 
 }  // namespace
 
-SpanFn TextureFaceSpan() { return TextureFaceSpanT; }
+SpanFn TextureFaceSpan() { return UsePlainKernels() ? TextureFaceSpanT<Plain> : TextureFaceSpanT<Packed>; }
 SpanFn TextureGouraudSpan(bool bilinear) {
-  return bilinear ? TextureGouraudSpanT<true> : TextureGouraudSpanT<false>;
+  if (UsePlainKernels()) return bilinear ? TextureGouraudSpanT<Plain, true> : TextureGouraudSpanT<Plain, false>;
+  return bilinear ? TextureGouraudSpanT<Packed, true> : TextureGouraudSpanT<Packed, false>;
 }
 
 }  // namespace raster

@@ -3,6 +3,7 @@
 // (x 2^32) and 16.16 texture positions (one period = 65536); the
 // floating-point family on 1/z, u/z, v/z floats and 8.24 positions.
 
+#include "core/kernel_mode.h"
 #include "render/raster.h"
 
 namespace raster {
@@ -20,7 +21,9 @@ inline int32_t Times(int32_t v, int32_t k) {
   return static_cast<int32_t>(static_cast<uint32_t>(v) * static_cast<uint32_t>(k));
 }
 
-// Addressing by 16.16 positions.
+// Addressing by 16.16 positions (one period = 65536), kept shifted left by
+// lw + 8 (lh + 8) in 64 bits so the column bits start at bit 24 and the 8
+// fraction bits ((u >> (8 - lw)) & 0xFF) sit at bits 16..23.
 struct TexAddress16 {
   const uint32_t* pixels;
   uint32_t lw, lh, maskW, maskH;
@@ -30,27 +33,27 @@ struct TexAddress16 {
         lh(static_cast<uint32_t>(t->log2H)),
         maskW(static_cast<uint32_t>(t->width - 1)),
         maskH(static_cast<uint32_t>(t->height - 1)) {}
-  uint32_t Index(int32_t u, int32_t v) const {
-    const uint32_t column = (static_cast<uint32_t>(u) >> (16 - lw)) & maskW;
-    const uint32_t row = (static_cast<uint32_t>(v) >> (16 - lh)) & maskH;
-    return (row << lw) + column;
+  uint64_t ShiftU(int32_t u) const { return static_cast<uint64_t>(static_cast<uint32_t>(u)) << (lw + 8); }
+  uint64_t ShiftV(int32_t v) const { return static_cast<uint64_t>(static_cast<uint32_t>(v)) << (lh + 8); }
+  uint32_t Index(uint64_t U, uint64_t V) const {
+    return (static_cast<uint32_t>(V >> 24) & maskH) * (maskW + 1) + (static_cast<uint32_t>(U >> 24) & maskW);
   }
-  // The 8 bits below the column bits; textures up to 256 wide keep them all.
-  static uint32_t Frac(int32_t c, uint32_t l) {
-    const uint32_t x = static_cast<uint32_t>(c);
-    return (l <= 8 ? x >> (8 - l) : x << (l - 8)) & 0xFF;
-  }
+  static uint32_t Frac(uint64_t C) { return static_cast<uint32_t>(C >> 16) & 0xFF; }
 };
 
 // Per-pixel work of the integer spans.
+template <class K>
 struct IntPoint {
+  using Kernel = K;
   static constexpr int kTest = kSignedLessEqual;
-  static uint32_t Texel(const TexAddress16& t, int32_t u, int32_t v) { return t.pixels[t.Index(u, v)]; }
+  static uint32_t Texel(const TexAddress16& t, uint64_t U, uint64_t V) { return t.pixels[t.Index(U, V)]; }
 };
+template <class K>
 struct IntBilinear {
+  using Kernel = K;
   static constexpr int kTest = kUnsignedGreater;
-  static uint32_t Texel(const TexAddress16& t, int32_t u, int32_t v) {
-    return Bilinear(t.pixels, t.Index(u, v), t.maskW + 1, TexAddress16::Frac(u, t.lw), TexAddress16::Frac(v, t.lh));
+  static uint32_t Texel(const TexAddress16& t, uint64_t U, uint64_t V) {
+    return Bilinear<K>(t.pixels, t.Index(U, V), t.maskW + 1, TexAddress16::Frac(U), TexAddress16::Frac(V));
   }
 };
 
@@ -91,15 +94,17 @@ void PerspectiveIntSpanT(const CRenderDevice& device, const SpanBlock& b) {
       dv = WrapSub(nv, v) / run;
     }
     remaining -= run;
-    for (int32_t n = run; n > 0; --n, ++p, ++zb, zp += dzp, u = WrapAdd(u, du), v = WrapAdd(v, dv)) {
+    uint64_t U = t.ShiftU(u), V = t.ShiftV(v);
+    const uint64_t dU = t.ShiftU(du), dV = t.ShiftV(dv);
+    for (int32_t n = run; n > 0; --n, ++p, ++zb, zp += dzp, U += dU, V += dV) {
       if constexpr (Shaded) {
         const uint32_t c = shade[(level >> 16) & 0xFF];
         level += dlevel;
         if (!DepthPasses<Sampler::kTest>(*zb, zp)) continue;
-        *p = Modulate(Sampler::Texel(t, u, v), c);
+        *p = Modulate<typename Sampler::Kernel>(Sampler::Texel(t, U, V), c);
       } else {
         if (!DepthPasses<Sampler::kTest>(*zb, zp)) continue;
-        *p = Sampler::Texel(t, u, v);
+        *p = Sampler::Texel(t, U, V);
       }
       *zb = zp;
     }
@@ -109,7 +114,7 @@ void PerspectiveIntSpanT(const CRenderDevice& device, const SpanBlock& b) {
 }
 
 // Floating-point perspective span: z and u, v (8.24) from 1/z, u/z, v/z.
-template <int Op, bool Filter>
+template <class K, int Op, bool Filter>
 void PerspectiveFloatSpanT(const CRenderDevice& device, const SpanBlock& b) {
   const TexAddress t(device.texture1);
   const uint32_t opacity = static_cast<uint32_t>(device.opacity);
@@ -143,13 +148,15 @@ void PerspectiveFloatSpanT(const CRenderDevice& device, const SpanBlock& b) {
       dv = WrapSub(nv, v) / run;
     }
     remaining -= run;
-    for (int32_t n = run; n > 0; --n, ++p, ++zb, z += dz, u = WrapAdd(u, du), v = WrapAdd(v, dv)) {
+    uint64_t U = t.ShiftU(u), V = t.ShiftV(v);  // 8.24 shifted left by lw, lh
+    const uint64_t dU = t.ShiftU(du), dV = t.ShiftV(dv);
+    for (int32_t n = run; n > 0; --n, ++p, ++zb, z += dz, U += dU, V += dV) {
       if (!DepthPasses<kSignedLessEqual>(*zb, z)) continue;
-      const uint32_t i = t.Index(u, v);
+      const uint32_t i = t.IndexShifted(U, V);
       uint32_t s;
-      if constexpr (Filter) s = Bilinear(t.pixels, i, t.maskW + 1, t.FracU(u), t.FracV(v));
+      if constexpr (Filter) s = Bilinear<K>(t.pixels, i, t.maskW + 1, TexAddress::FracShifted(U), TexAddress::FracShifted(V));
       else s = t.pixels[i];
-      *p = Blend<Op>(s, *p, opacity);
+      *p = Blend<Op, K>(s, *p, opacity);
       if constexpr (Op == kOpaque) *zb = z;
     }
     u = nu;
@@ -157,25 +164,35 @@ void PerspectiveFloatSpanT(const CRenderDevice& device, const SpanBlock& b) {
   }
 }
 
+template <class K>
+SpanFn PerspectiveFloatSpanK(int blendMode, bool bilinear) {
+  if (!bilinear) return PerspectiveFloatSpanT<K, kOpaque, false>;
+  switch (blendMode) {
+    case 1: return PerspectiveFloatSpanT<K, kAdd, true>;
+    case 2: return PerspectiveFloatSpanT<K, kSub, true>;
+    case 4: return PerspectiveFloatSpanT<K, kHalfAlpha, true>;
+    case 8: return PerspectiveFloatSpanT<K, kMix, true>;
+    case 16: return PerspectiveFloatSpanT<K, kAddScaled, true>;
+    case 64: return PerspectiveFloatSpanT<K, kAlphaMix, true>;
+    default: return PerspectiveFloatSpanT<K, kOpaque, true>;
+  }
+}
+
 }  // namespace
 
 SpanFn PerspectiveIntSpan(bool bilinear) {
-  return bilinear ? PerspectiveIntSpanT<IntBilinear, false> : PerspectiveIntSpanT<IntPoint, false>;
+  if (UsePlainKernels())
+    return bilinear ? PerspectiveIntSpanT<IntBilinear<Plain>, false> : PerspectiveIntSpanT<IntPoint<Plain>, false>;
+  return bilinear ? PerspectiveIntSpanT<IntBilinear<Packed>, false> : PerspectiveIntSpanT<IntPoint<Packed>, false>;
 }
 
-SpanFn PerspectiveGouraudSpan() { return PerspectiveIntSpanT<IntPoint, true>; }
+SpanFn PerspectiveGouraudSpan() {
+  return UsePlainKernels() ? PerspectiveIntSpanT<IntPoint<Plain>, true> : PerspectiveIntSpanT<IntPoint<Packed>, true>;
+}
 
 SpanFn PerspectiveFloatSpan(int blendMode, bool bilinear) {
-  if (!bilinear) return PerspectiveFloatSpanT<kOpaque, false>;
-  switch (blendMode) {
-    case 1: return PerspectiveFloatSpanT<kAdd, true>;
-    case 2: return PerspectiveFloatSpanT<kSub, true>;
-    case 4: return PerspectiveFloatSpanT<kHalfAlpha, true>;
-    case 8: return PerspectiveFloatSpanT<kMix, true>;
-    case 16: return PerspectiveFloatSpanT<kAddScaled, true>;
-    case 64: return PerspectiveFloatSpanT<kAlphaMix, true>;
-    default: return PerspectiveFloatSpanT<kOpaque, true>;
-  }
+  return UsePlainKernels() ? PerspectiveFloatSpanK<Plain>(blendMode, bilinear)
+                           : PerspectiveFloatSpanK<Packed>(blendMode, bilinear);
 }
 
 }  // namespace raster

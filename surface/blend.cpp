@@ -1,9 +1,10 @@
 // Whole-surface blends and clipped blits. Every formula works on the four
 // 8-bit channels of a 0xAARRGGBB word independently (alpha is a lane like
 // the others): products at 16-bit width, truncating >> 8, saturating adds
-// and subtracts. The packed SSE2 kernels and the plain per-channel ones give
-// identical results for every input, factors outside 0..255 included (both
-// keep only the low 16 bits of products and sums, as the packed lanes do).
+// and subtracts. The packed kernels (SSE2, and AVX2 where the processor has
+// it) and the plain per-channel ones give identical results for every input,
+// factors outside 0..255 included (both keep only the low 16 bits of products
+// and sums, as the packed lanes do).
 
 #include <emmintrin.h>
 #include <immintrin.h>
@@ -29,7 +30,7 @@ inline uint32_t PerChannel(uint32_t d, uint32_t s, Op op) {
   return out;
 }
 
-// --- packed helpers -------------------------------------------------------------
+// --- packed pieces --------------------------------------------------------------
 
 inline __m128i Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void Store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }

@@ -2,9 +2,12 @@
 // already processed pixel one step nearer the centre along its ray, one
 // sweep per quadrant from the centre outward.
 
+#include <emmintrin.h>
+
 #include <cstddef>
 #include <cstdint>
 
+#include "core/kernel_mode.h"
 #include "surface/surface.h"
 
 namespace {
@@ -22,6 +25,21 @@ inline uint32_t MixPixel(uint32_t p, uint32_t d, uint32_t a, uint32_t t, uint32_
   return out;
 }
 
+// The same mix on 16-bit lanes: the ray sum D * t + A * (255 - t) stays
+// below 2^16; the weighted sum N * blur + P * self (up to 2^17) is formed in
+// 32-bit lanes by multiply-add of the interleaved (N, P) pairs.
+inline uint32_t MixPixelSse2(uint32_t p, uint32_t d, uint32_t a, uint32_t t, __m128i weights) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i d16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(d)), zero);
+  const __m128i a16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a)), zero);
+  const __m128i p16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero);
+  const __m128i tt = _mm_set1_epi16(static_cast<short>(t));
+  const __m128i rest = _mm_set1_epi16(static_cast<short>(255 - t));
+  const __m128i n = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d16, tt), _mm_mullo_epi16(a16, rest)), 8);
+  const __m128i sums = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(n, p16), weights), 8);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(sums, zero), zero)));
+}
+
 }  // namespace
 
 void TKSurface::RadialBlur(uint32_t blurWeight, uint32_t selfWeight, uint32_t centreX, uint32_t centreY) {
@@ -37,6 +55,9 @@ void TKSurface::RadialBlur(uint32_t blurWeight, uint32_t selfWeight, uint32_t ce
   if (cx > w - 1) cx = w - 1;
   if (cy > h - 1) cy = h - 1;
 
+  const bool plain = UsePlainKernels();
+  // (blur, self) pairs for the multiply-add of (N, P).
+  const __m128i weights = _mm_set1_epi32(static_cast<int>(blur | self << 16));
   uint32_t* px = pixels;
   const uint32_t* table = radialTable;
   // Neighbours outside the picture (column -1 next to a centre in column 0,
@@ -55,7 +76,7 @@ void TKSurface::RadialBlur(uint32_t blurWeight, uint32_t selfWeight, uint32_t ce
     const uint32_t d = at(xn, yn);
     const uint32_t a = hd < vd ? at(x, yn) : at(xn, y);
     uint32_t& p = px[static_cast<size_t>(y) * w + x];
-    p = MixPixel(p, d, a, t, blur, self);
+    p = plain ? MixPixel(p, d, a, t, blur, self) : MixPixelSse2(p, d, a, t, weights);
   };
 
   // Upper right: table [vd][hd].

@@ -6,22 +6,22 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
-#include <algorithm>
 
 #include "core/kernel_mode.h"
 #include "surface/surface.h"
 
 namespace {
 
-// Where a scaled blit lands: destination columns x0.. and rows y0.., and the
-// source position of the first pixel with its steps, all 16.16.
+// Where a scaled blit lands: the destination block from column x0, row y0
+// (whole pixels), and the source position of its first pixel with the steps.
 struct StretchSpan {
   int32_t x0, y0, columns, rows;
-  uint32_t uStart, vStart, du, dv;  // 16.16
+  uint32_t uStart, vStart, du, dv;  // 16.16 source columns / rows
 };
 
 enum class Op { Copy, Add, Sub, Mix, AddScaled, SubScaled, Alpha };
@@ -30,8 +30,8 @@ enum class Op { Copy, Add, Sub, Mix, AddScaled, SubScaled, Alpha };
 // values outside the 32-bit range saturate instead of wrapping.
 int32_t ToFixed(float v) {
   const float scaled = v * 65536.0f;
-  if (!(scaled < 2147483520.0f)) return scaled != scaled ? 0 : INT32_MAX;
-  if (scaled < -2147483520.0f) return INT32_MIN;
+  if (!(scaled < 2147483648.0f)) return scaled != scaled ? 0 : INT32_MAX;
+  if (scaled < -2147483648.0f) return INT32_MIN;
   return static_cast<int32_t>(std::lrintf(scaled));
 }
 

@@ -212,7 +212,9 @@ TEST_F(RunTest, WindowUnderXvfbPresentsTogglesAndQuitsOnEscape) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   // Starts full screen; F11 goes to a window and back; Escape is taken before frame 12 renders.
   const RunResult r = Run("--frames 1000 --dump-screen s",
-                          "LSAN_OPTIONS=suppressions=" TK_SOURCE_DIR "/tests/app/window_leaks.supp "
+                          // The desktop libraries SDL loads keep allocations past exit (their frames
+                          // gone with the unloaded modules): leaks are checked in the headless runs.
+                          "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 "
                           "TK_KEY_SCRIPT=3:F11,6:F2,9:F11,12:Escape SDL_AUDIODRIVER=dummy xvfb-run -a -s "
                           "'-screen 0 800x600x24'");
   ASSERT_EQ(r.status, 0) << r.err;

@@ -273,3 +273,46 @@ TEST(CStream, PlainFileOpen) {
   std::remove(path.c_str());
   rmdir(directory);
 }
+
+namespace {
+
+// Walks every chunk with the engine's reading pattern, reading a little of
+// each body.
+void Walk(CStream& stream, int depth) {
+  while (stream.OpenChunk() == 0) {
+    uint8_t scratch[8];
+    stream.Read(scratch, 1, stream.ChunkId() & 7);
+    if (stream.ChunkId() & 8) stream.ReadString();
+    if (depth < 6) Walk(stream, depth + 1);
+    EXPECT_LE(stream.Tell(), stream.Length());
+    stream.CloseChunk();
+  }
+}
+
+}  // namespace
+
+// Random and damaged chunk files: walking them always ends, never reads
+// outside the data and leaves no chunk open.
+TEST(CStream, DamagedTreesAreWalkedSafely) {
+  std::vector<std::vector<uint8_t>> inputs;
+  uint32_t state = 99;
+  auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+  for (int i = 0; i < 300; ++i) {
+    std::vector<uint8_t> bytes(next() % 80);
+    for (auto& b : bytes) b = static_cast<uint8_t>(next() >> 24);
+    // Small sizes so that chunks nest, sometimes past their parent's end.
+    for (size_t at = 4; at + 4 <= bytes.size(); at += 8 + (next() % 6)) {
+      bytes[at] = static_cast<uint8_t>(next() % 40);
+      bytes[at + 1] = bytes[at + 2] = bytes[at + 3] = (next() % 17 == 0) ? 0xFF : 0;
+    }
+    inputs.push_back(bytes);
+  }
+  for (const auto& bytes : inputs) {
+    CStream stream;
+    stream.SetData(bytes);
+    Walk(stream, 0);
+    EXPECT_EQ(stream.OpenChunkCount(), 0);
+    // Closing the last chunk leaves the position inside the data.
+    EXPECT_LE(stream.Tell(), stream.Length());
+  }
+}

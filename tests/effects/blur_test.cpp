@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/kernel_mode.h"
 #include "surface/surface.h"
 #include "test_util.h"
 
@@ -157,4 +158,23 @@ TEST(BoxBlur, IsVerticalThenHorizontalAndNeedsBothSides) {
   const std::vector<uint32_t> before = fxtest::Snapshot(wide);
   wide.BoxBlur(3);
   EXPECT_EQ(fxtest::Snapshot(wide), before);
+}
+
+TEST(BlurH, PackedKernelMatchesThePlainOne) {
+  // Radii with and without saturation, and a row wide enough for shift 17.
+  struct Case {
+    int width, height, radius;
+  } cases[] = {{512, 8, 1}, {512, 8, 7}, {512, 8, 200}, {512, 8, 255}, {1100, 2, 300}};
+  for (const Case& c : cases) {
+    TKSurface a(c.width, c.height), b(c.width, c.height);
+    fxtest::FillRandom(a, static_cast<uint32_t>(c.radius));
+    b.CopyFrom(a);
+    const bool saved = UsePlainKernels();
+    SetPlainKernels(false);
+    a.BlurH(static_cast<uint32_t>(c.radius));
+    SetPlainKernels(true);
+    b.BlurH(static_cast<uint32_t>(c.radius));
+    SetPlainKernels(saved);
+    EXPECT_EQ(fxtest::Snapshot(a), fxtest::Snapshot(b)) << "radius " << c.radius;
+  }
 }

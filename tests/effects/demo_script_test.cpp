@@ -79,7 +79,7 @@ std::string WriteScript(const std::string& path, const std::string& picture, con
                      CurveP(1.5f), BoolP(0), BoolP(0), BoolP(1), CurveP(0.6f)));
   first.push_back(Fx("FXGridNoiseLayer", {"beat"}, IntP(8), IntP(2), CurveP(2.0f), CurveP(0.05f), BoolP(1), BoolP(0),
                      BoolP(1), CurveP(0.5f)));
-  first.push_back(Fx("FXGridFractalNoiseLayer", {"beat"}, IntP(32), IntP(5), CurveP(0.5f), CurveP(0.3f), CurveP(60.0f),
+  first.push_back(Fx("FXGridFractalNoiseLayer", {"beat"}, IntP(32), IntP(5), CurveP(0.5f), CurveP(0.3f), CurveP(2.5f),
                      BoolP(0), BoolP(1), BoolP(0), CurveP(0.0f)));
   first.push_back(Fx("PERadialBlurEffect", {}, IntP(200), IntP(60), IntP(256, kParamPosition), IntP(128, kParamPosition)));
   first.push_back(Fx("PERadialBlurSplineEffect", {}, RampP(0.2f, 0.9f), CurveP(0.3f), Curve2RampP(-0.5f, 1.5f, 1.2f)));

@@ -96,12 +96,12 @@ inline CPartTime PartAt(float start, float end, float current) {
   return t;
 }
 
+// Registers the built-in classes when the list lacks them (a demo that
+// owned the registry empties it when it is destroyed).
 inline ClassDesc* Desc(const char* name) {
-  static bool registered = false;
-  if (!registered) {
-    RegisterBuiltinClasses();
-    registered = true;
-  }
+  ClassDesc* d = FindClassDesc(name);
+  if (d) return d;
+  RegisterBuiltinClasses();
   return FindClassDesc(name);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/kernel_mode.h"
 #include "core/message_box.h"
 #include "effects/grid_soft.h"
 #include "render/texture.h"
@@ -268,4 +269,31 @@ TEST(Grid, UndistortedNoiseMeshSamplesShortOfTheLastColumn) {
   int moved = 0;
   for (int j = 0; j < 65; ++j) moved += first[static_cast<size_t>(j)] != static_cast<int32_t>(j / 65.0f * 16777216.0f);
   EXPECT_GT(moved, 30);
+}
+
+TEST(Grid, PackedBilinearMatchesThePlainOne) {
+  CTexture tex(512, 256);
+  RandomTexture(tex, 30);
+  CGridSoft g;
+  g.Setup(8, 512, 256, 512, 256);
+  g.SetTexture(&tex);
+  g.DeformFractal(3.0f, 5, 1.0f, 0.6f, 2.0f);
+  TKSurface a(512, 256), b(512, 256);
+  const bool saved = UsePlainKernels();
+  for (int routine = 0; routine < 4; ++routine) {
+    fxtest::FillRandom(a, 31);
+    b.CopyFrom(a);
+    for (int pass = 0; pass < 2; ++pass) {
+      SetPlainKernels(pass == 1);
+      TKSurface& d = pass == 0 ? a : b;
+      switch (routine) {
+        case 0: g.DrawBilinear(d); break;
+        case 1: g.DrawBilinearTiled(d); break;
+        case 2: g.DrawBilinearAdd(d, 200); break;
+        case 3: g.DrawBilinearAddTiled(d, 90); break;
+      }
+    }
+    EXPECT_EQ(fxtest::Snapshot(a), fxtest::Snapshot(b)) << "routine " << routine;
+  }
+  SetPlainKernels(saved);
 }

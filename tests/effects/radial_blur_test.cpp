@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/kernel_mode.h"
 #include "surface/surface.h"
 #include "test_util.h"
 
@@ -117,4 +118,24 @@ TEST(RadialBlur, CentreInLastRowAndFirstColumnStaysInside) {
   s.Fill(Grey4(100));
   s.RadialBlur(128, 128, 0, 7);
   EXPECT_EQ(s.pixels[7 * 16 + 0], Grey4((((100 * 255) >> 8) * 128 + 100 * 128) >> 8));
+}
+
+TEST(RadialBlur, PackedKernelMatchesThePlainOne) {
+  struct Case {
+    uint32_t blur, self, cx, cy;
+  } cases[] = {{200, 60, 256, 128}, {255, 255, 0, 0}, {128, 128, 511, 255}, {31, 250, 10, 200}, {0, 0, 300, 5}};
+  for (const Case& c : cases) {
+    TKSurface a(512, 256), b(512, 256);
+    a.BuildRadialTable();
+    b.BuildRadialTable();
+    fxtest::FillRandom(a, c.cx * 7 + c.cy);
+    b.CopyFrom(a);
+    const bool saved = UsePlainKernels();
+    SetPlainKernels(false);
+    a.RadialBlur(c.blur, c.self, c.cx, c.cy);
+    SetPlainKernels(true);
+    b.RadialBlur(c.blur, c.self, c.cx, c.cy);
+    SetPlainKernels(saved);
+    EXPECT_EQ(fxtest::Snapshot(a), fxtest::Snapshot(b)) << c.blur << " " << c.self << " " << c.cx << "," << c.cy;
+  }
 }

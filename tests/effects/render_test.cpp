@@ -39,10 +39,12 @@ struct Rig {
     EXPECT_EQ(effect->SetDeviceAndInit(&layer.device), expectInit) << name;
   }
   void Link(float value) {
+    ASSERT_TRUE(effect);
     synchro.value = value;
     effect->synchroLinks[0]->synchro = &synchro;
   }
   void Render(const CPartTime& t) {
+    ASSERT_TRUE(effect);
     effect->givenDevice = &layer.device;
     effect->AttachDevice();
     EXPECT_EQ(effect->Render(t), 0);

@@ -144,6 +144,19 @@ TEST(TCBFloatController, SortKeysFindsTheKeyByTimeAndValue) {
   // Same time, other value: the match on value picks the right one.
   const int index = track.AddKey(1.0f, 20.0f);
   EXPECT_EQ(track.Key(index)->value, 20.0f);
+  // A NaN time sorts last and cannot upset the sort; being equal to
+  // nothing, it is not found again.
+  BoxCapture boxes;
+  auto* odd = new TCBFloatKey;
+  odd->time = NAN;
+  EXPECT_EQ(track.AddKey(odd), 0);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0], "LibMATHS : SortKeys : Cannot retrieve selected key");
+  track.AddKey(0.5f, 1.0f);
+  ASSERT_EQ(track.KeyCount(), 5);
+  EXPECT_EQ(track.Key(0)->time, 0.0f);
+  EXPECT_EQ(track.Key(1)->time, 0.5f);
+  EXPECT_TRUE(std::isnan(track.Key(4)->time));
 }
 
 TEST(Controller, SortKeysWarnsOnBadIndex) {

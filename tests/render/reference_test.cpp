@@ -65,17 +65,23 @@ void FillRandom(CTexture& t, std::mt19937& rng) {
 
 TEST(ReferenceRaster, EveryFamilyMatchesPixelForPixel) {
   std::mt19937 rng(20240611);
-  CTexture texture(64, 32);
-  FillRandom(texture, rng);
-  CTexture environment(64, 32);
-  FillRandom(environment, rng);
-  CBumpTexture bump;
-  bump.Create(64, 32);
-  for (int i = 0; i < 64 * 32; ++i) bump.pixels[i] = static_cast<uint32_t>(rng());
-  bump.MakePowerOfTwo();
-  bump.BuildGuardRow();
-  bump.BuildDeltaTable();
-
+  // Two texture sets: small and narrow, and wider than 256 (more than 8
+  // column bits).
+  struct Textures {
+    CTexture texture, environment;
+    CBumpTexture bump;
+    Textures(int w, int h, std::mt19937& rng) : texture(w, h), environment(w, h) {
+      FillRandom(texture, rng);
+      FillRandom(environment, rng);
+      bump.Create(w, h);
+      for (int i = 0; i < w * h; ++i) bump.pixels[i] = static_cast<uint32_t>(rng());
+      bump.MakePowerOfTwo();
+      bump.BuildGuardRow();
+      bump.BuildDeltaTable();
+    }
+  };
+  Textures small(64, 32, rng), wide(512, 16, rng);
+  int caseIndex = 0;
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   for (const Case& c : AllCases()) {
     SCOPED_TRACE(Name(c));
@@ -92,9 +98,10 @@ TEST(ReferenceRaster, EveryFamilyMatchesPixelForPixel) {
     d.setMaterial(m);
     int32_t opacity = 77;
     d.setOpacity(&opacity);
-    d.setTexture(&texture);
-    d.setEnvironmentTexture(&environment);
-    d.setBumpTexture(&bump);
+    Textures& tex = (caseIndex++ % 2 == 0) ? small : wide;
+    d.setTexture(&tex.texture);
+    d.setEnvironmentTexture(&tex.environment);
+    d.setBumpTexture(&tex.bump);
     d.setCullBackFaces(c.cull ? 1 : 0);
 
     // Starting frame and depth: random colours, depth empty or random.

@@ -79,19 +79,19 @@ bool RunCommand(const std::string& command) { return std::system(command.c_str()
 
 namespace {
 
-std::string SweepWav(const std::string& name, double seconds) {
+std::string SweepWav(const std::string& name, double seconds, int rate = 44100, int channels = 2) {
   const std::string wav = WorkDir() + "/" + name + ".source.wav";
   char command[512];
   std::snprintf(command, sizeof(command),
-                "sox -n -r 44100 -b 16 -c 2 '%s' synth %.3f sine 220-1760 sine 330-990 gain -6 2>/dev/null",
-                wav.c_str(), seconds);
+                "sox -n -r %d -b 16 -c %d '%s' synth %.3f sine 220-1760 sine 330-990 gain -6 2>/dev/null", rate,
+                channels, wav.c_str(), seconds);
   return RunCommand(command) ? wav : std::string();
 }
 
 }  // namespace
 
-std::string MakeOgg(const std::string& name, double seconds) {
-  const std::string wav = SweepWav(name, seconds);
+std::string MakeOgg(const std::string& name, double seconds, int rate, int channels) {
+  const std::string wav = SweepWav(name, seconds, rate, channels);
   const std::string path = WorkDir() + "/" + name;
   if (wav.empty() || !RunCommand("oggenc -Q -q 5 -o '" + path + "' '" + wav + "'")) return {};
   return path;

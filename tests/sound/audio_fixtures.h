@@ -18,7 +18,7 @@ bool HaveTools(std::initializer_list<const char*> tools);
 bool RunCommand(const std::string& command);
 
 // A stereo sweep of `seconds`, 44,100 Hz, encoded by oggenc or lame.
-std::string MakeOgg(const std::string& name, double seconds);
+std::string MakeOgg(const std::string& name, double seconds, int rate = 44100, int channels = 2);
 std::string MakeMp3(const std::string& name, double seconds);
 
 // Tiny valid modules: one looped 8-bit sample, a few notes on two channels, 16 rows.

@@ -88,6 +88,7 @@ TEST_F(MusicPartTest, SpanIsCutToTheFile) {
       {"shorter than the file", SixtySeconds(), 10.0f, 15.0f, 15.0f, 1},
       {"late start", SixtySeconds(), 30.0f, 200.0f, 90.0f, 2},
       {"capital extension", capitals, 0.0f, 100.0f, 60.0f, 3},
+      {"span beyond an int of milliseconds", SixtySeconds(), 0.0f, 1e12f, 60.0f, 4},
       {"unknown extension", WorkDir() + "/notes.txt", 5.0f, 20.0f, 5.0f, -1},
       {"missing file", WorkDir() + "/missing.ogg", 5.0f, 20.0f, 5.0f, -1},
   };

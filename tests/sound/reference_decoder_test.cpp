@@ -92,7 +92,7 @@ TEST(ReferenceDecoders, SameLengthAndSamples) {
     const std::vector<int16_t> ours = Render(manager, frames + 44100);
     const size_t count = static_cast<size_t>(frames) * 2;
     EXPECT_GT(MaxAbs(ours.data(), count), 1000);
-    EXPECT_GT(Correlation(ours.data(), reference.samples.data(), count), 0.999);
+    EXPECT_GT(Correlation(ours.data(), reference.samples.data(), count), 0.9999);
     EXPECT_LE(MaxAbs(ours.data() + count, ours.size() - count), 1);
 
     // Positioned one second in, it plays what the reference plays from there.
@@ -105,6 +105,34 @@ TEST(ReferenceDecoders, SameLengthAndSamples) {
     const int64_t rest = frames - offset;
     const std::vector<int16_t> positioned = Render(manager, rest);
     EXPECT_GT(Correlation(positioned.data(), reference.samples.data() + offset * 2, static_cast<size_t>(rest) * 2),
-              0.99);
+              0.999);
   }
+}
+
+TEST(ReferenceDecoders, OtherRatesAreConverted) {
+  if (!HaveTools({"sox", "oggenc"})) GTEST_SKIP() << "sox and oggenc are needed to make the test stream";
+  // Mono at 22,050 Hz: every frame is spread over both channels at twice the rate.
+  const std::string file = MakeOgg("mono22050.ogg", 2.0, 22050, 1);
+  ASSERT_FALSE(file.empty());
+  ASSERT_TRUE(RunCommand("oggdec -Q -o '" + file + ".decoded.wav' '" + file + "' && sox '" + file +
+                         ".decoded.wav' -r 44100 -c 2 '" + file + ".reference.wav' 2>/dev/null"));
+  const Wav reference = ReadWav(file + ".reference.wav");
+  ASSERT_EQ(reference.rate, 44100);
+  ASSERT_EQ(reference.channels, 2);
+
+  CSoundManager manager(CreateAudioOutput(AudioOutputKind::Null));
+  ASSERT_EQ(manager.Init(), 0);
+  ASSERT_EQ(manager.Load(file.c_str()), 0);
+  manager.Select(0);
+  EXPECT_EQ(manager.GetLength(), 2000);
+  manager.Play();
+  const std::vector<int16_t> ours = Render(manager, 3 * 44100);
+  size_t last = 0;
+  for (size_t i = 0; i < ours.size(); ++i)
+    if (ours[i] != 0) last = i / 2;
+  EXPECT_NEAR(static_cast<double>(last), 2 * 44100, 4);
+  for (size_t i = 0; i < ours.size(); i += 2) ASSERT_EQ(ours[i], ours[i + 1]) << i;
+  const size_t count = std::min(ours.size(), reference.samples.size());
+  EXPECT_GT(Correlation(ours.data(), reference.samples.data(), count), 0.99);
+  EXPECT_EQ(manager.Item(0)->GetTime(), 2000);
 }

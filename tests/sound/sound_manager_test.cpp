@@ -288,14 +288,19 @@ TEST_F(SoundTest, DevicePlaysOnItsOwnThread) {
       int time = 0;
       for (int i = 0; i < 200 && time == 0; ++i) {
         usleep(10000);
-        manager.SetTime(manager.Item(0)->GetTime());  // the frame loop may take the lock at any time
+        manager.Select(0);  // the frame loop takes the lock at any time
+        std::lock_guard<std::mutex> lock(manager.Output()->Mutex());
         time = manager.Item(0)->GetTime();
       }
       EXPECT_GT(time, 0);
       manager.Pause();
-      const int paused = manager.Item(0)->GetTime();
+      auto timeNow = [&manager] {
+        std::lock_guard<std::mutex> lock(manager.Output()->Mutex());
+        return manager.Item(0)->GetTime();
+      };
+      const int paused = timeNow();
       usleep(100000);
-      EXPECT_EQ(manager.Item(0)->GetTime(), paused);
+      EXPECT_EQ(timeNow(), paused);
     } else {
       ADD_FAILURE() << "SDL's dummy audio driver did not open";
     }
@@ -304,4 +309,24 @@ TEST_F(SoundTest, DevicePlaysOnItsOwnThread) {
     setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
   else
     unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST_F(SoundTest, StreamVolume) {
+  RequireTools();
+  auto manager = NullManager();
+  ASSERT_EQ(manager->Load(Ogg().c_str()), 0);
+  manager->Item(0)->SetVolume(0);  // never played: no channel yet, nothing changes
+  manager->Select(0);
+  manager->Play();
+  const std::vector<int16_t> full = Render(*manager, 4410);
+  manager->Stop();
+  manager->Item(0)->SetVolume(0);
+  manager->Play();
+  EXPECT_EQ(MaxAbs(Render(*manager, 4410)), 0);
+  manager->Stop();
+  manager->Item(0)->SetVolume(128);
+  manager->Play();
+  const std::vector<int16_t> half = Render(*manager, 4410);
+  EXPECT_GT(MaxAbs(full), 1000);
+  EXPECT_NEAR(MaxAbs(half), MaxAbs(full) * 128.0 / 255.0, 2);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Small helpers for tests that need image files and archives on disk: a
+// What tests of image files and archives on disk share: a
 // scratch directory, a Targa writer and a way to run the real tools.
 
 #include <gtest/gtest.h>

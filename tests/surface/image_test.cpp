@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -329,4 +330,22 @@ TEST(ImageLoad, TargaInsideTheResourceArchive) {
   EXPECT_EQ(message, "TKSurface : Cannot read pics/other.tga");
   EXPECT_EQ(LoadLogged(surface, "pics/other.jpg", &message), 1);
   EXPECT_EQ(message, "TKSurface : Cannot read the file pics/other.jpg");
+
+  // A stored member whose bytes no longer match its checksum: the archive
+  // read fails, and so does the load.
+  const auto tga = EncodeTga(8, 8, Pattern(8, 8), 32, true, false);
+  WriteBytes("pics/bad.tga", tga);
+  ASSERT_EQ(RunCommand("zip -q -0 data.pac pics/bad.tga && rm pics/bad.tga"), 0);
+  auto zip = ReadBytes("data.pac");
+  auto at = std::search(zip.begin(), zip.end(), tga.begin(), tga.end());
+  ASSERT_NE(at, zip.end());
+  at[40] ^= 0x01;
+  WriteBytes("data.pac", zip);
+  EXPECT_EQ(LoadLogged(surface, "pics/bad.tga", &message), 1);
+  EXPECT_EQ(message, "TKSurface : Cannot open pics/bad.tga");
+  const auto& entries = TKError::Instance()->Entries();
+  ASSERT_GE(entries.size(), 2u);
+  EXPECT_EQ(entries[entries.size() - 2].Message(), "LibUtils : Cannot close the file pics/bad.tga properly - -105");
+  // The picture loaded before is untouched.
+  EXPECT_EQ(surface.width, 512);
 }

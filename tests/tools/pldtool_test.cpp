@@ -113,7 +113,7 @@ TEST(Check, ShowcaseLoads) {
 
 TEST(Check, ReportsEveryMissingFileAtOnce) {
   Scratch dir;
-  CopyShowcase(dir, {"logo.tga", "rings.jpg"});
+  CopyShowcase(dir, {"logo.tga", "rings.jpg", "tune.mod"});
   std::vector<std::string> problems, warnings;
   EXPECT_FALSE(pld::CheckScript(dir / "vo.pld", &problems, &warnings));
   // logo.tga is used by three effects, rings.jpg by one.
@@ -126,6 +126,11 @@ TEST(Check, ReportsEveryMissingFileAtOnce) {
   EXPECT_NE(problems[0].find("logo.tga"), std::string::npos);
   EXPECT_NE(problems[2].find("\"FXGrid\": a file it needs cannot be loaded (code 11)"), std::string::npos) << problems[2];
   EXPECT_NE(problems[2].find("rings.jpg"), std::string::npos);
+  // A music file that does not load stops nothing: the part never plays.
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("music part 1 \"tune.mod\" (50 s to 60 s): the file does not load: it never plays"),
+            std::string::npos)
+      << warnings[0];
   EXPECT_EQ(Shell("cd " + Quote(dir.str()) + " && " + Pldtool() + " check vo.pld 2>/dev/null"), 1);
 }
 

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+namespace CLI {
+class App;
+}
+class CDemo;
+
+// Options of the authoring and playback workflow.
+struct PlaybackOptions {
+  float start = 0.0f;       // --start: seconds to begin at
+  bool loop = false;        // --loop: back to 0 when the last part has ended
+  bool watch = false;       // --watch: reload when the script file changes
+  std::string keys;         // --keys: scripted keys, "frame:key,..."
+  std::string video;        // --video: capture to this file (headless)
+  uint32_t videoWidth = 1024;  // --video-size
+  uint32_t videoHeight = 512;
+  std::string audioOut;     // --audio-out: the soundtrack as a WAV file (headless)
+};
+
+void AddPlaybackOptions(CLI::App& app, PlaybackOptions& options);
+
+// Pause, seek, restart and loop over the demo being played. The demo's
+// clock is moved directly and the music follows: the sound item of the
+// music part at the new time is selected, positioned and played (or kept
+// paused).
+class CPlaybackControls {
+ public:
+  // The demo just loaded (or reloaded); null detaches.
+  void Attach(CDemo* demo) { demo_ = demo; }
+
+  bool Paused() const { return paused_; }
+  void TogglePause();
+  void SetPaused(bool paused);
+  // Absolute position in seconds, limited to 0 and above.
+  void Seek(float seconds);
+  void SeekBy(float seconds) { Seek(Time() + seconds); }
+  void Restart() { Seek(0.0f); }
+  // Seconds on the demo's clock.
+  float Time() const;
+  // End of the last visual part, 0 without parts.
+  float EndTime() const;
+  // Back to 0 once the clock has passed the end of the last part. True when it looped.
+  bool LoopIfEnded();
+  // Called after every frame: the demo restarts the music of a part it
+  // switches to, which a pause must hold back.
+  void AfterFrame();
+
+ private:
+  void FollowMusic(float seconds);
+
+  CDemo* demo_ = nullptr;
+  bool paused_ = false;
+};
+
+// Notices changes of a file by its modification time and size.
+class CFileWatch {
+ public:
+  void Watch(const std::string& path);
+  // True once per change since the last call (or since Watch).
+  bool Changed();
+
+ private:
+  bool Stat(int64_t* stamp, int64_t* size) const;
+
+  std::string path_;
+  int64_t stamp_ = -1;
+  int64_t size_ = -1;
+};
