@@ -275,18 +275,22 @@ inline uint32_t Bilinear(const uint32_t* p, uint32_t index, uint32_t width, uint
   const uint32_t a = p[index], b = p[index + width], c = p[index + 1], d = p[index + width + 1];
   if constexpr (std::is_same_v<K, Packed>) {
 #if defined(__x86_64__) || defined(_M_X64)
-    // (a, c) and (b, d) are adjacent words: one 64-bit load each.
-    (void)a, (void)b, (void)c, (void)d;
+    // (a, c) and (b, d) are adjacent words: one 64-bit load each. The four
+    // weights come out of one 16-bit multiply: (255 - fu, 255 - fu, fu, fu)
+    // times (255 - fv, fv, 255 - fv, fv), >> 8.
+    (void)a, (void)b, (void)c, (void)d, (void)w00, (void)w01, (void)w10, (void)w11;
     const __m128i zero = _mm_setzero_si128();
     const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + index)), zero);
     const __m128i bottom =
         _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + index + width)), zero);
-    const __m128i wt = _mm_set_epi16(static_cast<short>(w10), static_cast<short>(w10), static_cast<short>(w10),
-                                     static_cast<short>(w10), static_cast<short>(w00), static_cast<short>(w00),
-                                     static_cast<short>(w00), static_cast<short>(w00));
-    const __m128i wb = _mm_set_epi16(static_cast<short>(w11), static_cast<short>(w11), static_cast<short>(w11),
-                                     static_cast<short>(w11), static_cast<short>(w01), static_cast<short>(w01),
-                                     static_cast<short>(w01), static_cast<short>(w01));
+    const uint64_t iu = 255 - fu, iv = 255 - fv;
+    const uint64_t A = iu | (iu << 16) | (static_cast<uint64_t>(fu) << 32) | (static_cast<uint64_t>(fu) << 48);
+    const uint64_t Bw = iv | (static_cast<uint64_t>(fv) << 16) | (iv << 32) | (static_cast<uint64_t>(fv) << 48);
+    const __m128i w = _mm_srli_epi16(
+        _mm_mullo_epi16(_mm_cvtsi64_si128(static_cast<long long>(A)), _mm_cvtsi64_si128(static_cast<long long>(Bw))), 8);
+    const __m128i pairs = _mm_unpacklo_epi16(w, w);                   // w00 w00 w01 w01 w10 w10 w11 w11
+    const __m128i wt = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 2, 0, 0));  // w00 x4, w10 x4
+    const __m128i wb = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(3, 3, 1, 1));  // w01 x4, w11 x4
     __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, wt), _mm_mullo_epi16(bottom, wb));
     sum = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));

@@ -1,7 +1,7 @@
 #pragma once
 
-// What tests of image files and archives on disk share: a
-// scratch directory, a Targa writer and a way to run the real tools.
+// What tests of image files and archives on disk share: a scratch
+// directory, a Targa writer, and zip and ImageMagick run as programs.
 
 #include <gtest/gtest.h>
 #include <unistd.h>

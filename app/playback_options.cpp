@@ -1,0 +1,24 @@
+#include "app/playback_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include "app/options.h"
+
+void AddPlaybackOptions(CLI::App& app, PlaybackOptions& options) {
+  app.add_option("--start", options.start, "begin at SECONDS of demo time")->check(CLI::NonNegativeNumber);
+  app.add_flag("--loop", options.loop, "start again from 0 when the last part has ended");
+  app.add_flag("--watch", options.watch, "reload the script and its files when the script file changes");
+  app.add_option("--keys", options.keys,
+                 "scripted keys before given frames, e.g. \"50:space,100:right\" "
+                 "(space, left, right, home, r, escape, f2, f3, f11)");
+  app.add_option("--video", options.video, "with --headless: capture the frames and the music to FILE (ffmpeg)");
+  app.add_option_function<std::string>(
+      "--video-size",
+      [&options](const std::string& text) {
+        if (!ParseScreenSize(text, &options.videoWidth, &options.videoHeight))
+          throw CLI::ValidationError("--video-size", "expected WxH, e.g. 1024x512");
+      },
+      "size of the captured video, WxH (default 1024x512)");
+  app.add_option("--audio-out", options.audioOut, "with --headless: write the soundtrack to FILE (WAV)");
+}
+

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace CLI {
+class App;
+}
+class CDemo;
+
+// Options of the authoring and playback workflow.
+struct PlaybackOptions {
+  float start = 0.0f;       // --start: seconds to begin at
+  bool loop = false;        // --loop: back to 0 when the last part has ended
+  bool watch = false;       // --watch: reload when the script file changes
+  std::string keys;         // --keys: scripted keys, "frame:key,..."
+  std::string video;        // --video: capture to this file (headless)
+  uint32_t videoWidth = 1024;  // --video-size
+  uint32_t videoHeight = 512;
+  std::string audioOut;     // --audio-out: the soundtrack as a WAV file (headless)
+};
+
+// Declares --start, --loop, --watch, --keys, --video, --video-size and --audio-out.
+void AddPlaybackOptions(CLI::App& app, PlaybackOptions& options);
+
