@@ -12,6 +12,12 @@
 #include "platform/tick_clock.h"
 #include "sound/sound_manager.h"
 
+void CPlaybackControls::Attach(CDemo* demo, bool paused) {
+  demo_ = demo;
+  paused_ = false;
+  if (paused) SetPaused(true);
+}
+
 float CPlaybackControls::Time() const {
   if (!demo_ || !demo_->Clock()) return 0.0f;
   return static_cast<float>(demo_->Clock()->Elapsed()) * 0.001f;

@@ -1,9 +1,9 @@
 #pragma once
 
-class CDemo;
-
 #include <cstdint>
 #include <string>
+
+class CDemo;
 
 // Pause, seek, restart and loop over the demo being played. The demo's
 // clock is moved directly and the music follows: the sound item of the
@@ -11,8 +11,9 @@ class CDemo;
 // paused).
 class CPlaybackControls {
  public:
-  // The demo just loaded (or reloaded); null detaches.
-  void Attach(CDemo* demo) { demo_ = demo; }
+  // The demo just loaded (or reloaded) and started; null detaches. With
+  // paused set it is paused at once (a reload keeps a pause).
+  void Attach(CDemo* demo, bool paused = false);
 
   bool Paused() const { return paused_; }
   void TogglePause();

@@ -6,7 +6,6 @@
 namespace CLI {
 class App;
 }
-class CDemo;
 
 // Options of the authoring and playback workflow.
 struct PlaybackOptions {
