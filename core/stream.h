@@ -20,8 +20,6 @@ class CStream {
   virtual int Close();
   // Copies up to size * count bytes; returns the number copied (0 at the end).
   virtual uint32_t Read(void* destination, uint32_t size, uint32_t count);
-  // Keeps the place of a two-argument operation that does nothing.
-  virtual void Unused(uint32_t, uint32_t) {}
   virtual uint32_t Tell() const { return position_; }
 
   // 0 when a chunk header was read and the chunk is now innermost; 1 at the end of this level.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/error_log.h"
+#include "core/message_box.h"
 #include "core/stream.h"
 #include "demo/demo.h"
 #include "effect_fixture.h"
@@ -19,6 +20,11 @@ using namespace fxtest;
 namespace {
 
 using Body = std::function<void(FileSaver&)>;
+
+int g_warnings = 0;
+void CountBox(const char*, const char* text, MessageBoxIcon) {
+  if (std::string(text) == "LibGrid Soft : You give a bad resolution for texture 1") ++g_warnings;
+}
 
 void Chunk(FileSaver& s, int32_t id, const Body& body) {
   s.FSBeginChunk(id);
@@ -144,8 +150,10 @@ TEST(DemoScript, EveryEffectClassLoadsAndPlaysHundredFrames) {
   const std::string square = pictures.Make("square.tga", 256, 256, [](int x, int y) { return Pattern(y, x); });
   const std::string script = WriteScript((pictures.dir / "all.pld").string(), picture, square);
 
+  const MessageBoxSink previousSink = SetMessageBoxSink(CountBox);
   std::vector<uint32_t> frames[2];
   for (int run = 0; run < 2; ++run) {
+    g_warnings = 0;
     CRenderDevice device(512, 256);
     device.init();
     CDemoSoft demo;
@@ -165,7 +173,11 @@ TEST(DemoScript, EveryEffectClassLoadsAndPlaysHundredFrames) {
       previous = std::move(now);
     }
     EXPECT_GT(changes, 90u);  // the picture moves every frame
+    // The 256 x 256 picture of the fractal noise effect is not the 512 x 256
+    // its grid expects: one warning per frame.
+    EXPECT_EQ(g_warnings, 100);
     frames[run] = previous;
   }
+  SetMessageBoxSink(previousSink);
   EXPECT_EQ(frames[0], frames[1]);  // and the same script plays the same frames
 }
