@@ -48,7 +48,8 @@ void AddOptions(CLI::App& app, AppOptions& options) {
       "nearest-neighbour instead of bilinear stretching (F3 toggles)");
   app.add_flag("--show-fps", options.showFps, "show the frame-rate line (F2 toggles)");
   app.add_flag("--vsync", options.vsync, "present with vertical sync");
-  app.add_flag("--headless", options.headless, "no window and no audio device, on a virtual clock");
+  CLI::Option* headless =
+      app.add_flag("--headless", options.headless, "no window and no audio device, on a virtual clock");
   app.add_option("--fps", options.fps, "frames per second of the headless clock")
       ->check(CLI::Range(1u, 1000u))
       ->capture_default_str();
@@ -68,6 +69,11 @@ void AddOptions(CLI::App& app, AppOptions& options) {
       ->type_name("DIR");
   app.add_option("--dump-screen", options.screenDirectory, "write every presented screen to DIR/frame_NNNNNN.png")
       ->type_name("DIR");
+  // Only a headless run mixes its music on demand; a device plays it by itself.
+  app.add_option("--audio-out", options.audioOut,
+                 "write the soundtrack, in step with the frames, to FILE (16-bit stereo 44,100 Hz WAV)")
+      ->type_name("FILE")
+      ->needs(headless);
   app.set_version_flag("--version", kVersion);
 }
 

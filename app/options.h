@@ -25,6 +25,7 @@ struct AppOptions {
   std::string dumpDirectory;   // --dump: PNG frames
   std::string rawDirectory;    // --dump-raw: raw 0xAARRGGBB frames
   std::string screenDirectory; // --dump-screen: the presented back buffer
+  std::string audioOut;        // --audio-out: the soundtrack of a headless run as WAV
 };
 
 // Declares every option on app, bound to options. New options go here.

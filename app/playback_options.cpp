@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/key_script.h"
 #include "app/options.h"
 
 void AddPlaybackOptions(CLI::App& app, PlaybackOptions& options) {
@@ -10,7 +11,13 @@ void AddPlaybackOptions(CLI::App& app, PlaybackOptions& options) {
   app.add_flag("--watch", options.watch, "reload the script and its files when the script file changes");
   app.add_option("--keys", options.keys,
                  "scripted keys before given frames, e.g. \"50:space,100:right\" "
-                 "(space, left, right, home, r, escape, f2, f3, f11)");
+                 "(space, left, right, home, r, escape, f2, f3, f11)")
+      ->check(
+          [](const std::string& text) {
+            std::vector<ScriptedKey> keys;
+            return ParseKeyScript(text, &keys) ? std::string() : std::string("expected frame:key,frame:key,...");
+          },
+          "KEYS");
   app.add_option("--video", options.video, "with --headless: capture the frames and the music to FILE (ffmpeg)");
   app.add_option_function<std::string>(
       "--video-size",

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/audio_capture.h"
 #include "app/fps_counter.h"
 #include "app/progress_screen.h"
 #include "core/error_log.h"
@@ -96,6 +97,17 @@ int CPlayer::Run() {
     }
   }
 
+  // The soundtrack is captured only on the virtual clock, where nothing
+  // but the capture pulls the music forward.
+  if (options_.headless && !options_.audioOut.empty()) {
+    audioSink_ = std::make_unique<CWavFileSink>();
+    if (!audioSink_->Open(options_.audioOut)) {
+      Shutdown();
+      return 1;
+    }
+    audioCapture_ = std::make_unique<CAudioCapture>(options_.fps, audioSink_.get());
+  }
+
   SetUpPresentation();
   if (presentation_.mode == PresentationMode::kNone) {
     std::fprintf(stderr, "demoplayer: a %ux%u screen is not supported\n", options_.screenWidth,
@@ -110,6 +122,7 @@ int CPlayer::Run() {
     return loaded == kLoadFailed ? 1 : 0;
   }
   RunFrames();
+  if (audioSink_ && !audioSink_->Finish()) frameFailed_ = true;
   Shutdown();
   return frameFailed_ ? 1 : 0;
 }
@@ -279,6 +292,8 @@ bool CPlayer::Frame() {
       ok = screenDump_.Write(frame_, locked, display_->Width(), display_->Height(), pitchWords) && ok;
     display_->Unlock();
   }
+  // Every frame owns its stretch of sound, so the file keeps pace with the frames.
+  if (audioCapture_) ok = audioCapture_->CaptureFrame(frame_, demo_->SoundManager()) && ok;
   display_->Flip();
   return ok;
 }
@@ -368,6 +383,8 @@ void CPlayer::Shutdown() {
     stretch_.reset();
   }
   InstallSdlMessageBoxSink(nullptr);
+  audioCapture_.reset();
+  audioSink_.reset();  // an unfinished file is still closed with its sizes
   display_.reset();
   device_.reset();
   demo_.reset();

@@ -12,12 +12,14 @@
 #include "demo/load_progress.h"
 #include "platform/event_pump.h"
 
+class CAudioCapture;
 class CDisplay;
 class CDemoSoft;
 class CFpsCounter;
 class CRenderDevice;
 class CTickClock;
 class CVirtualTickClock;
+class CWavFileSink;
 class TKSurface;
 
 // The application: display, presentation of the frame, loading screen,
@@ -78,6 +80,8 @@ class CPlayer {
   CFrameDumper frameDump_;
   CFrameDumper rawDump_;
   CFrameDumper screenDump_;
+  std::unique_ptr<CWavFileSink> audioSink_;       // --audio-out
+  std::unique_ptr<CAudioCapture> audioCapture_;  // feeds audioSink_ frame by frame
   std::vector<ScriptedKey> keys_;
   uint64_t frame_ = 0;
   bool frameFailed_ = false;  // a dump could not be written

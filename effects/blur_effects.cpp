@@ -8,9 +8,9 @@
 
 namespace {
 
-const ParamSpec kRadiusParams[] = {{kParamInt, "Blur"}};
-const ParamSpec kSyncParams[] = {{kParamCurve, "Blur"}};
-const ParamSpec kDepthParams[] = {{kParamFloat, "Distance"}, {kParamInt, "Blur"}, {kParamBool, "TestMode"}};
+const ParamInfo kRadiusParams[] = {{kParamInt, "Blur"}};
+const ParamInfo kSyncParams[] = {{kParamCurve, "Blur"}};
+const ParamInfo kDepthParams[] = {{kParamFloat, "Distance"}, {kParamInt, "Blur"}, {kParamBool, "TestMode"}};
 
 }  // namespace
 
@@ -130,8 +130,7 @@ int PEDepthOfField::Render(const CPartTime&) {
   if (!layer) return kFailed;
   // The private copy was made for the device of Init; a smaller layer or
   // depth buffer is never read past its end.
-  if (!blurred || layer->PixelCount() < blurred->PixelCount() || device->pixelCount < blurred->PixelCount())
-    return kOk;
+  if (!blurred || layer->PixelCount() < blurred->PixelCount() || device->pixelCount < blurred->PixelCount()) return kOk;
   blurred->CopyFrom(*layer);
   blurred->BoxBlur(static_cast<uint32_t>(radius));
 

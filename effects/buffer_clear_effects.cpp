@@ -5,7 +5,7 @@
 
 namespace {
 // The colour parameter has no name.
-const ParamSpec kBufferClearParams[] = {{kParamColor, nullptr}};
+const ParamInfo kBufferClearParams[] = {{kParamColor, nullptr}};
 }  // namespace
 
 BufferClearEffect::BufferClearEffect() : CBuiltinEffect(kBufferClearParams, 0) {}

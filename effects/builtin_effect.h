@@ -9,7 +9,7 @@
 class TKSurface;
 
 // Name and kind of one parameter of a built-in effect class.
-struct ParamSpec {
+struct ParamInfo {
   int kind;
   const char* name;  // null: the parameter has no name
 };
@@ -19,21 +19,23 @@ struct ParamSpec {
 class CBuiltinEffect : public CEffect {
  public:
   int ParamCount() override { return paramCount_; }
-  int ParamKind(int i) override { return i >= 0 && i < paramCount_ ? specs_[i].kind : -1; }
-  const char* ParamName(int i) override { return i >= 0 && i < paramCount_ ? specs_[i].name : nullptr; }
+  int ParamKind(int i) override { return i >= 0 && i < paramCount_ ? table_[i].kind : -1; }
+  const char* ParamName(int i) override { return i >= 0 && i < paramCount_ ? table_[i].name : nullptr; }
   int SynchroCount() override { return synchroCount_; }
 
  protected:
   template <int n>
-  CBuiltinEffect(const ParamSpec (&specs)[n], int synchroCount)
-      : specs_(specs), paramCount_(n), synchroCount_(synchroCount) {}
-  CBuiltinEffect(int synchroCount) : specs_(nullptr), paramCount_(0), synchroCount_(synchroCount) {}
+  CBuiltinEffect(const ParamInfo (&params)[n], int synchroCount)
+      : table_(params), paramCount_(n), synchroCount_(synchroCount) {}
+  explicit CBuiltinEffect(int synchroCount) : table_(nullptr), paramCount_(0), synchroCount_(synchroCount) {}
 
   // The frame surface of the working device (the layer's picture), or null.
   TKSurface* Layer() const;
 
   // Parameter i when it has the kind of the class table, else null.
-  CIntValue* IntParam(int i) const { return GetParamAs<CIntValue>(i, specs_[i].kind); }
+  CIntValue* IntParam(int i) const {
+    return GetParamAs<CIntValue>(i, i >= 0 && i < paramCount_ ? table_[i].kind : kParamInt);
+  }
   CBoolValue* BoolParam(int i) const { return GetParamAs<CBoolValue>(i, kParamBool); }
   CFloatValue* FloatParam(int i) const { return GetParamAs<CFloatValue>(i, kParamFloat); }
   CColorValue* ColorParam(int i) const { return GetParamAs<CColorValue>(i, kParamColor); }
@@ -45,7 +47,7 @@ class CBuiltinEffect : public CEffect {
   CCurve2Value* Curve2Param(int i) const { return GetParamAs<CCurve2Value>(i, kParamCurve2); }
 
  private:
-  const ParamSpec* specs_;
+  const ParamInfo* table_;
   int paramCount_;
   int synchroCount_;
 };

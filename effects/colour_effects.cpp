@@ -8,10 +8,10 @@
 
 namespace {
 
-const ParamSpec kIntensParams[] = {{kParamCurve, "Intensity spline"}};
-const ParamSpec kDarkParams[] = {{kParamCurve, "Darkness spline"}};
-const ParamSpec kFadeParams[] = {{kParamColor, "Color"}, {kParamCurve, "Fade spline"}};
-const ParamSpec kFogParams[] = {{kParamColor, "Color"}, {kParamCurve, "NearDistance"}, {kParamCurve, "FarDistance"}};
+const ParamInfo kIntensParams[] = {{kParamCurve, "Intensity spline"}};
+const ParamInfo kDarkParams[] = {{kParamCurve, "Darkness spline"}};
+const ParamInfo kFadeParams[] = {{kParamColor, "Color"}, {kParamCurve, "Fade spline"}};
+const ParamInfo kFogParams[] = {{kParamColor, "Color"}, {kParamCurve, "NearDistance"}, {kParamCurve, "FarDistance"}};
 
 }  // namespace
 

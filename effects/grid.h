@@ -36,9 +36,9 @@ class CGrid {
   int height = 0;
   int textureWidth = 0;
   int textureHeight = 0;
-  int columns = 0;  // width / cellSize
-  int rows = 0;     // height / cellSize
-  int shift = 0;    // index of the highest set bit of cellSize
+  int columns = 0;               // width / cellSize
+  int rows = 0;                  // height / cellSize
+  int shift = 0;                 // index of the highest set bit of cellSize
   std::vector<int32_t> vertexU;  // 8.24, row by row: vertex (i, j) = i * (columns + 1) + j
   std::vector<int32_t> vertexV;  // 8.24
 

@@ -12,27 +12,37 @@ namespace {
 constexpr int kGridWidth = 512;
 constexpr int kGridHeight = 256;
 
-const ParamSpec kGridParams[] = {{kParamFile, "Image File"}};
+const ParamInfo kGridParams[] = {{kParamFile, "Image File"}};
 
-const ParamSpec kNoiseLayerParams[] = {
-    {kParamInt, "Precision"}, {kParamInt, "Seed"},  {kParamCurve, "Frequency"},
-    {kParamCurve, "Scale"},   {kParamBool, "Bilinear"}, {kParamBool, "Tile"},
-    {kParamBool, "Use Additive blending"}, {kParamCurve, "Additive curve"}};
+const ParamInfo kNoiseLayerParams[] = {{kParamInt, "Precision"},
+                                       {kParamInt, "Seed"},
+                                       {kParamCurve, "Frequency"},
+                                       {kParamCurve, "Scale"},
+                                       {kParamBool, "Bilinear"},
+                                       {kParamBool, "Tile"},
+                                       {kParamBool, "Use Additive blending"},
+                                       {kParamCurve, "Additive curve"}};
 
-const ParamSpec kFractalLayerParams[] = {
-    {kParamInt, "Precision"},   {kParamInt, "Seed"},      {kParamCurve, "Frequency"},
-    {kParamCurve, "Height"},    {kParamCurve, "Iterations"}, {kParamBool, "Bilinear"},
-    {kParamBool, "Tile"},       {kParamBool, "Use Additive blending"}, {kParamCurve, "Additive curve"}};
+const ParamInfo kFractalLayerParams[] = {{kParamInt, "Precision"},       {kParamInt, "Seed"},
+                                         {kParamCurve, "Frequency"},     {kParamCurve, "Height"},
+                                         {kParamCurve, "Iterations"},    {kParamBool, "Bilinear"},
+                                         {kParamBool, "Tile"},           {kParamBool, "Use Additive blending"},
+                                         {kParamCurve, "Additive curve"}};
 
-const ParamSpec kNoiseImageParams[] = {
-    {kParamFile, "File Name"}, {kParamInt, "Precision"}, {kParamInt, "Seed"},
-    {kParamCurve, "Frequency"}, {kParamCurve, "Scale"},  {kParamBool, "Bilinear"},
-    {kParamBool, "Tile"},      {kParamBool, "Use Additive blending"}, {kParamCurve, "Additive curve"}};
+const ParamInfo kNoiseImageParams[] = {{kParamFile, "File Name"},
+                                       {kParamInt, "Precision"},
+                                       {kParamInt, "Seed"},
+                                       {kParamCurve, "Frequency"},
+                                       {kParamCurve, "Scale"},
+                                       {kParamBool, "Bilinear"},
+                                       {kParamBool, "Tile"},
+                                       {kParamBool, "Use Additive blending"},
+                                       {kParamCurve, "Additive curve"}};
 
-const ParamSpec kFractalImageParams[] = {
-    {kParamFile, "Image File"}, {kParamInt, "Precision"},  {kParamInt, "Seed"},
-    {kParamCurve, "Frequency"}, {kParamCurve, "Height"},   {kParamCurve, "Iterations"},
-    {kParamBool, "Bilinear"},   {kParamBool, "Tile"},      {kParamBool, "Use Additive blending"},
+const ParamInfo kFractalImageParams[] = {
+    {kParamFile, "Image File"},     {kParamInt, "Precision"}, {kParamInt, "Seed"},
+    {kParamCurve, "Frequency"},     {kParamCurve, "Height"},  {kParamCurve, "Iterations"},
+    {kParamBool, "Bilinear"},       {kParamBool, "Tile"},     {kParamBool, "Use Additive blending"},
     {kParamCurve, "Additive curve"}};
 
 // Seconds since the part began.

@@ -58,7 +58,7 @@ class CGridNoiseEffect : public CGridEffectBase {
 
  protected:
   template <int n>
-  CGridNoiseEffect(const ParamSpec (&specs)[n], bool ownImage) : CGridEffectBase(specs, 1), ownImage_(ownImage) {}
+  CGridNoiseEffect(const ParamInfo (&params)[n], bool ownImage) : CGridEffectBase(params, 1), ownImage_(ownImage) {}
 
  private:
   bool ownImage_;  // true: picture from a file; false: the layer itself
@@ -75,7 +75,7 @@ class CGridFractalEffect : public CGridEffectBase {
 
  protected:
   template <int n>
-  CGridFractalEffect(const ParamSpec (&specs)[n], bool ownImage) : CGridEffectBase(specs, 1), ownImage_(ownImage) {}
+  CGridFractalEffect(const ParamInfo (&params)[n], bool ownImage) : CGridEffectBase(params, 1), ownImage_(ownImage) {}
 
  private:
   bool ownImage_;

@@ -17,9 +17,7 @@ inline int32_t Wrap(uint32_t v) { return static_cast<int32_t>(v); }
 inline uint32_t Bits(int32_t v) { return static_cast<uint32_t>(v); }
 
 // Inside when 0 <= u <= 255 * 2^16 and likewise v (u + 65535 < 2^24).
-inline bool Inside(int32_t u, int32_t v) {
-  return Bits(u) <= (255u << 16) && Bits(v) <= (255u << 16);
-}
+inline bool Inside(int32_t u, int32_t v) { return Bits(u) <= (255u << 16) && Bits(v) <= (255u << 16); }
 
 // Weighted sum of four pixels per channel: (sum of c * w) >> 8.
 inline uint32_t Bilinear(const uint32_t* texel, int pitch, uint32_t fu, uint32_t fv) {
@@ -52,12 +50,12 @@ inline uint32_t BilinearSse2(const uint32_t* texel, int pitch, uint32_t fu, uint
   const __m128i zero = _mm_setzero_si128();
   const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(texel)), zero);
   const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(texel + pitch)), zero);
-  const __m128i topWeights = _mm_set_epi16(static_cast<short>(w10), static_cast<short>(w10), static_cast<short>(w10),
-                                           static_cast<short>(w10), static_cast<short>(w00), static_cast<short>(w00),
-                                           static_cast<short>(w00), static_cast<short>(w00));
-  const __m128i bottomWeights = _mm_set_epi16(static_cast<short>(w11), static_cast<short>(w11), static_cast<short>(w11),
-                                              static_cast<short>(w11), static_cast<short>(w01), static_cast<short>(w01),
-                                              static_cast<short>(w01), static_cast<short>(w01));
+  const __m128i topWeights =
+      _mm_set_epi16(static_cast<short>(w10), static_cast<short>(w10), static_cast<short>(w10), static_cast<short>(w10),
+                    static_cast<short>(w00), static_cast<short>(w00), static_cast<short>(w00), static_cast<short>(w00));
+  const __m128i bottomWeights =
+      _mm_set_epi16(static_cast<short>(w11), static_cast<short>(w11), static_cast<short>(w11), static_cast<short>(w11),
+                    static_cast<short>(w01), static_cast<short>(w01), static_cast<short>(w01), static_cast<short>(w01));
   __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, topWeights), _mm_mullo_epi16(bottom, bottomWeights));
   sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
   return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_srli_epi16(sum, 8), zero)));
@@ -184,44 +182,52 @@ inline uint32_t Replace(uint32_t s, uint32_t) { return s; }
 
 void CGridSoft::Draw(TKSurface& destination) {
   const Texels t = MakeTexels();
-  DrawCells(destination, [&t](int32_t u, int32_t v) { return Inside(u, v) ? t.Nearest(u, v) : 0u; }, Replace);
+  DrawCells(
+      destination, [&t](int32_t u, int32_t v) { return Inside(u, v) ? t.Nearest(u, v) : 0u; }, Replace);
 }
 
 void CGridSoft::DrawTiled(TKSurface& destination) {
   const Texels t = MakeTexels();
-  DrawCells(destination, [&t](int32_t u, int32_t v) { return t.Nearest(u, v); }, Replace);
+  DrawCells(
+      destination, [&t](int32_t u, int32_t v) { return t.Nearest(u, v); }, Replace);
 }
 
 void CGridSoft::DrawBilinear(TKSurface& destination) {
   const Texels t = MakeTexels();
-  DrawCells(destination, [&t](int32_t u, int32_t v) { return Inside(u, v) ? t.Filtered(u, v) : 0u; }, Replace);
+  DrawCells(
+      destination, [&t](int32_t u, int32_t v) { return Inside(u, v) ? t.Filtered(u, v) : 0u; }, Replace);
 }
 
 void CGridSoft::DrawBilinearTiled(TKSurface& destination) {
   const Texels t = MakeTexels();
-  DrawCells(destination, [&t](int32_t u, int32_t v) { return t.Filtered(u, v); }, Replace);
+  DrawCells(
+      destination, [&t](int32_t u, int32_t v) { return t.Filtered(u, v); }, Replace);
 }
 
 void CGridSoft::DrawAdd(TKSurface& destination, uint32_t m) {
   const Texels t = MakeTexels();
-  DrawCells(destination, [&t](int32_t u, int32_t v) { return Inside(u, v) ? t.Nearest(u, v) : 0u; },
-            [m](uint32_t s, uint32_t d) { return AddScaledDestination(s, d, m); });
+  DrawCells(
+      destination, [&t](int32_t u, int32_t v) { return Inside(u, v) ? t.Nearest(u, v) : 0u; },
+      [m](uint32_t s, uint32_t d) { return AddScaledDestination(s, d, m); });
 }
 
 void CGridSoft::DrawAddTiled(TKSurface& destination, uint32_t m) {
   const Texels t = MakeTexels();
-  DrawCells(destination, [&t](int32_t u, int32_t v) { return t.Nearest(u, v); },
-            [m](uint32_t s, uint32_t d) { return AddScaledDestination(s, d, m); });
+  DrawCells(
+      destination, [&t](int32_t u, int32_t v) { return t.Nearest(u, v); },
+      [m](uint32_t s, uint32_t d) { return AddScaledDestination(s, d, m); });
 }
 
 void CGridSoft::DrawBilinearAdd(TKSurface& destination, uint32_t m) {
   const Texels t = MakeTexels();
-  DrawCells(destination, [&t](int32_t u, int32_t v) { return Inside(u, v) ? t.Filtered(u, v) : 0u; },
-            [m](uint32_t s, uint32_t d) { return AddScaledDestination(s, d, m); });
+  DrawCells(
+      destination, [&t](int32_t u, int32_t v) { return Inside(u, v) ? t.Filtered(u, v) : 0u; },
+      [m](uint32_t s, uint32_t d) { return AddScaledDestination(s, d, m); });
 }
 
 void CGridSoft::DrawBilinearAddTiled(TKSurface& destination, uint32_t m) {
   const Texels t = MakeTexels();
-  DrawCells(destination, [&t](int32_t u, int32_t v) { return t.Filtered(u, v); },
-            [m](uint32_t s, uint32_t d) { return AddScaledDestination(s, d, m); });
+  DrawCells(
+      destination, [&t](int32_t u, int32_t v) { return t.Filtered(u, v); },
+      [m](uint32_t s, uint32_t d) { return AddScaledDestination(s, d, m); });
 }

@@ -9,13 +9,12 @@
 
 namespace {
 
-const ParamSpec kImageParams[] = {{kParamFile, "Image File"}};
-const ParamSpec kImageLoopParams[] = {
-    {kParamFile, "Image File"}, {kParamFloat, "Speed X"}, {kParamFloat, "Speed Y"}};
-const ParamSpec kImageBlitParams[] = {
-    {kParamFile, "Image File"},         {kParamCurve2, "Position"},  {kParamBool, "Use Scale"},
-    {kParamCurve2, "Scale"},            {kParamBool, "Bilinear Filtering"},
-    {kParamInt, "Blending Mode"},       {kParamCurve, "Blending Curve"}};
+const ParamInfo kImageParams[] = {{kParamFile, "Image File"}};
+const ParamInfo kImageLoopParams[] = {{kParamFile, "Image File"}, {kParamFloat, "Speed X"}, {kParamFloat, "Speed Y"}};
+const ParamInfo kImageBlitParams[] = {{kParamFile, "Image File"},         {kParamCurve2, "Position"},
+                                      {kParamBool, "Use Scale"},          {kParamCurve2, "Scale"},
+                                      {kParamBool, "Bilinear Filtering"}, {kParamInt, "Blending Mode"},
+                                      {kParamCurve, "Blending Curve"}};
 
 // Creates the picture and loads the file named by parameter 0; on failure
 // the picture is destroyed. 0, 5 or 11.
@@ -160,37 +159,78 @@ int ImageBlitEffect::Render(const CPartTime& time) {
 
   if (bilinear) {
     switch (blendingMode) {
-      case 0: layer->StretchBilinear(src, w, h, centreX, centreY, sx, sy); break;
-      case 1: layer->StretchBilinearAdd(src, w, h, centreX, centreY, sx, sy); break;
-      case 2: layer->StretchBilinearSub(src, w, h, centreX, centreY, sx, sy); break;
-      case 3: layer->StretchBilinearMix(src, w, h, centreX, centreY, sx, sy, f); break;
-      case 4: layer->StretchBilinearAddScaled(src, w, h, centreX, centreY, sx, sy, f); break;
-      default: break;  // no bilinear subtract-scaled or alpha blend
+      case 0:
+        layer->StretchBilinear(src, w, h, centreX, centreY, sx, sy);
+        break;
+      case 1:
+        layer->StretchBilinearAdd(src, w, h, centreX, centreY, sx, sy);
+        break;
+      case 2:
+        layer->StretchBilinearSub(src, w, h, centreX, centreY, sx, sy);
+        break;
+      case 3:
+        layer->StretchBilinearMix(src, w, h, centreX, centreY, sx, sy, f);
+        break;
+      case 4:
+        layer->StretchBilinearAddScaled(src, w, h, centreX, centreY, sx, sy, f);
+        break;
+      default:
+        break;  // no bilinear subtract-scaled or alpha blend
     }
   } else if (useScale) {
     switch (blendingMode) {
-      case 0: layer->Stretch(src, w, h, centreX, centreY, sx, sy); break;
-      case 1: layer->StretchAdd(src, w, h, centreX, centreY, sx, sy); break;
-      case 2: layer->StretchSub(src, w, h, centreX, centreY, sx, sy); break;
-      case 3: layer->StretchMix(src, w, h, centreX, centreY, sx, sy, f); break;
-      case 4: layer->StretchAddScaled(src, w, h, centreX, centreY, sx, sy, f); break;
-      case 5: layer->StretchSubScaled(src, w, h, centreX, centreY, sx, sy, f); break;
-      case 6: layer->StretchAlpha(src, w, h, centreX, centreY, sx, sy); break;
-      default: break;
+      case 0:
+        layer->Stretch(src, w, h, centreX, centreY, sx, sy);
+        break;
+      case 1:
+        layer->StretchAdd(src, w, h, centreX, centreY, sx, sy);
+        break;
+      case 2:
+        layer->StretchSub(src, w, h, centreX, centreY, sx, sy);
+        break;
+      case 3:
+        layer->StretchMix(src, w, h, centreX, centreY, sx, sy, f);
+        break;
+      case 4:
+        layer->StretchAddScaled(src, w, h, centreX, centreY, sx, sy, f);
+        break;
+      case 5:
+        layer->StretchSubScaled(src, w, h, centreX, centreY, sx, sy, f);
+        break;
+      case 6:
+        layer->StretchAlpha(src, w, h, centreX, centreY, sx, sy);
+        break;
+      default:
+        break;
     }
   } else {
     // Unscaled, centred on the point.
     const int x = TruncToInt(centreX) - (w >> 1);
     const int y = TruncToInt(centreY) - (h >> 1);
     switch (blendingMode) {
-      case 0: layer->Blit(src, w, h, x, y); break;
-      case 1: layer->BlitAdd(src, w, h, x, y); break;
-      case 2: layer->BlitSub(src, w, h, x, y); break;
-      case 3: layer->BlitMix(src, w, h, x, y, f); break;
-      case 4: layer->BlitAddScaled(src, w, h, x, y, f); break;
-      case 5: layer->BlitSubScaled(src, w, h, x, y, f); break;
-      case 6: layer->BlitAlpha(src, w, h, x, y); break;
-      default: break;
+      case 0:
+        layer->Blit(src, w, h, x, y);
+        break;
+      case 1:
+        layer->BlitAdd(src, w, h, x, y);
+        break;
+      case 2:
+        layer->BlitSub(src, w, h, x, y);
+        break;
+      case 3:
+        layer->BlitMix(src, w, h, x, y, f);
+        break;
+      case 4:
+        layer->BlitAddScaled(src, w, h, x, y, f);
+        break;
+      case 5:
+        layer->BlitSubScaled(src, w, h, x, y, f);
+        break;
+      case 6:
+        layer->BlitAlpha(src, w, h, x, y);
+        break;
+      default:
+        break;
     }
   }
   return kOk;

@@ -59,7 +59,7 @@ class ImageBlitEffect : public CBuiltinEffect {
   CTCBFloatController* scaleX = nullptr;
   CTCBFloatController* scaleY = nullptr;
   uint8_t bilinear = 0;
-  int32_t blendingMode = 0;  // 0..6
+  int32_t blendingMode = 0;                      // 0..6
   CTCBFloatController* blendingCurve = nullptr;  // 0..1
 };
 

@@ -6,10 +6,9 @@
 
 namespace {
 
-const ParamSpec kRadialParams[] = {
+const ParamInfo kRadialParams[] = {
     {kParamInt, "Blur"}, {kParamInt, "Intensity"}, {kParamPosition, "PositionX"}, {kParamPosition, "PositionY"}};
-const ParamSpec kRadialSplineParams[] = {
-    {kParamCurve, "Blur"}, {kParamCurve, "Intensity"}, {kParamCurve2, "Position"}};
+const ParamInfo kRadialSplineParams[] = {{kParamCurve, "Blur"}, {kParamCurve, "Intensity"}, {kParamCurve2, "Position"}};
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 // depth-tested without writing depth, and the edges of meshes drawn with them.
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "render/raster.h"
 
@@ -133,16 +135,24 @@ void CRenderDevice::drawLine(float x0, float y0, float x1, float y1, uint32_t z0
 
 void CRenderDevice::drawMeshEdges(RenderVertex* vertices, int vertexCount, const RenderFace* faces,
                                   const FaceEdges* edges, int faceCount) {
+  if (vertexCount <= 0) return;
+  // Which vertices lie behind the camera, kept apart from their camera z:
+  // that z becomes 0.0001 once seen, and a later edge through the same
+  // vertex must still be skipped.
+  std::vector<uint8_t>& behind = rasterScratch().outcode;
+  if (behind.size() < static_cast<size_t>(vertexCount)) behind.resize(static_cast<size_t>(vertexCount));
   for (int i = 0; i < vertexCount; ++i) {
     const CVector3 c = TransformPoint(CVector3(vertices[i].x, vertices[i].y, vertices[i].z), viewMatrix);
     vertices[i].cx = c.x;
     vertices[i].cy = c.y;
     vertices[i].cz = c.z;
+    behind[static_cast<size_t>(i)] = c.z <= 0.0f;
   }
   const uint32_t colour = lineColour();
   const float cx = static_cast<float>(centreX), cy = static_cast<float>(centreY);
-  auto project = [&](RenderVertex& v, LinePoint& p) {
-    if (v.cz <= 0.0f) {
+  auto project = [&](int index, LinePoint& p) {
+    RenderVertex& v = vertices[index];
+    if (behind[static_cast<size_t>(index)]) {
       v.cz = 0.0001f;
       return false;
     }
@@ -154,6 +164,7 @@ void CRenderDevice::drawMeshEdges(RenderVertex* vertices, int vertexCount, const
   for (int f = 0; f < faceCount; ++f) {
     const RenderFace& face = faces[f];
     if (face.a >= vertexCount || face.b >= vertexCount || face.c >= vertexCount) continue;
+    const int index[3] = {face.a, face.b, face.c};
     RenderVertex* corner[3] = {&vertices[face.a], &vertices[face.b], &vertices[face.c]};
     if (cullBackFaces) {
       const CVector3 p(corner[0]->cx, corner[0]->cy, corner[0]->cz);
@@ -165,8 +176,8 @@ void CRenderDevice::drawMeshEdges(RenderVertex* vertices, int vertexCount, const
       RenderEdge* edge = edges[f].edge[e];
       if (!edge || edge->drawn) continue;
       LinePoint a{}, b{};
-      const bool va = project(*corner[e], a);
-      const bool vb = project(*corner[(e + 1) % 3], b);
+      const bool va = project(index[e], a);
+      const bool vb = project(index[(e + 1) % 3], b);
       if (!va || !vb) continue;
       if (!clipSegment(a, b)) continue;
       drawLine(a.x, a.y, b.x, b.y, static_cast<uint32_t>(RoundToInt32(a.w * 4294967296.0f)),

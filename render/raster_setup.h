@@ -103,8 +103,9 @@ class EdgeWalker {
       const int64_t dy = static_cast<int64_t>(q.y) - p.y;  // 16.16
       const int64_t prestep = (static_cast<int64_t>(Ceil16(p.y)) << 16) - p.y;  // 0.16
       if (height > 1) {
-        e.dx = Slope(WrapSub(q.x, p.x), dy);
-        for (int i = 0; i < N; ++i) e.dv[i] = Slope(WrapSub(q.v[i], p.v[i]), dy);
+        const Divider byDy(dy);
+        e.dx = Slope(WrapSub(q.x, p.x), byDy);
+        for (int i = 0; i < N; ++i) e.dv[i] = Slope(WrapSub(q.v[i], p.v[i]), byDy);
       } else {
         const int64_t r = DivTrunc(int64_t{1} << 30, dy);
         e.dx = SlopeShort(WrapSub(q.x, p.x), r);
@@ -118,8 +119,8 @@ class EdgeWalker {
   }
 
   // (delta * 65536) / dy, 64-by-32-bit signed, truncating.
-  static int32_t Slope(int32_t delta, int64_t dy) {
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(DivTrunc(static_cast<int64_t>(delta) * 65536, dy))));
+  static int32_t Slope(int32_t delta, const Divider& dy) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(dy(static_cast<int64_t>(delta) * 65536))));
   }
   // Height-1 form: (delta * (2^30 / dy)) >> 14.
   static int32_t SlopeShort(int32_t delta, int64_t r) {
@@ -153,6 +154,33 @@ inline int32_t Prestep(int32_t start, int32_t xl, int32_t x, int32_t gradient) {
   return WrapAdd(start, static_cast<int32_t>((sub * gradient) >> 16));
 }
 
+// The runs of one triangle, handed to the span function together (in row
+// order) so the call and its set-up are paid once per batch, not per row.
+class SpanBatch {
+ public:
+  static constexpr int kSize = 32;
+  SpanBatch(const CRenderDevice& device, SpanFn span) : device_(device), span_(span) {}
+  ~SpanBatch() { Flush(); }
+  SpanBatch(const SpanBatch&) = delete;
+  SpanBatch& operator=(const SpanBatch&) = delete;
+
+  // The block to fill next; it joins the batch with Keep.
+  SpanBlock& Next() { return blocks_[count_]; }
+  void Keep() {
+    if (++count_ == kSize) Flush();
+  }
+  void Flush() {
+    if (count_ > 0) span_(device_, blocks_, count_);
+    count_ = 0;
+  }
+
+ private:
+  const CRenderDevice& device_;
+  SpanFn span_;
+  int count_ = 0;
+  SpanBlock blocks_[kSize];
+};
+
 struct AlwaysDraw {
   bool operator()(const SpanBlock&) const { return true; }
 };
@@ -166,22 +194,25 @@ inline void SetupStandard(const CRenderDevice& device, const FixedVertex* t, Spa
   if (!InsideFrame(device, t)) return;
   int32_t gradient[N + 1];
   PlaneGradients<N + 1>(t, gradient);
-  SpanBlock block;
-  block.colour = colour;
-  for (int i = 0; i < N; ++i) block.step[i] = gradient[i + 1];
+  SpanBatch batch(device, span);
   uint32_t* frame = device.frame().pixels;
   uint32_t* depth = const_cast<uint32_t*>(device.depth());
   const size_t width = static_cast<size_t>(device.width);
   EdgeWalker<N + 1, 0> walker(t);
   walker.Walk([&](int32_t row, int32_t xl, int32_t count, const auto& left, const auto&) {
+    SpanBlock& block = batch.Next();
     const size_t offset = static_cast<size_t>(row) * width + static_cast<size_t>(xl);
     block.frame = frame + offset;
     block.depth = depth + offset;
     block.count = count;
+    block.colour = colour;
     block.z = static_cast<uint32_t>(left.v[0]);
     block.dz = gradient[0];
-    for (int i = 0; i < N; ++i) block.value[i] = Prestep(left.v[i + 1], xl, left.x, gradient[i + 1]);
-    if (test(block)) span(device, block);
+    for (int i = 0; i < N; ++i) {
+      block.value[i] = Prestep(left.v[i + 1], xl, left.x, gradient[i + 1]);
+      block.step[i] = gradient[i + 1];
+    }
+    if (test(block)) batch.Keep();
   });
 }
 

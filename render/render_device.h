@@ -65,11 +65,13 @@ struct RasterScratch;
 }
 
 // Raster function shapes. A triangle-list function transforms, culls, clips,
-// projects and fans a face list; a span function fills one scanline run.
+// projects and fans a face list; a span function fills scanline runs, one
+// per parameter block (a set-up hands over the runs of a triangle together,
+// in row order).
 struct SpanBlock;
 using TriangleListFn = void (*)(CRenderDevice& device, RenderVertex* vertices, int vertexCount,
                                 const RenderFace* faces, int faceCount);
-using SpanFn = void (*)(const CRenderDevice& device, const SpanBlock& span);
+using SpanFn = void (*)(const CRenderDevice& device, const SpanBlock* spans, int count);
 
 // One span function slot per raster family; a selection that names no span
 // for a code leaves the slot as it was.

@@ -9,48 +9,62 @@ namespace {
 
 // Depth-tested: drawn when zbuf < z (signed); only the opaque span writes depth.
 template <class K, int Op>
-void FlatDepth(const CRenderDevice& device, const SpanBlock& b) {
-  uint32_t* p = b.frame;
-  uint32_t* zb = b.depth;
-  uint32_t z = b.z;                                    // 0.32
-  const uint32_t dz = static_cast<uint32_t>(b.dz);     // 0.32 per pixel
-  const uint32_t s = b.colour;
+void FlatDepth(const CRenderDevice& device, const SpanBlock* blocks, int spanCount) {
   const uint32_t opacity = static_cast<uint32_t>(device.opacity);
-  for (int32_t n = b.count; n > 0; --n, ++p, ++zb, z += dz) {
-    if (!DepthPasses<kSignedLess>(*zb, z)) continue;
-    *p = Blend<Op, K>(s, *p, opacity);
-    if constexpr (Op == kOpaque) *zb = z;
+  for (int spanIndex = 0; spanIndex < spanCount; ++spanIndex) {
+    const SpanBlock& b = blocks[spanIndex];
+    uint32_t* p = b.frame;
+    uint32_t* zb = b.depth;
+    uint32_t z = b.z;                                 // 0.32
+    const uint32_t dz = static_cast<uint32_t>(b.dz);  // 0.32 per pixel
+    const uint32_t s = b.colour;
+    for (int32_t n = b.count; n > 0; --n, ++p, ++zb, z += dz) {
+      if (!DepthPasses<kSignedLess>(*zb, z)) continue;
+      *p = Blend<Op, K>(s, *p, opacity);
+      if constexpr (Op == kOpaque) *zb = z;
+    }
   }
 }
 
 template <class K, int Op>
-void FlatNoDepth(const CRenderDevice& device, const SpanBlock& b) {
-  uint32_t* p = b.frame;
-  const uint32_t s = b.colour;
+void FlatNoDepth(const CRenderDevice& device, const SpanBlock* blocks, int spanCount) {
   const uint32_t opacity = static_cast<uint32_t>(device.opacity);
-  for (int32_t n = b.count; n > 0; --n, ++p) *p = Blend<Op, K>(s, *p, opacity);
+  for (int spanIndex = 0; spanIndex < spanCount; ++spanIndex) {
+    const SpanBlock& b = blocks[spanIndex];
+    uint32_t* p = b.frame;
+    const uint32_t s = b.colour;
+    for (int32_t n = b.count; n > 0; --n, ++p) *p = Blend<Op, K>(s, *p, opacity);
+  }
 }
 
 // The opaque no-depth fill repeats the colour's lowest byte in all four
 // bytes (the silhouette pass draws grey levels with it).
-void FlatFill(const CRenderDevice&, const SpanBlock& b) {
-  const uint32_t s = (b.colour & 0xFFu) * 0x01010101u;
-  uint32_t* p = b.frame;
-  for (int32_t n = b.count; n > 0; --n) *p++ = s;
+void FlatFill(const CRenderDevice&, const SpanBlock* blocks, int spanCount) {
+  for (int spanIndex = 0; spanIndex < spanCount; ++spanIndex) {
+    const SpanBlock& b = blocks[spanIndex];
+    const uint32_t s = (b.colour & 0xFFu) * 0x01010101u;
+    uint32_t* p = b.frame;
+    for (int32_t n = b.count; n > 0; --n) *p++ = s;
+  }
 }
-
 
 template <class K>
 SpanFn FlatSpanK(int blendMode, bool depth) {
   switch (blendMode) {
-    case 0: return depth ? FlatDepth<K, kOpaque> : FlatFill;
-    case 1: return depth ? FlatDepth<K, kAdd> : FlatNoDepth<K, kAdd>;
-    case 2: return depth ? FlatDepth<K, kSub> : FlatNoDepth<K, kSub>;
-    case 4: return depth ? FlatDepth<K, kHalf> : FlatNoDepth<K, kHalf>;
+    case 0:
+      return depth ? FlatDepth<K, kOpaque> : FlatFill;
+    case 1:
+      return depth ? FlatDepth<K, kAdd> : FlatNoDepth<K, kAdd>;
+    case 2:
+      return depth ? FlatDepth<K, kSub> : FlatNoDepth<K, kSub>;
+    case 4:
+      return depth ? FlatDepth<K, kHalf> : FlatNoDepth<K, kHalf>;
     case 8:
     case 16:
-    case 64: return depth ? FlatDepth<K, kMix> : FlatNoDepth<K, kMix>;
-    default: return nullptr;
+    case 64:
+      return depth ? FlatDepth<K, kMix> : FlatNoDepth<K, kMix>;
+    default:
+      return nullptr;
   }
 }
 

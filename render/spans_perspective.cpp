@@ -9,12 +9,14 @@
 namespace raster {
 namespace {
 
-// (a * 65536) / z, 64-by-32-bit signed, truncating: 16.16. A zero divisor
-// (never produced by a visible surface) is taken as 1.
-inline int32_t PerspectiveDivide(int32_t a, uint32_t z) {
+// (a * 65536) / z and (b * 65536) / z, 64-by-32-bit signed, truncating:
+// 16.16. A zero divisor (never produced by a visible surface) is taken as 1.
+inline void PerspectiveDivide(int32_t a, int32_t b, uint32_t z, int32_t* u, int32_t* v) {
   int64_t d = static_cast<int32_t>(z);
   if (d == 0) d = 1;
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(DivTrunc(static_cast<int64_t>(a) * 65536, d))));
+  const Divider byZ(d);
+  *u = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(byZ(static_cast<int64_t>(a) * 65536))));
+  *v = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(byZ(static_cast<int64_t>(b) * 65536))));
 }
 
 inline int32_t Times(int32_t v, int32_t k) {
@@ -60,107 +62,115 @@ struct IntBilinear {
 // Integer perspective span; Shaded adds the Gouraud level (value[2], 8.16)
 // as a shadeTable multiplier.
 template <class Sampler, bool Shaded>
-void PerspectiveIntSpanT(const CRenderDevice& device, const SpanBlock& b) {
+void PerspectiveIntSpanT(const CRenderDevice& device, const SpanBlock* blocks, int spanCount) {
   const TexAddress16 t(device.texture1);
   const uint32_t* shade = device.material.shadeTable;
-  uint32_t* p = b.frame;
-  uint32_t* zb = b.depth;
-  uint32_t zp = b.z;                                // 0.32, per pixel
-  const uint32_t dzp = static_cast<uint32_t>(b.dz);
-  uint32_t Z = b.z;                                 // 0.32 at the run start
-  int32_t A = b.value[0], B = b.value[1];           // u/z, v/z x 2^32
-  const int32_t dA = b.step[0], dB = b.step[1];
-  uint32_t level = static_cast<uint32_t>(b.value[2]);        // 8.16
-  const uint32_t dlevel = static_cast<uint32_t>(b.step[2]);
-  int32_t u = PerspectiveDivide(A, Z), v = PerspectiveDivide(B, Z);  // 16.16
-  int32_t remaining = b.count;
-  while (remaining > 0) {
-    int32_t run, du, dv;
-    int32_t nu, nv;
-    if (remaining > 16) {
-      run = 16;
-      A = WrapAdd(A, Times(dA, 16));
-      B = WrapAdd(B, Times(dB, 16));
-      Z += dzp * 16u;
-      nu = PerspectiveDivide(A, Z);
-      nv = PerspectiveDivide(B, Z);
-      du = WrapSub(nu, u) >> 4;
-      dv = WrapSub(nv, v) >> 4;
-    } else {
-      run = remaining;
-      nu = PerspectiveDivide(WrapAdd(A, Times(dA, run)), Z + dzp * static_cast<uint32_t>(run));
-      nv = PerspectiveDivide(WrapAdd(B, Times(dB, run)), Z + dzp * static_cast<uint32_t>(run));
-      du = WrapSub(nu, u) / run;
-      dv = WrapSub(nv, v) / run;
-    }
-    remaining -= run;
-    uint64_t U = t.ShiftU(u), V = t.ShiftV(v);
-    const uint64_t dU = t.ShiftU(du), dV = t.ShiftV(dv);
-    for (int32_t n = run; n > 0; --n, ++p, ++zb, zp += dzp, U += dU, V += dV) {
-      if constexpr (Shaded) {
-        const uint32_t c = shade[(level >> 16) & 0xFF];
-        level += dlevel;
-        if (!DepthPasses<Sampler::kTest>(*zb, zp)) continue;
-        *p = Modulate<typename Sampler::Kernel>(Sampler::Texel(t, U, V), c);
+  for (int spanIndex = 0; spanIndex < spanCount; ++spanIndex) {
+    const SpanBlock& b = blocks[spanIndex];
+    uint32_t* p = b.frame;
+    uint32_t* zb = b.depth;
+    uint32_t zp = b.z;  // 0.32, per pixel
+    const uint32_t dzp = static_cast<uint32_t>(b.dz);
+    uint32_t Z = b.z;                        // 0.32 at the run start
+    int32_t A = b.value[0], B = b.value[1];  // u/z, v/z x 2^32
+    const int32_t dA = b.step[0], dB = b.step[1];
+    uint32_t level = static_cast<uint32_t>(b.value[2]);  // 8.16
+    const uint32_t dlevel = static_cast<uint32_t>(b.step[2]);
+    int32_t u, v;  // 16.16
+    PerspectiveDivide(A, B, Z, &u, &v);
+    int32_t remaining = b.count;
+    while (remaining > 0) {
+      int32_t run, du, dv;
+      int32_t nu, nv;
+      if (remaining > 16) {
+        run = 16;
+        A = WrapAdd(A, Times(dA, 16));
+        B = WrapAdd(B, Times(dB, 16));
+        Z += dzp * 16u;
+        PerspectiveDivide(A, B, Z, &nu, &nv);
+        du = WrapSub(nu, u) >> 4;
+        dv = WrapSub(nv, v) >> 4;
       } else {
-        if (!DepthPasses<Sampler::kTest>(*zb, zp)) continue;
-        *p = Sampler::Texel(t, U, V);
+        run = remaining;
+        PerspectiveDivide(WrapAdd(A, Times(dA, run)), WrapAdd(B, Times(dB, run)), Z + dzp * static_cast<uint32_t>(run),
+                          &nu, &nv);
+        du = WrapSub(nu, u) / run;
+        dv = WrapSub(nv, v) / run;
       }
-      *zb = zp;
+      remaining -= run;
+      uint64_t U = t.ShiftU(u), V = t.ShiftV(v);
+      const uint64_t dU = t.ShiftU(du), dV = t.ShiftV(dv);
+      for (int32_t n = run; n > 0; --n, ++p, ++zb, zp += dzp, U += dU, V += dV) {
+        if constexpr (Shaded) {
+          const uint32_t c = shade[(level >> 16) & 0xFF];
+          level += dlevel;
+          if (!DepthPasses<Sampler::kTest>(*zb, zp)) continue;
+          *p = Modulate<typename Sampler::Kernel>(Sampler::Texel(t, U, V), c);
+        } else {
+          if (!DepthPasses<Sampler::kTest>(*zb, zp)) continue;
+          *p = Sampler::Texel(t, U, V);
+        }
+        *zb = zp;
+      }
+      u = nu;
+      v = nv;
     }
-    u = nu;
-    v = nv;
   }
 }
 
 // Floating-point perspective span: z and u, v (8.24) from 1/z, u/z, v/z.
 template <class K, int Op, bool Filter>
-void PerspectiveFloatSpanT(const CRenderDevice& device, const SpanBlock& b) {
+void PerspectiveFloatSpanT(const CRenderDevice& device, const SpanBlock* blocks, int spanCount) {
   const TexAddress t(device.texture1);
   const uint32_t opacity = static_cast<uint32_t>(device.opacity);
-  uint32_t* p = b.frame;
-  uint32_t* zb = b.depth;
-  float w = b.w, uw = b.uw, vw = b.vw;
-  const float dw = b.dw, duw = b.duw, dvw = b.dvw;
-  uint32_t z = static_cast<uint32_t>(RoundToInt32(w * 4294967296.0f));     // 0.32
-  const uint32_t dz = static_cast<uint32_t>(RoundToInt32(dw * 4294967296.0f));
-  int32_t u = RoundToInt32(uw / w * 16777216.0f);  // 8.24
-  int32_t v = RoundToInt32(vw / w * 16777216.0f);
-  int32_t remaining = b.count;
-  while (remaining > 0) {
-    int32_t run, du, dv, nu, nv;
-    if (remaining > 16) {
-      run = 16;
-      w = w + dw * 16.0f;
-      uw = uw + duw * 16.0f;
-      vw = vw + dvw * 16.0f;
-      nu = RoundToInt32(uw / w * 16777216.0f);
-      nv = RoundToInt32(vw / w * 16777216.0f);
-      du = WrapSub(nu, u) >> 4;
-      dv = WrapSub(nv, v) >> 4;
-    } else {
-      run = remaining;
-      const float k = static_cast<float>(run);
-      const float wk = 1.0f / (w + k * dw);
-      nu = RoundToInt32((uw + k * duw) * wk * 16777216.0f);
-      nv = RoundToInt32((vw + k * dvw) * wk * 16777216.0f);
-      du = WrapSub(nu, u) / run;
-      dv = WrapSub(nv, v) / run;
+  for (int spanIndex = 0; spanIndex < spanCount; ++spanIndex) {
+    const SpanBlock& b = blocks[spanIndex];
+    uint32_t* p = b.frame;
+    uint32_t* zb = b.depth;
+    float w = b.w, uw = b.uw, vw = b.vw;
+    const float dw = b.dw, duw = b.duw, dvw = b.dvw;
+    uint32_t z = static_cast<uint32_t>(RoundToInt32(w * 4294967296.0f));  // 0.32
+    const uint32_t dz = static_cast<uint32_t>(RoundToInt32(dw * 4294967296.0f));
+    int32_t u = RoundToInt32(uw / w * 16777216.0f);  // 8.24
+    int32_t v = RoundToInt32(vw / w * 16777216.0f);
+    int32_t remaining = b.count;
+    while (remaining > 0) {
+      int32_t run, du, dv, nu, nv;
+      if (remaining > 16) {
+        run = 16;
+        w = w + dw * 16.0f;
+        uw = uw + duw * 16.0f;
+        vw = vw + dvw * 16.0f;
+        nu = RoundToInt32(uw / w * 16777216.0f);
+        nv = RoundToInt32(vw / w * 16777216.0f);
+        du = WrapSub(nu, u) >> 4;
+        dv = WrapSub(nv, v) >> 4;
+      } else {
+        run = remaining;
+        const float k = static_cast<float>(run);
+        const float wk = 1.0f / (w + k * dw);
+        nu = RoundToInt32((uw + k * duw) * wk * 16777216.0f);
+        nv = RoundToInt32((vw + k * dvw) * wk * 16777216.0f);
+        du = WrapSub(nu, u) / run;
+        dv = WrapSub(nv, v) / run;
+      }
+      remaining -= run;
+      uint64_t U = t.ShiftU(u), V = t.ShiftV(v);  // 8.24 shifted left by lw, lh
+      const uint64_t dU = t.ShiftU(du), dV = t.ShiftV(dv);
+      for (int32_t n = run; n > 0; --n, ++p, ++zb, z += dz, U += dU, V += dV) {
+        if (!DepthPasses<kSignedLessEqual>(*zb, z)) continue;
+        const uint32_t i = t.IndexShifted(U, V);
+        uint32_t s;
+        if constexpr (Filter)
+          s = Bilinear<K>(t.pixels, i, t.maskW + 1, TexAddress::FracShifted(U), TexAddress::FracShifted(V));
+        else
+          s = t.pixels[i];
+        *p = Blend<Op, K>(s, *p, opacity);
+        if constexpr (Op == kOpaque) *zb = z;
+      }
+      u = nu;
+      v = nv;
     }
-    remaining -= run;
-    uint64_t U = t.ShiftU(u), V = t.ShiftV(v);  // 8.24 shifted left by lw, lh
-    const uint64_t dU = t.ShiftU(du), dV = t.ShiftV(dv);
-    for (int32_t n = run; n > 0; --n, ++p, ++zb, z += dz, U += dU, V += dV) {
-      if (!DepthPasses<kSignedLessEqual>(*zb, z)) continue;
-      const uint32_t i = t.IndexShifted(U, V);
-      uint32_t s;
-      if constexpr (Filter) s = Bilinear<K>(t.pixels, i, t.maskW + 1, TexAddress::FracShifted(U), TexAddress::FracShifted(V));
-      else s = t.pixels[i];
-      *p = Blend<Op, K>(s, *p, opacity);
-      if constexpr (Op == kOpaque) *zb = z;
-    }
-    u = nu;
-    v = nv;
   }
 }
 
@@ -168,13 +178,20 @@ template <class K>
 SpanFn PerspectiveFloatSpanK(int blendMode, bool bilinear) {
   if (!bilinear) return PerspectiveFloatSpanT<K, kOpaque, false>;
   switch (blendMode) {
-    case 1: return PerspectiveFloatSpanT<K, kAdd, true>;
-    case 2: return PerspectiveFloatSpanT<K, kSub, true>;
-    case 4: return PerspectiveFloatSpanT<K, kHalfAlpha, true>;
-    case 8: return PerspectiveFloatSpanT<K, kMix, true>;
-    case 16: return PerspectiveFloatSpanT<K, kAddScaled, true>;
-    case 64: return PerspectiveFloatSpanT<K, kAlphaMix, true>;
-    default: return PerspectiveFloatSpanT<K, kOpaque, true>;
+    case 1:
+      return PerspectiveFloatSpanT<K, kAdd, true>;
+    case 2:
+      return PerspectiveFloatSpanT<K, kSub, true>;
+    case 4:
+      return PerspectiveFloatSpanT<K, kHalfAlpha, true>;
+    case 8:
+      return PerspectiveFloatSpanT<K, kMix, true>;
+    case 16:
+      return PerspectiveFloatSpanT<K, kAddScaled, true>;
+    case 64:
+      return PerspectiveFloatSpanT<K, kAlphaMix, true>;
+    default:
+      return PerspectiveFloatSpanT<K, kOpaque, true>;
   }
 }
 

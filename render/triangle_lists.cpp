@@ -210,20 +210,22 @@ void SetupPerspectiveInt(const CRenderDevice& device, const FixedVertex* t, Span
     }
     PlaneGradients<1>(only, &levelGradient);
   }
-  SpanBlock block;
-  block.colour = 0;
+  SpanBatch batch(device, span);
   uint32_t* frame = device.frame().pixels;
   uint32_t* depth = const_cast<uint32_t*>(device.depth());
   const size_t width = static_cast<size_t>(device.width);
   EdgeWalker<Shaded ? 4 : 3, 3> walker(t);
   walker.Walk([&](int32_t row, int32_t xl, int32_t count, const auto& left, const auto& right) {
+    SpanBlock& block = batch.Next();
+    block.colour = 0;
     const size_t offset = static_cast<size_t>(row) * width + static_cast<size_t>(xl);
     block.frame = frame + offset;
     block.depth = depth + offset;
     block.count = count;
     int32_t start[3], step[3];
+    const Divider byCount(count);
     for (int k = 0; k < 3; ++k) {
-      step[k] = WrapSub(right.v[k], left.v[k]) / count;
+      step[k] = static_cast<int32_t>(byCount(WrapSub(right.v[k], left.v[k])));
       start[k] = WrapAdd(left.v[k], static_cast<int32_t>((static_cast<int64_t>(step[k]) * 0xFFFF) >> 16));
     }
     block.z = static_cast<uint32_t>(start[0]);
@@ -239,7 +241,7 @@ void SetupPerspectiveInt(const CRenderDevice& device, const FixedVertex* t, Span
       block.value[2] = 0;
       block.step[2] = 0;
     }
-    span(device, block);
+    batch.Keep();
   });
 }
 
@@ -320,14 +322,15 @@ void SetupPerspectiveFloat(const CRenderDevice& device, const FloatVertex* t, Sp
   uint32_t* frame = device.frame().pixels;
   uint32_t* depth = const_cast<uint32_t*>(device.depth());
   const size_t width = static_cast<size_t>(device.width);
-  SpanBlock block;
-  block.colour = 0;
+  SpanBatch batch(device, span);
   int row = static_cast<int>(ceilf(t[top].y));
   for (;;) {
     const float cxl = ceilf(left.x);
     const int xl = static_cast<int>(cxl);
     const int count = static_cast<int>(ceilf(right.x)) - xl;
     if (count > 0) {
+      SpanBlock& block = batch.Next();
+      block.colour = 0;
       const float span_dx = right.x - left.x;
       const float pre = cxl - left.x;
       block.dw = (right.w - left.w) / span_dx;
@@ -340,7 +343,7 @@ void SetupPerspectiveFloat(const CRenderDevice& device, const FloatVertex* t, Sp
       block.frame = frame + offset;
       block.depth = depth + offset;
       block.count = count;
-      span(device, block);
+      batch.Keep();
     }
     ++row;
     if (--left.remaining > 0) step(left);

@@ -48,9 +48,7 @@ void BlurRow(uint32_t* p, uint32_t* q, int n, int r, const BlurScale& scale) {
     const uint32_t v = (s * scale.mult) >> scale.shift;
     return v > 255u ? 255u : v;
   };
-  auto write = [&](int j) {
-    p[j] = out(sum[0]) | out(sum[1]) << 8 | out(sum[2]) << 16 | out(sum[3]) << 24;
-  };
+  auto write = [&](int j) { p[j] = out(sum[0]) | out(sum[1]) << 8 | out(sum[2]) << 16 | out(sum[3]) << 24; };
   for (int j = 0; j < r; ++j)
     for (int c = 0; c < 4; ++c) sum[c] = (sum[c] + ((p[j] >> (8 * c)) & 0xFFu)) & 0xFFFFu;
   for (int j = 0; j <= r; ++j) {
@@ -89,7 +87,8 @@ void BlurRowSse2(uint32_t* p, uint32_t* q, int n, int r, const BlurScale& scale)
     const __m128i lo = _mm_mullo_epi16(sum, mult);
     const __m128i hi = _mm_mulhi_epu16(sum, mult);
     // The product is below 2^23 and shift at least 9: the result fits 16 bits.
-    __m128i v = wide ? _mm_srl_epi16(hi, highShift) : _mm_or_si128(_mm_sll_epi16(hi, highShift), _mm_srl_epi16(lo, lowShift));
+    __m128i v =
+        wide ? _mm_srl_epi16(hi, highShift) : _mm_or_si128(_mm_sll_epi16(hi, highShift), _mm_srl_epi16(lo, lowShift));
     const __m128i saturated = _mm_cmplt_epi16(sum, zero);  // S >= 32768
     v = _mm_or_si128(_mm_andnot_si128(saturated, v), _mm_and_si128(saturated, full));
     p[j] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, zero)));
@@ -157,8 +156,7 @@ void TKSurface::BlurV(uint32_t radius) {
     uint32_t* dst = row(pixels, y);
     for (int x = 0; x < w; ++x) {
       const uint32_t red = static_cast<uint32_t>((static_cast<int64_t>(sums[x].red) * scale.mult) >> scale.shift);
-      const uint32_t green =
-          static_cast<uint32_t>((static_cast<int64_t>(sums[x].green) * scale.mult) >> scale.shift);
+      const uint32_t green = static_cast<uint32_t>((static_cast<int64_t>(sums[x].green) * scale.mult) >> scale.shift);
       const uint32_t blue = static_cast<uint32_t>((static_cast<int64_t>(sums[x].blue) * scale.mult) >> scale.shift);
       dst[x] = red << 16 | green << 8 | blue;
     }

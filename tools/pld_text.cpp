@@ -668,9 +668,10 @@ class Compiler {
     return false;
   }
 
-  bool Unchecked(const Json& obj, bool inherited) {
-    if (inherited) return true;
+  bool Unchecked(const Json& obj, const std::string& path, bool inherited) {
     auto it = obj.find("unchecked");
+    if (it != obj.end() && !it->is_boolean()) Problem(path + "/unchecked", "expected true or false, got " + JsonTypeName(*it));
+    if (inherited) return true;
     return it != obj.end() && it->is_boolean() && it->get<bool>();
   }
 
@@ -1057,7 +1058,7 @@ class Compiler {
   EffectPtr Effect(const Json& j, const std::string& path, bool inherited) {
     if (!Object(j, path, "an effect")) return nullptr;
     Keys(j, path, {"class", "params", "synchros", "unchecked"});
-    const bool unchecked = Unchecked(j, inherited);
+    const bool unchecked = Unchecked(j, path, inherited);
     std::string className;
     if (!j.contains("class")) {
       Problem(path, "an effect needs its \"class\"");
@@ -1112,7 +1113,7 @@ class Compiler {
   std::unique_ptr<CLayer> Layer(const Json& j, const std::string& path, bool inherited) {
     if (!Object(j, path, "a layer")) return nullptr;
     Keys(j, path, {"name", "blend", "amount", "curve", "effects", "unchecked"});
-    const bool unchecked = Unchecked(j, inherited);
+    const bool unchecked = Unchecked(j, path, inherited);
     auto layer = std::make_unique<CLayerSoft>();
     bool ok = true;
     if (j.contains("name")) {
@@ -1175,7 +1176,7 @@ class Compiler {
   bool Part(const Json& j, const std::string& path, bool inherited, FileSaver& saver, int id) {
     if (!Object(j, path, "a part")) return false;
     Keys(j, path, {"name", "start", "end", "layers", "unchecked"});
-    const bool unchecked = Unchecked(j, inherited);
+    const bool unchecked = Unchecked(j, path, inherited);
     CPartSoft part;
     bool ok = true;
     if (j.contains("name")) {
@@ -1211,7 +1212,7 @@ class Compiler {
   bool Transition(const Json& j, const std::string& path, bool inherited, FileSaver& saver) {
     if (!Object(j, path, "a transition")) return false;
     Keys(j, path, {"class", "start", "end", "params", "unchecked"});
-    const bool unchecked = Unchecked(j, inherited);
+    const bool unchecked = Unchecked(j, path, inherited);
     std::string className;
     if (!j.contains("class")) {
       Problem(path, "a transition needs its \"class\"");
@@ -1247,7 +1248,7 @@ class Compiler {
   bool Music(const Json& j, const std::string& path, bool inherited, FileSaver& saver) {
     if (!Object(j, path, "a music part")) return false;
     Keys(j, path, {"file", "start", "end", "unchecked"});
-    const bool unchecked = Unchecked(j, inherited);
+    const bool unchecked = Unchecked(j, path, inherited);
     CMusicPart music;
     if (j.contains("file")) {
       std::string file;

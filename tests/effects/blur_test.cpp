@@ -48,12 +48,12 @@ struct RowCase {
 
 TEST(BlurH, RowExamples) {
   const RowCase cases[] = {
-      {1, {0, 0, 255, 0, 0}, {0, 85, 85, 85, 0}},          // mult 171, shift 9
+      {1, {0, 0, 255, 0, 0}, {0, 85, 85, 85, 0}},                 // mult 171, shift 9
       {1, {255, 255, 255, 255, 255}, {170, 255, 255, 255, 170}},  // (510 * 171) >> 9 at both ends
-      {0, {0, 0, 255, 0, 0}, {0, 0, 255, 0, 0}},            // radius 0: unchanged
-      {3, {0, 0, 255, 0, 0}, {0, 0, 255, 0, 0}},            // 2r + 1 > width: unchanged
-      {2, {0, 0, 255, 0, 0}, {51, 51, 51, 51, 51}},         // N = 2r + 1 = width: mult 205, shift 10
-      {0x10001, {0, 0, 255, 0, 0}, {0, 85, 85, 85, 0}},     // only the low 16 bits count
+      {0, {0, 0, 255, 0, 0}, {0, 0, 255, 0, 0}},                  // radius 0: unchanged
+      {3, {0, 0, 255, 0, 0}, {0, 0, 255, 0, 0}},                  // 2r + 1 > width: unchanged
+      {2, {0, 0, 255, 0, 0}, {51, 51, 51, 51, 51}},               // N = 2r + 1 = width: mult 205, shift 10
+      {0x10001, {0, 0, 255, 0, 0}, {0, 85, 85, 85, 0}},           // only the low 16 bits count
   };
   for (const RowCase& c : cases) {
     const int n = static_cast<int>(c.in.size());

@@ -29,30 +29,66 @@ const std::vector<ClassRow>& Rows() {
       {"FXGrid", "Simple Grid Effect", {{6, "Image File"}}, 1},
       {"FXGridNoiseLayer",
        "Apply a Noise deformation on the layer",
-       {{1, "Precision"}, {1, "Seed"}, {7, "Frequency"}, {7, "Scale"}, {2, "Bilinear"}, {2, "Tile"},
-        {2, "Use Additive blending"}, {7, "Additive curve"}},
+       {{1, "Precision"},
+        {1, "Seed"},
+        {7, "Frequency"},
+        {7, "Scale"},
+        {2, "Bilinear"},
+        {2, "Tile"},
+        {2, "Use Additive blending"},
+        {7, "Additive curve"}},
        1},
       {"FXGridFractalNoiseLayer",
        "Apply a Fractal Noise deformation on the layer",
-       {{1, "Precision"}, {1, "Seed"}, {7, "Frequency"}, {7, "Height"}, {7, "Iterations"}, {2, "Bilinear"},
-        {2, "Tile"}, {2, "Use Additive blending"}, {7, "Additive curve"}},
+       {{1, "Precision"},
+        {1, "Seed"},
+        {7, "Frequency"},
+        {7, "Height"},
+        {7, "Iterations"},
+        {2, "Bilinear"},
+        {2, "Tile"},
+        {2, "Use Additive blending"},
+        {7, "Additive curve"}},
        1},
       {"FXGridNoise",
        "Apply a Noise deformation on an image ",
-       {{6, "File Name"}, {1, "Precision"}, {1, "Seed"}, {7, "Frequency"}, {7, "Scale"}, {2, "Bilinear"},
-        {2, "Tile"}, {2, "Use Additive blending"}, {7, "Additive curve"}},
+       {{6, "File Name"},
+        {1, "Precision"},
+        {1, "Seed"},
+        {7, "Frequency"},
+        {7, "Scale"},
+        {2, "Bilinear"},
+        {2, "Tile"},
+        {2, "Use Additive blending"},
+        {7, "Additive curve"}},
        1},
       {"FXGridFractalNoise",
        "Apply a Fractal Noise deformation on an image",
-       {{6, "Image File"}, {1, "Precision"}, {1, "Seed"}, {7, "Frequency"}, {7, "Height"}, {7, "Iterations"},
-        {2, "Bilinear"}, {2, "Tile"}, {2, "Use Additive blending"}, {7, "Additive curve"}},
+       {{6, "Image File"},
+        {1, "Precision"},
+        {1, "Seed"},
+        {7, "Frequency"},
+        {7, "Height"},
+        {7, "Iterations"},
+        {2, "Bilinear"},
+        {2, "Tile"},
+        {2, "Use Additive blending"},
+        {7, "Additive curve"}},
        1},
       {"ImageEffect", "Draw a static Image", {{6, "Image File"}}, 0},
-      {"ImageLoopEffect", "Draw an Image that loop on the screen", {{6, "Image File"}, {3, "Speed X"}, {3, "Speed Y"}}, 0},
+      {"ImageLoopEffect",
+       "Draw an Image that loop on the screen",
+       {{6, "Image File"}, {3, "Speed X"}, {3, "Speed Y"}},
+       0},
       {"ImageBlitEffect",
        "Options : Position, Scale, Bilinear",
-       {{6, "Image File"}, {8, "Position"}, {2, "Use Scale"}, {8, "Scale"}, {2, "Bilinear Filtering"},
-        {1, "Blending Mode"}, {7, "Blending Curve"}},
+       {{6, "Image File"},
+        {8, "Position"},
+        {2, "Use Scale"},
+        {8, "Scale"},
+        {2, "Bilinear Filtering"},
+        {1, "Blending Mode"},
+        {7, "Blending Curve"}},
        0},
       {"PERadialBlurEffect", kPost, {{1, "Blur"}, {1, "Intensity"}, {0, "PositionX"}, {0, "PositionY"}}, 0},
       {"PEBoxBlurEffect", kPost, {{1, "Blur"}}, 0},
@@ -62,7 +98,10 @@ const std::vector<ClassRow>& Rows() {
       {"PERadialBlurSplineEffect", kPost, {{7, "Blur"}, {7, "Intensity"}, {8, "Position"}}, 0},
       {"PEBlurSyncHEffect", kPost, {{7, "Blur"}}, 1},
       {"PEBlurSyncVEffect", kPost, {{7, "Blur"}}, 1},
-      {"PEFogEffect", "Fog : Attention : Alpha will NOT be foged", {{4, "Color"}, {7, "NearDistance"}, {7, "FarDistance"}}, 0},
+      {"PEFogEffect",
+       "Fog : Attention : Alpha will NOT be foged",
+       {{4, "Color"}, {7, "NearDistance"}, {7, "FarDistance"}},
+       0},
       {"PEIntensEffect", kPost, {{7, "Intensity spline"}}, 1},
       {"PEDarkEffect", kPost, {{7, "Darkness spline"}}, 1},
       {"PEInvertEffect", kPost, {}, 1},
@@ -74,14 +113,22 @@ const std::vector<ClassRow>& Rows() {
 // A valid value of kind k (files name the given picture).
 std::unique_ptr<CParamValue> Valid(int k, int index, const std::string& picture) {
   switch (k) {
-    case kParamPosition: return IntP(10, kParamPosition);
-    case kParamInt: return IntP(index == 0 || index == 1 ? 8 : 2);  // cell size 8 where it is "Precision"
-    case kParamBool: return BoolP(1);
-    case kParamFloat: return FloatP(0.5f);
-    case kParamColor: return ColorP(0xFF102030u);
-    case kParamFile: return FileP(picture);
-    case kParamCurve: return CurveP(0.5f);
-    case kParamCurve2: return Curve2P(0.5f, 0.5f);
+    case kParamPosition:
+      return IntP(10, kParamPosition);
+    case kParamInt:
+      return IntP(index == 0 || index == 1 ? 8 : 2);  // cell size 8 where it is "Precision"
+    case kParamBool:
+      return BoolP(1);
+    case kParamFloat:
+      return FloatP(0.5f);
+    case kParamColor:
+      return ColorP(0xFF102030u);
+    case kParamFile:
+      return FileP(picture);
+    case kParamCurve:
+      return CurveP(0.5f);
+    case kParamCurve2:
+      return Curve2P(0.5f, 0.5f);
   }
   return nullptr;
 }

@@ -23,10 +23,18 @@ enum class Op { Intensify, Darken, Invert, FadeTo };
 
 void Apply(TKSurface& s, Op op, uint32_t k, uint32_t colour) {
   switch (op) {
-    case Op::Intensify: s.Intensify(k); break;
-    case Op::Darken: s.Darken(k); break;
-    case Op::Invert: s.Invert(); break;
-    case Op::FadeTo: s.FadeTo(k, colour); break;
+    case Op::Intensify:
+      s.Intensify(k);
+      break;
+    case Op::Darken:
+      s.Darken(k);
+      break;
+    case Op::Invert:
+      s.Invert();
+      break;
+    case Op::FadeTo:
+      s.FadeTo(k, colour);
+      break;
   }
 }
 
@@ -42,13 +50,13 @@ struct Case {
 
 TEST(ColourOps, Examples) {
   const Case cases[] = {
-      {Op::Intensify, 0, 0, Pack(255, 100, 0, 1), Pack(254, 99, 0, 0)},     // (c * 255) >> 8
+      {Op::Intensify, 0, 0, Pack(255, 100, 0, 1), Pack(254, 99, 0, 0)},         // (c * 255) >> 8
       {Op::Intensify, 254, 0, Pack(100, 200, 255, 1), Pack(198, 255, 255, 1)},  // saturates at 255
-      {Op::Intensify, 256 + 254, 0, Pack(100, 0, 0, 0), Pack(198, 0, 0, 0)},  // low 8 bits of the level
-      {Op::Darken, 128, 0, Pack(255, 201, 100, 1), Pack(127, 100, 50, 0)},    // halves, rounding down
+      {Op::Intensify, 256 + 254, 0, Pack(100, 0, 0, 0), Pack(198, 0, 0, 0)},    // low 8 bits of the level
+      {Op::Darken, 128, 0, Pack(255, 201, 100, 1), Pack(127, 100, 50, 0)},      // halves, rounding down
       {Op::Darken, 0, 0, Grey4(255), 0},
-      {Op::Invert, 0, 0, Pack(255, 0, 10, 200), Pack(0, 255, 245, 55)},       // opaque becomes alpha 0
-      {Op::FadeTo, 127, 0, Grey4(255), Grey4(126)},                           // white toward black
+      {Op::Invert, 0, 0, Pack(255, 0, 10, 200), Pack(0, 255, 245, 55)},          // opaque becomes alpha 0
+      {Op::FadeTo, 127, 0, Grey4(255), Grey4(126)},                              // white toward black
       {Op::FadeTo, 0, Pack(255, 10, 20, 30), Grey4(200), Pack(254, 9, 19, 29)},  // colour * 255 >> 8
       {Op::FadeTo, 255, Grey4(255), Pack(0, 100, 0, 0), Pack(0, 99, 0, 0)},
   };

@@ -33,34 +33,34 @@ void Chunk(FileSaver& s, int32_t id, const Body& body) {
 }
 
 // An effect as the layer chunk holds it (id 1): its own Save.
-struct EffectSpec {
+struct EffectRecord {
   const char* name;
   std::vector<std::unique_ptr<CParamValue>> params;
   std::vector<std::string> links;
 };
 
 template <class... P>
-EffectSpec Fx(const char* name, std::vector<std::string> links, P&&... p) {
-  EffectSpec e{name, {}, std::move(links)};
+EffectRecord Fx(const char* name, std::vector<std::string> links, P&&... p) {
+  EffectRecord e{name, {}, std::move(links)};
   (e.params.push_back(std::move(p)), ...);
   return e;
 }
 
-void WriteEffect(FileSaver& s, EffectSpec& spec) {
-  EffectPtr e = Make(spec.name);
-  ASSERT_TRUE(e) << spec.name;
-  for (auto& p : spec.params) e->parameters.push_back(std::move(p));
-  for (const std::string& name : spec.links) {
+void WriteEffect(FileSaver& s, EffectRecord& record) {
+  EffectPtr e = Make(record.name);
+  ASSERT_TRUE(e) << record.name;
+  for (auto& p : record.params) e->parameters.push_back(std::move(p));
+  for (const std::string& name : record.links) {
     e->synchroLinks.push_back(std::make_unique<CSynchroLink>());
     e->synchroLinks.back()->name = name;
   }
   Chunk(s, 1, [&](FileSaver& c) { e->Save(c); });
 }
 
-void WriteLayer(FileSaver& s, const char* name, int32_t blend, std::vector<EffectSpec>& effects) {
+void WriteLayer(FileSaver& s, const char* name, int32_t blend, std::vector<EffectRecord>& effects) {
   Chunk(s, 1, [&](FileSaver& l) {
     Chunk(l, 0, [&](FileSaver& c) { c.WriteString(name); });
-    for (EffectSpec& e : effects) WriteEffect(l, e);
+    for (EffectRecord& e : effects) WriteEffect(l, e);
     Chunk(l, 2, [&](FileSaver& c) {
       c.WriteValue(blend);
       c.WriteValue(static_cast<uint8_t>(0));
@@ -71,7 +71,7 @@ void WriteLayer(FileSaver& s, const char* name, int32_t blend, std::vector<Effec
 std::string WriteScript(const std::string& path, const std::string& picture, const std::string& square) {
   // Layer 1 draws straight into the part's device; layer 2 into its own,
   // mixed in at the fixed amount.
-  std::vector<EffectSpec> first;
+  std::vector<EffectRecord> first;
   first.push_back(Fx("BufferClearEffect", {}, ColorP(0xFF203040u)));
   first.push_back(Fx("BufferClearZEffect", {}));
   first.push_back(Fx("ImageEffect", {}, FileP(square)));
@@ -87,7 +87,8 @@ std::string WriteScript(const std::string& path, const std::string& picture, con
                      BoolP(1), CurveP(0.5f)));
   first.push_back(Fx("FXGridFractalNoiseLayer", {"beat"}, IntP(32), IntP(5), CurveP(0.5f), CurveP(0.3f), CurveP(2.5f),
                      BoolP(0), BoolP(1), BoolP(0), CurveP(0.0f)));
-  first.push_back(Fx("PERadialBlurEffect", {}, IntP(200), IntP(60), IntP(256, kParamPosition), IntP(128, kParamPosition)));
+  first.push_back(
+      Fx("PERadialBlurEffect", {}, IntP(200), IntP(60), IntP(256, kParamPosition), IntP(128, kParamPosition)));
   first.push_back(Fx("PERadialBlurSplineEffect", {}, RampP(0.2f, 0.9f), CurveP(0.3f), Curve2RampP(-0.5f, 1.5f, 1.2f)));
   first.push_back(Fx("PEBoxBlurEffect", {}, IntP(3)));
   first.push_back(Fx("PEBlurHEffect", {}, IntP(2)));
@@ -99,7 +100,7 @@ std::string WriteScript(const std::string& path, const std::string& picture, con
   first.push_back(Fx("PEInvertEffect", {"beat"}));
   first.push_back(Fx("PEFadeToEffect", {"beat"}, ColorP(0xFF000000u), RampP(1.0f, 0.0f)));
 
-  std::vector<EffectSpec> second;
+  std::vector<EffectRecord> second;
   second.push_back(Fx("BufferClearEffect", {}, ColorP(0u)));
   second.push_back(Fx("BufferClearZEffect", {}));
   second.push_back(Fx("ImageEffect", {}, FileP(picture)));

@@ -77,12 +77,18 @@ inline std::unique_ptr<CParamValue> Curve2RampP(float a, float b, float c) {
 // A value of another kind than k (for kind 0 and 1 the same value class).
 inline std::unique_ptr<CParamValue> WrongKind(int k) {
   switch (k) {
-    case kParamPosition: return IntP(1, kParamInt);
-    case kParamInt: return IntP(1, kParamPosition);
-    case kParamFile: return FileP("x.tga", kParamString);
-    case kParamCurve: return Curve2P(0, 0);
-    case kParamCurve2: return CurveP(0);
-    default: return IntP(1);
+    case kParamPosition:
+      return IntP(1, kParamInt);
+    case kParamInt:
+      return IntP(1, kParamPosition);
+    case kParamFile:
+      return FileP("x.tga", kParamString);
+    case kParamCurve:
+      return Curve2P(0, 0);
+    case kParamCurve2:
+      return CurveP(0);
+    default:
+      return IntP(1);
   }
 }
 

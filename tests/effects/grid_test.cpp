@@ -9,6 +9,7 @@
 #include "core/kernel_mode.h"
 #include "core/message_box.h"
 #include "effects/grid_soft.h"
+#include "effects/noise.h"
 #include "render/texture.h"
 #include "surface/surface.h"
 #include "test_util.h"
@@ -60,8 +61,7 @@ TEST(Grid, SetupSizes) {
     int cell, columns, rows, shift, vertices;
     bool ok;
   } cases[] = {
-      {8, 64, 32, 3, 65 * 33, true},
-      {64, 8, 4, 6, 9 * 5, true},
+      {8, 64, 32, 3, 65 * 33, true}, {64, 8, 4, 6, 9 * 5, true},
       {48, 10, 5, 5, 11 * 6, true},  // not a power of two: shift of 32
       {0, 0, 0, 0, 1, false},        // no division by zero
       {-4, 0, 0, 0, 1, false},
@@ -115,8 +115,8 @@ TEST(Grid, BilinearWeightsHalfWayBetweenPixels) {
   CTexture tex(512, 256);
   tex.Fill(0);
   tex.pixels[0] = Grey4(200);
-  tex.pixels[1] = Grey4(100);    // next column
-  tex.pixels[512] = Grey4(40);   // next row
+  tex.pixels[1] = Grey4(100);   // next column
+  tex.pixels[512] = Grey4(40);  // next row
   tex.pixels[513] = Grey4(8);
   CGridSoft g;
   g.Setup(8, 512, 256, 512, 256);
@@ -287,13 +287,59 @@ TEST(Grid, PackedBilinearMatchesThePlainOne) {
       SetPlainKernels(pass == 1);
       TKSurface& d = pass == 0 ? a : b;
       switch (routine) {
-        case 0: g.DrawBilinear(d); break;
-        case 1: g.DrawBilinearTiled(d); break;
-        case 2: g.DrawBilinearAdd(d, 200); break;
-        case 3: g.DrawBilinearAddTiled(d, 90); break;
+        case 0:
+          g.DrawBilinear(d);
+          break;
+        case 1:
+          g.DrawBilinearTiled(d);
+          break;
+        case 2:
+          g.DrawBilinearAdd(d, 200);
+          break;
+        case 3:
+          g.DrawBilinearAddTiled(d, 90);
+          break;
       }
     }
     EXPECT_EQ(fxtest::Snapshot(a), fxtest::Snapshot(b)) << "routine " << routine;
   }
   SetPlainKernels(saved);
+}
+
+TEST(Grid, DeformersFeedTheNoiseAsDocumented) {
+  // offsetU takes (y0, x0), offsetV (x0, y0); z starts at the permutation
+  // entry of the seed; "Iterations" + 1 octaves; the height is also H.
+  CGridSoft g;
+  g.Setup(64, 512, 256, 512, 256);  // 9 x 5 vertices
+  const float t = 2.5f, frequency = 1.5f, scale = 0.2f, height = 0.4f, iterations = 1.5f;
+  const int seed = 77;
+  auto check = [&](auto offsets) {
+    for (int i = 0; i <= g.rows; ++i)
+      for (int j = 0; j <= g.columns; ++j) {
+        const float x0 = static_cast<float>(j) / 9.0f, y0 = static_cast<float>(i) / 5.0f;
+        float du, dv;
+        offsets(x0, y0, &du, &dv);
+        const size_t k = static_cast<size_t>(i * 9 + j);
+        ASSERT_EQ(g.vertexU[k], static_cast<int32_t>((x0 + du) * 16777216.0f)) << i << "," << j;
+        ASSERT_EQ(g.vertexV[k], static_cast<int32_t>((y0 + dv) * 16777216.0f)) << i << "," << j;
+      }
+  };
+  g.Deform(t);
+  check([&](float x0, float y0, float* du, float* dv) {
+    const float z = static_cast<float>(PermutationValue(2)) + 0.6f * t;
+    *du = FractalNoise(y0, x0, z, 0.1f, 2.0f, 2.0f);
+    *dv = FractalNoise(x0, y0, z, 0.1f, 2.0f, 2.0f);
+  });
+  g.DeformNoise(t, seed, frequency, scale);
+  check([&](float x0, float y0, float* du, float* dv) {
+    const float z = static_cast<float>(PermutationValue(seed)) + t * frequency * 0.2f;
+    *du = scale * Noise3(y0, frequency * x0, z);
+    *dv = scale * Noise3(x0, frequency * y0, z);
+  });
+  g.DeformFractal(t, seed, frequency, height, iterations);
+  check([&](float x0, float y0, float* du, float* dv) {
+    const float z = static_cast<float>(PermutationValue(seed)) + t * frequency * 0.2f;
+    *du = height * FractalNoise(y0, x0, z, height, 2.0f, 2.5f);
+    *dv = height * FractalNoise(x0, y0, z, height, 2.0f, 2.5f);
+  });
 }

@@ -1,11 +1,12 @@
 // Gradient noise tables, lattice noise and its fractal sum.
 
+#include "effects/noise.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
 
-#include "effects/noise.h"
 #include "platform/runtime_rand.h"
 
 TEST(Noise, ZeroAtLatticePoints) {
@@ -56,7 +57,8 @@ TEST(FractalNoise, FractionalOctavesAddPartOfTheNextOne) {
   const float x = 0.3f, y = 0.7f, z = 1.9f, h = 0.45f;
   const float w1 = powf(2.0f, -h);
   const float w2 = powf(4.0f, -h);
-  const float want = Noise3(x, y, z) * 1.0f + Noise3(2 * x, 2 * y, 2 * z) * w1 + Noise3(4 * x, 4 * y, 4 * z) * w2 * 0.5f;
+  const float want =
+      Noise3(x, y, z) * 1.0f + Noise3(2 * x, 2 * y, 2 * z) * w1 + Noise3(4 * x, 4 * y, 4 * z) * w2 * 0.5f;
   EXPECT_FLOAT_EQ(FractalNoise(x, y, z, h, 2.0f, 2.5f), want);
   EXPECT_EQ(FractalNoise(x, y, z, 0.55f, 2.0f, 0.0f), 0.0f);
 }

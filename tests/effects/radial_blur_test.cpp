@@ -95,7 +95,7 @@ TEST(RadialBlur, SmallPictureByHand) {
   const uint32_t q11 = mix(ray(in[0], q01, 0), in[4]);    // hd = vd: horizontal
   const uint32_t q21 = mix(ray(in[1], q11, 0), in[5]);
   const uint32_t q02 = mix(ray(q01, q01, 0), in[6]);
-  const uint32_t q12 = mix(ray(q01, q11, 0), in[7]);      // hd < vd: vertical
+  const uint32_t q12 = mix(ray(q01, q11, 0), in[7]);  // hd < vd: vertical
   const uint32_t q22 = mix(ray(q11, q12, 128), in[8]);
   const uint32_t want2[9] = {in[0], in[1], in[2], q01, q11, q21, q02, q12, q22};
   for (int i = 0; i < 9; ++i) EXPECT_EQ(s.pixels[i], want2[i]) << "centre (0, 0) pixel " << i;

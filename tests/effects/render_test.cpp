@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,7 +108,7 @@ TEST(ImageEffects, LoopWrapsWithTheSignOfFmod) {
     int offsetX, offsetY;
   } cases[] = {
       {0, 0, 5.0f, 0, 0},
-      {-100, 0, 1.5f, 362, 0},   // fmod(-150, 512) = -150 -> 362
+      {-100, 0, 1.5f, 362, 0},  // fmod(-150, 512) = -150 -> 362
       {100, 10, 3.0f, 300, 30},
       {0, -10, 2.5f, 0, 231},
   };
@@ -139,19 +140,23 @@ TEST(ImageEffects, BlitModesScaleAndClampedFactor) {
       {0, 0, 7, 0.5f, [](uint32_t, uint32_t d) { return d; }},  // unknown mode
       {0, 0, 3, 2.0f,  // unscaled mix, curve clamped to 255: source weighted 255
        [](uint32_t s, uint32_t d) {
-         return PerChannel(s, d, [](uint32_t a, uint32_t b, uint32_t) { return (a * 255 + b * 0) >> 8; }, 0);
+         return PerChannel(
+             s, d, [](uint32_t a, uint32_t b, uint32_t) { return (a * 255 + b * 0) >> 8; }, 0);
        }},
       {0, 0, 3, -1.0f,  // clamped to 0: destination weighted 255
        [](uint32_t s, uint32_t d) {
-         return PerChannel(s, d, [](uint32_t, uint32_t b, uint32_t) { return (b * 255) >> 8; }, 0);
+         return PerChannel(
+             s, d, [](uint32_t, uint32_t b, uint32_t) { return (b * 255) >> 8; }, 0);
        }},
       {1, 0, 3, 0.5f,  // scaled mix: the factor 127 weights the destination, each product shifted
        [](uint32_t s, uint32_t d) {
-         return PerChannel(s, d, [](uint32_t a, uint32_t b, uint32_t) { return ((a * 128) >> 8) + ((b * 127) >> 8); }, 0);
+         return PerChannel(
+             s, d, [](uint32_t a, uint32_t b, uint32_t) { return ((a * 128) >> 8) + ((b * 127) >> 8); }, 0);
        }},
       {0, 0, 1, 1.0f,  // saturating add
        [](uint32_t s, uint32_t d) {
-         return PerChannel(s, d, [](uint32_t a, uint32_t b, uint32_t) { return std::min<uint32_t>(255, a + b); }, 0);
+         return PerChannel(
+             s, d, [](uint32_t a, uint32_t b, uint32_t) { return std::min<uint32_t>(255, a + b); }, 0);
        }},
   };
   for (const Case& c : cases) {
@@ -173,8 +178,8 @@ TEST(ImageEffects, BlitModesScaleAndClampedFactor) {
 TEST(ImageEffects, BilinearBlitMatchesTheStretch) {
   Pictures pictures;
   const std::string file = pictures.Make("d.tga", 64, 32, Pattern);
-  Rig rig("ImageBlitEffect", Params(FileP(file), Curve2RampP(0.25f, 0.75f, 0.5f), BoolP(1), Curve2P(2.5f, 1.5f), BoolP(1), IntP(0),
-                                    CurveP(1.0f)));
+  Rig rig("ImageBlitEffect", Params(FileP(file), Curve2RampP(0.25f, 0.75f, 0.5f), BoolP(1), Curve2P(2.5f, 1.5f),
+                                    BoolP(1), IntP(0), CurveP(1.0f)));
   FillRandom(rig.layer.frame(), 2);
   TKSurface want(W, H);
   want.CopyFrom(rig.layer.frame());
@@ -227,8 +232,8 @@ TEST(GridEffects, NoiseLayerWithScaleZeroRedrawsThroughAStraightMesh) {
 }
 
 TEST(GridEffects, FractalLayerWithHeightZeroTiles) {
-  Rig rig("FXGridFractalNoiseLayer",
-          Params(IntP(8), IntP(1), CurveP(2.0f), CurveP(0.0f), CurveP(1.5f), BoolP(0), BoolP(1), BoolP(0), CurveP(0.0f)));
+  Rig rig("FXGridFractalNoiseLayer", Params(IntP(8), IntP(1), CurveP(2.0f), CurveP(0.0f), CurveP(1.5f), BoolP(0),
+                                            BoolP(1), BoolP(0), CurveP(0.0f)));
   FillRandom(rig.layer.frame(), 5);
   const std::vector<uint32_t> before = Snapshot(rig.layer.frame());
   rig.Render(kMid);
@@ -243,8 +248,8 @@ TEST(GridEffects, FractalLayerWithHeightZeroTiles) {
 TEST(GridEffects, NoiseImageBilinearTiled) {
   Pictures pictures;
   const std::string file = pictures.Make("e.tga", 512, 256, Pattern);
-  Rig rig("FXGridNoise", Params(FileP(file), IntP(8), IntP(7), CurveP(1.0f), CurveP(0.0f), BoolP(1), BoolP(1),
-                                BoolP(0), CurveP(0.0f)));
+  Rig rig("FXGridNoise", Params(FileP(file), IntP(8), IntP(7), CurveP(1.0f), CurveP(0.0f), BoolP(1), BoolP(1), BoolP(0),
+                                CurveP(0.0f)));
   rig.Render(kMid);
   for (int y = 0; y < H; y += 3)
     for (int x = 0; x < W; x += 5) {
@@ -257,7 +262,8 @@ TEST(GridEffects, NoiseImageBilinearTiled) {
       uint32_t want = 0;
       for (int c = 0; c < 4; ++c) {
         const uint32_t sum = Channel(Pattern(column, row), c) * w00 + Channel(Pattern(column, row + 1), c) * w01 +
-                             Channel(Pattern(column + 1, row), c) * w10 + Channel(Pattern(column + 1, row + 1), c) * w11;
+                             Channel(Pattern(column + 1, row), c) * w10 +
+                             Channel(Pattern(column + 1, row + 1), c) * w11;
         want |= (sum >> 8) << (8 * c);
       }
       ASSERT_EQ(rig.At(x, y), want) << x << "," << y;
@@ -277,8 +283,9 @@ TEST(GridEffects, FractalImageAdditiveAtFullLevel) {
       int32_t u, v;
       Coordinates(x, y, &u, &v);
       const uint32_t s = InsideTexture(u, v) ? Pattern((u >> 15) & 511, (v >> 16) & 255) : 0u;
-      const uint32_t want = PerChannel(s, before[static_cast<size_t>(y * W + x)],
-                                       [](uint32_t a, uint32_t b, uint32_t) { return std::min<uint32_t>(255, a + ((b * 255) >> 8)); }, 0);
+      const uint32_t want = PerChannel(
+          s, before[static_cast<size_t>(y * W + x)],
+          [](uint32_t a, uint32_t b, uint32_t) { return std::min<uint32_t>(255, a + ((b * 255) >> 8)); }, 0);
       ASSERT_EQ(rig.At(x, y), want) << x << "," << y;
     }
 }
@@ -385,9 +392,9 @@ TEST(BlurEffects, DepthOfField) {
   rig.Render(kMid);
   for (int i = 0; i < W * H; ++i) {
     const uint32_t k = std::min<uint32_t>(255, ((depth[i] >> 16) * 256) >> 16);
-    const uint32_t want =
-        PerChannel(blurred.pixels[i], sharp[static_cast<size_t>(i)],
-                   [](uint32_t b, uint32_t s, uint32_t f) { return (b * (255 - f) + s * f) >> 8; }, k);
+    const uint32_t want = PerChannel(
+        blurred.pixels[i], sharp[static_cast<size_t>(i)],
+        [](uint32_t b, uint32_t s, uint32_t f) { return (b * (255 - f) + s * f) >> 8; }, k);
     ASSERT_EQ(rig.layer.frame().pixels[i], want) << i;
   }
 }
@@ -451,7 +458,8 @@ TEST(ColourEffects, InvertThresholdAndFade) {
     const std::vector<uint32_t> before = Snapshot(rig.layer.frame());
     rig.Render(kMid);
     for (int i = 0; i < W * H; ++i)
-      ASSERT_EQ(rig.layer.frame().pixels[i], sync >= 0.01f ? ~before[static_cast<size_t>(i)] : before[static_cast<size_t>(i)]);
+      ASSERT_EQ(rig.layer.frame().pixels[i],
+                sync >= 0.01f ? ~before[static_cast<size_t>(i)] : before[static_cast<size_t>(i)]);
   }
   {
     Rig unlinked("PEInvertEffect", Params());
@@ -470,7 +478,8 @@ TEST(ColourEffects, InvertThresholdAndFade) {
   toColour.Render(kMid);
   for (int i = 0; i < W * H; ++i)
     ASSERT_EQ(toColour.layer.frame().pixels[i],
-              PerChannel(before[static_cast<size_t>(i)], 0, [](uint32_t c, uint32_t, uint32_t) { return (c * 255) >> 8; }, 0));
+              PerChannel(
+                  before[static_cast<size_t>(i)], 0, [](uint32_t c, uint32_t, uint32_t) { return (c * 255) >> 8; }, 0));
 }
 
 TEST(ColourEffects, FogFromTheDepthBuffer) {
@@ -481,7 +490,7 @@ TEST(ColourEffects, FogFromTheDepthBuffer) {
     uint32_t pixel;
   } cases[] = {
       // Both at or above 1.0: 0.9 for both, limits 6554.
-      {1.5f, 1.0f, 0, false, 0x000000FFu},  // nothing drawn: pure blue
+      {1.5f, 1.0f, 0, false, 0x000000FFu},                 // nothing drawn: pure blue
       {1.5f, 1.0f, 6554u << 16, false, 255u * 0x010101u},  // (6554 * 6554) >> 16 = 655 -> 255
       {1.5f, 1.0f, 2000u << 16, false, ((2000u * 6554u) >> 16) * 0x010101u},
       {1.5f, 1.0f, 6555u << 16, true, 0},
@@ -503,4 +512,77 @@ TEST(ColourEffects, FogFromTheDepthBuffer) {
   }
   EXPECT_EQ(PEFogEffect::Limit(1.0f), 6554);
   EXPECT_EQ(PEFogEffect::Limit(0.8f), 13107);
+}
+
+TEST(GridEffects, AdditiveLayerSmearsAndBrightensOverFrames) {
+  // The layer redrawn through itself with m = 255: the straight mesh samples
+  // inside the texture everywhere (up to 64/65 of it), so a uniform layer
+  // stays uniform and each frame gives sat(d + ((d * 255) >> 8)).
+  Rig rig("FXGridNoiseLayer",
+          Params(IntP(8), IntP(3), CurveP(1.0f), CurveP(0.0f), BoolP(0), BoolP(0), BoolP(1), CurveP(1.0f)));
+  rig.layer.frame().Fill(Grey4(50));
+  uint32_t level = 50;
+  for (int frame = 0; frame < 4; ++frame) {
+    rig.Render(PartAt(0.0f, 4.0f, static_cast<float>(frame)));
+    level = std::min<uint32_t>(255, level + ((level * 255) >> 8));
+    for (int i = 0; i < W * H; ++i) ASSERT_EQ(rig.layer.frame().pixels[i], Grey4(level)) << "frame " << frame;
+  }
+  EXPECT_EQ(level, 255u);  // 50, 99, 197, 255
+}
+
+TEST(ImageEffects, BlitDispatchesEveryModeToItsOperation) {
+  Pictures pictures;
+  const std::string file = pictures.Make("i.tga", 128, 64, Pattern);
+  CTexture picture;
+  ASSERT_EQ(picture.Load(file.c_str()), 0);
+  const uint32_t* src = picture.pixels;
+  // Position (0.3, 0.6) of 512 x 256, scale (1.5, 0.75), blending curve 0.4 -> factor 102.
+  const float cx = 0.3f * 512.0f, cy = 0.6f * 256.0f, sx = 1.5f, sy = 0.75f;
+  const uint32_t f = 102;
+  const int x = static_cast<int>(cx) - 64, y = static_cast<int>(cy) - 32;
+  using Op = std::function<void(TKSurface&)>;
+  const Op none = [](TKSurface&) {};
+  float bx = 1.0f, by = 1.0f;  // bilinear filtering without "Use Scale" draws at scale 1
+  const std::vector<Op> bilinear = {[&](TKSurface& d) { d.StretchBilinear(src, 128, 64, cx, cy, bx, by); },
+                                    [&](TKSurface& d) { d.StretchBilinearAdd(src, 128, 64, cx, cy, bx, by); },
+                                    [&](TKSurface& d) { d.StretchBilinearSub(src, 128, 64, cx, cy, bx, by); },
+                                    [&](TKSurface& d) { d.StretchBilinearMix(src, 128, 64, cx, cy, bx, by, f); },
+                                    [&](TKSurface& d) { d.StretchBilinearAddScaled(src, 128, 64, cx, cy, bx, by, f); },
+                                    none,
+                                    none,
+                                    none};
+  const std::vector<Op> scaled = {[&](TKSurface& d) { d.Stretch(src, 128, 64, cx, cy, sx, sy); },
+                                  [&](TKSurface& d) { d.StretchAdd(src, 128, 64, cx, cy, sx, sy); },
+                                  [&](TKSurface& d) { d.StretchSub(src, 128, 64, cx, cy, sx, sy); },
+                                  [&](TKSurface& d) { d.StretchMix(src, 128, 64, cx, cy, sx, sy, f); },
+                                  [&](TKSurface& d) { d.StretchAddScaled(src, 128, 64, cx, cy, sx, sy, f); },
+                                  [&](TKSurface& d) { d.StretchSubScaled(src, 128, 64, cx, cy, sx, sy, f); },
+                                  [&](TKSurface& d) { d.StretchAlpha(src, 128, 64, cx, cy, sx, sy); },
+                                  none};
+  const std::vector<Op> unscaled = {[&](TKSurface& d) { d.Blit(src, 128, 64, x, y); },
+                                    [&](TKSurface& d) { d.BlitAdd(src, 128, 64, x, y); },
+                                    [&](TKSurface& d) { d.BlitSub(src, 128, 64, x, y); },
+                                    [&](TKSurface& d) { d.BlitMix(src, 128, 64, x, y, f); },
+                                    [&](TKSurface& d) { d.BlitAddScaled(src, 128, 64, x, y, f); },
+                                    [&](TKSurface& d) { d.BlitSubScaled(src, 128, 64, x, y, f); },
+                                    [&](TKSurface& d) { d.BlitAlpha(src, 128, 64, x, y); },
+                                    none};
+  struct Family {
+    uint8_t useScale, bilinear;
+    const std::vector<Op>* ops;
+  } families[] = {{0, 1, &bilinear}, {1, 1, &bilinear}, {1, 0, &scaled}, {0, 0, &unscaled}};
+  for (const Family& family : families)
+    for (int mode = 0; mode < 8; ++mode) {
+      Rig rig("ImageBlitEffect", Params(FileP(file), Curve2P(0.3f, 0.6f), BoolP(family.useScale), Curve2P(sx, sy),
+                                        BoolP(family.bilinear), IntP(mode), CurveP(0.4f)));
+      FillRandom(rig.layer.frame(), 40 + static_cast<uint32_t>(mode));
+      TKSurface want(W, H);
+      want.CopyFrom(rig.layer.frame());
+      bx = family.useScale ? sx : 1.0f;
+      by = family.useScale ? sy : 1.0f;
+      (*family.ops)[static_cast<size_t>(mode)](want);
+      rig.Render(kMid);
+      EXPECT_EQ(Snapshot(rig.layer.frame()), Snapshot(want))
+          << "mode " << mode << " scale " << int(family.useScale) << " bilinear " << int(family.bilinear);
+    }
 }

@@ -82,9 +82,9 @@ TEST(RenderDevice, LightSpotValues) {
   EXPECT_EQ(at(0, -100), 42);
   EXPECT_EQ(at(127, 70), 0);  // distance above 135
   EXPECT_EQ(at(-128, -128), 0);
-  // Distance 136 on the grid (136 > 127, so along a diagonal-free path it is
-  // only reached as sqrt(i^2 + j^2)): (120, 64) lies at 136.0.
+  // (120, 64) lies at distance 136 exactly; (90, 90) at 127 is still lit.
   EXPECT_EQ(at(120, 64), 0);
+  EXPECT_GT(at(90, 90), 0);
 }
 
 TEST(RenderDevice, FieldOfViewNinety) {
@@ -180,7 +180,7 @@ TEST(RenderDevice, ShadeTableRamp) {
   red.ambient[2] = 10.0f;
   red.buildShadeTable();
   EXPECT_EQ(red.shadeTable[0], 10u);            // ambient blue alone
-  EXPECT_EQ(red.shadeTable[255] >> 16, 199u);   // 200 * cos(almost 0), truncated
+  EXPECT_EQ(red.shadeTable[255] >> 16, 200u);   // the angle has reached 0 in float
   EXPECT_EQ(red.shadeTable[255] & 0xFF00FF00u, 0u);
 }
 

@@ -480,6 +480,8 @@ const ErrorCase kErrorCases[] = {
     {"UnknownKey", "{\"visual1\": [{\"start\": 0, \"end\": 1, \"layer\": []}]}", "1: /visual1/0/layer",
      "unknown key \"layer\""},
     {"UnknownSection", "{\"visual3\": []}", "1: /visual3", "unknown section \"visual3\""},
+    {"UncheckedIsAFlag", "{\"visual1\": [{\"start\": 0, \"end\": 1, \"unchecked\": 1}]}", "1: /visual1/0/unchecked",
+     "expected true or false, got an integer"},
     {"Syntax", "{\n  \"visual1\": [\n    {\"start\": 0 \"end\": 1}\n  ]\n}", "3: ", "syntax error"},
 };
 

@@ -1,0 +1,82 @@
+// The packed span kernels against their plain per-lane twins on random
+// scenes: frames and depth buffers must be identical.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "core/kernel_mode.h"
+#include "tests/render/render_test_util.h"
+
+namespace {
+
+using namespace rendertest;
+
+struct Drawn {
+  std::vector<uint32_t> frame, depth;
+};
+
+Drawn DrawScene(bool plain, int mode, int blend, int filter, int depthMode) {
+  SetPlainKernels(plain);
+  std::mt19937 rng(99);
+  auto d = MakeDevice();
+  CTexture texture(128, 64);
+  for (int i = 0; i < 128 * 64; ++i) texture.pixels[i] = static_cast<uint32_t>(rng());
+  texture.BuildGuardRow();
+  CBumpTexture bump;
+  bump.Create(128, 64);
+  for (int i = 0; i < 128 * 64; ++i) bump.pixels[i] = static_cast<uint32_t>(rng());
+  bump.MakePowerOfTwo();
+  bump.BuildGuardRow();
+  bump.BuildDeltaTable();
+  d->setTexture(&texture);
+  d->setEnvironmentTexture(&texture);
+  d->setBumpTexture(&bump);
+  ShadeMaterial m;
+  for (uint32_t& e : m.shadeTable) e = static_cast<uint32_t>(rng()) & 0x00FFFFFFu;
+  d->setMaterial(m);
+  int32_t opacity = 150;
+  d->setOpacity(&opacity);
+  d->setCullBackFaces(0);
+  for (int i = 0; i < d->pixelCount; ++i) d->frame().pixels[i] = static_cast<uint32_t>(rng());
+  Select(*d, mode, blend, filter, depthMode);
+  std::uniform_real_distribution<float> x(0.0f, 511.0f), y(0.0f, 255.0f), z(3.0f, 30.0f), uv(-2.0f, 3.0f);
+  std::vector<RenderVertex> v;
+  std::vector<RenderFace> f;
+  for (int t = 0; t < 40; ++t) {
+    for (int k = 0; k < 3; ++k) {
+      RenderVertex r = At(*d, x(rng), y(rng), z(rng), uv(rng), uv(rng), uv(rng) * 50.0f + 100.0f);
+      r.nx = uv(rng) - 0.5f;
+      r.ny = uv(rng) - 0.5f;
+      v.push_back(r);
+    }
+    f.push_back(Face(static_cast<uint16_t>(3 * t), static_cast<uint16_t>(3 * t + 1), static_cast<uint16_t>(3 * t + 2)));
+  }
+  d->drawTriangles(v.data(), static_cast<int>(v.size()), f.data(), static_cast<int>(f.size()));
+  d->drawPerspectiveVertexColoured(v.data(), 30, f.data(), 10);
+  Drawn out;
+  out.frame.assign(d->frame().pixels, d->frame().pixels + d->pixelCount);
+  out.depth.assign(d->depth(), d->depth() + d->pixelCount);
+  SetPlainKernels(false);
+  return out;
+}
+
+TEST(Kernels, PackedSpansMatchThePlainOnes) {
+  const struct {
+    int mode, blend, filter, depthMode;
+  } cases[] = {
+      {2, 1, 0, 2}, {2, 2, 0, 0},  {2, 8, 0, 2},  {3, 16, 0, 2}, {3, 64, 0, 0}, {5, 0, 1, 2}, {5, 1, 1, 2},
+      {5, 2, 0, 2}, {5, 8, 1, 2},  {5, 16, 0, 0}, {5, 64, 1, 2}, {5, 4, 1, 0}, {6, 0, 1, 2}, {6, 0, 0, 2},
+      {7, 1, 1, 2}, {7, 16, 1, 2}, {7, 64, 1, 2}, {8, 0, 0, 2}, {9, 0, 1, 2}, {9, 0, 0, 2}, {10, 8, 1, 2},
+      {10, 0, 0, 2}, {14, 0, 0, 2},
+  };
+  for (const auto& c : cases) {
+    const Drawn plain = DrawScene(true, c.mode, c.blend, c.filter, c.depthMode);
+    const Drawn packed = DrawScene(false, c.mode, c.blend, c.filter, c.depthMode);
+    EXPECT_EQ(plain.frame, packed.frame) << c.mode << " " << c.blend << " " << c.filter;
+    EXPECT_EQ(plain.depth, packed.depth) << c.mode << " " << c.blend << " " << c.filter;
+  }
+}
+
+}  // namespace
