@@ -357,7 +357,7 @@ inline uint32_t Scale(uint32_t t, uint32_t l) {
   }
 }
 
-// ---- selection helpers of the span files -----------------------------------------------------
+// ---- span selection, one function per span file -----------------------------------------------------
 // Each returns nullptr when the family has no span for the code.
 
 SpanFn FlatSpan(int blendMode, bool depth);

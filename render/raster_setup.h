@@ -103,9 +103,8 @@ class EdgeWalker {
       const int64_t dy = static_cast<int64_t>(q.y) - p.y;  // 16.16
       const int64_t prestep = (static_cast<int64_t>(Ceil16(p.y)) << 16) - p.y;  // 0.16
       if (height > 1) {
-        const Divider byDy(dy);
-        e.dx = Slope(WrapSub(q.x, p.x), byDy);
-        for (int i = 0; i < N; ++i) e.dv[i] = Slope(WrapSub(q.v[i], p.v[i]), byDy);
+        e.dx = Slope(WrapSub(q.x, p.x), dy);
+        for (int i = 0; i < N; ++i) e.dv[i] = Slope(WrapSub(q.v[i], p.v[i]), dy);
       } else {
         const int64_t r = DivTrunc(int64_t{1} << 30, dy);
         e.dx = SlopeShort(WrapSub(q.x, p.x), r);
@@ -119,8 +118,8 @@ class EdgeWalker {
   }
 
   // (delta * 65536) / dy, 64-by-32-bit signed, truncating.
-  static int32_t Slope(int32_t delta, const Divider& dy) {
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(dy(static_cast<int64_t>(delta) * 65536))));
+  static int32_t Slope(int32_t delta, int64_t dy) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(DivTrunc(static_cast<int64_t>(delta) * 65536, dy))));
   }
   // Height-1 form: (delta * (2^30 / dy)) >> 14.
   static int32_t SlopeShort(int32_t delta, int64_t r) {

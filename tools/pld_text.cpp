@@ -1287,8 +1287,15 @@ class Compiler {
     if (j.contains("curve") && !j["curve"].is_null()) {
       s.curve = Track(j["curve"], path + "/curve");
       ok = s.curve != nullptr && ok;
-      if (s.curve && s.curve->KeyCount() >= 2)
-        s.period = s.curve->GetKey(s.curve->KeyCount() - 1)->time - s.curve->GetKey(0)->time;
+      // The reader replaces the period with the span of a curve of two keys
+      // or more; the script says so too.
+      if (s.curve && s.curve->KeyCount() >= 2) {
+        const float span = s.curve->GetKey(s.curve->KeyCount() - 1)->time - s.curve->GetKey(0)->time;
+        if (j.contains("period") && FloatBits(span) != FloatBits(s.period))
+          Warning(path + "/period", "the period " + FloatToJson(s.period).dump() + " is replaced by the curve's span " +
+                                        FloatToJson(span).dump());
+        s.period = span;
+      }
     }
     if (j.contains("positions")) {
       const Json& positions = j["positions"];

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "core/kernel_mode.h"
@@ -226,6 +227,26 @@ TEST(Spans, BlendArithmeticBothKernels) {
     }
     EXPECT_EQ(plain, c.want) << c.op;
     EXPECT_EQ(packed, c.want) << c.op;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The slope and perspective divisions go through doubles: they must equal
+// integer division truncating towards zero, exact multiples included.
+TEST(Spans, DivisionsMatchIntegerDivision) {
+  std::mt19937_64 rng(5);
+  for (int i = 0; i < 200000; ++i) {
+    int64_t b = static_cast<int64_t>(rng() % 0x7FFFFFFFu) + 1;
+    if (i % 3 == 0) b = static_cast<int64_t>(rng() % 70000) + 1;  // dy-sized divisors
+    if (rng() & 1) b = -b;
+    int64_t a = static_cast<int64_t>(rng() % (int64_t{1} << 47));
+    if (i % 4 == 0) a = (a / (b < 0 ? -b : b)) * b + static_cast<int64_t>(rng() % 3) - 1;  // near multiples
+    if (rng() & 1) a = -a;
+    ASSERT_EQ(raster::DivTrunc(a, b), a / b) << a << " / " << b;
+    ASSERT_EQ(raster::Divider(b)(a), a / b) << a << " / " << b;
   }
 }
 

@@ -532,7 +532,7 @@ TEST(Compile, UncheckedWritesWhatTheChecksRefuse) {
 
 TEST(Compile, WarnsAboutWhatLoadsButNeverShows) {
   const char* text = R"({
-    "synchros": [{"name": "beat", "positions": [1]}],
+    "synchros": [{"name": "beat", "positions": [1], "period": 2, "curve": [[0, 0], [0.5, 1]]}],
     "visual1": [{"start": 1, "end": 1, "layers": [{"effects": [
       {"class": "PEInvertEffect", "synchros": ["beta"]}]}]}],
     "music": [{"file": "song.wav", "start": 0, "end": 1}]
@@ -540,12 +540,15 @@ TEST(Compile, WarnsAboutWhatLoadsButNeverShows) {
   Bytes script;
   std::vector<std::string> problems, warnings;
   ASSERT_TRUE(pld::Compile(text, "t", &script, &problems, &warnings));
-  ASSERT_EQ(warnings.size(), 3u);
-  EXPECT_NE(warnings[0].find("t:3: /visual1/0: warning: the span is empty"), std::string::npos) << warnings[0];
-  EXPECT_NE(warnings[1].find("not a music format the player knows"), std::string::npos) << warnings[1];
-  EXPECT_NE(warnings[2].find("t:4: /visual1/0/layers/0/effects/0/synchros/0: warning: no synchro is named \"beta\""),
+  ASSERT_EQ(warnings.size(), 4u);
+  EXPECT_NE(warnings[0].find("t:2: /synchros/0/period: warning: the period 2 is replaced by the curve's span 0.5"),
             std::string::npos)
-      << warnings[2];
+      << warnings[0];
+  EXPECT_NE(warnings[1].find("t:3: /visual1/0: warning: the span is empty"), std::string::npos) << warnings[1];
+  EXPECT_NE(warnings[2].find("not a music format the player knows"), std::string::npos) << warnings[2];
+  EXPECT_NE(warnings[3].find("t:4: /visual1/0/layers/0/effects/0/synchros/0: warning: no synchro is named \"beta\""),
+            std::string::npos)
+      << warnings[3];
 }
 
 TEST(Compile, CommentsAndTheByteFormOfStrings) {
