@@ -18,7 +18,8 @@ void AddPlaybackOptions(CLI::App& app, PlaybackOptions& options) {
             return ParseKeyScript(text, &keys) ? std::string() : std::string("expected frame:key,frame:key,...");
           },
           "KEYS");
-  app.add_option("--video", options.video, "with --headless: capture the frames and the music to FILE (ffmpeg)");
+  app.add_option("--video", options.video, "with --headless: capture the frames and the music to FILE (with ffmpeg)")
+      ->type_name("FILE");
   app.add_option_function<std::string>(
       "--video-size",
       [&options](const std::string& text) {
@@ -26,6 +27,5 @@ void AddPlaybackOptions(CLI::App& app, PlaybackOptions& options) {
           throw CLI::ValidationError("--video-size", "expected WxH, e.g. 1024x512");
       },
       "size of the captured video, WxH (default 1024x512)");
-  app.add_option("--audio-out", options.audioOut, "with --headless: write the soundtrack to FILE (WAV)");
 }
 

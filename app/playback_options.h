@@ -13,12 +13,11 @@ struct PlaybackOptions {
   bool loop = false;        // --loop: back to 0 when the last part has ended
   bool watch = false;       // --watch: reload when the script file changes
   std::string keys;         // --keys: scripted keys, "frame:key,..."
-  std::string video;        // --video: capture to this file (headless)
+  std::string video;        // --video: capture to this file (headless; the sound through --audio-out)
   uint32_t videoWidth = 1024;  // --video-size
   uint32_t videoHeight = 512;
-  std::string audioOut;     // --audio-out: the soundtrack as a WAV file (headless)
 };
 
-// Declares --start, --loop, --watch, --keys, --video, --video-size and --audio-out.
+// Declares --start, --loop, --watch, --keys, --video and --video-size.
 void AddPlaybackOptions(CLI::App& app, PlaybackOptions& options);
 

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/audio_output.h"
 #include "surface/surface.h"
 
 namespace {
@@ -25,83 +24,18 @@ std::string Quote(const std::string& s) {
   return out + "'";
 }
 
-void Put32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 bool Executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
 
 int ExitStatus(int status) { return status == -1 ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
 }  // namespace
 
-int AudioFramesOfVideoFrame(uint64_t frame, uint32_t fps) {
-  if (fps == 0) fps = 1;
-  const uint64_t a = frame * kAudioSampleRate / fps;
-  const uint64_t b = (frame + 1) * kAudioSampleRate / fps;
-  return static_cast<int>(b - a);
-}
-
-// ---- WAV ------------------------------------------------------------------------
-
-CWavWriter::~CWavWriter() {
-  if (file_) Close();
-}
-
-bool CWavWriter::Open(const std::string& path) {
-  file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) return false;
-  uint8_t header[44] = {};  // sizes filled in by Close
-  std::fwrite(header, 1, sizeof header, file_);
-  frames_ = 0;
-  failed_ = false;
-  return true;
-}
-
-void CWavWriter::Write(const int16_t* frames, int count) {
-  if (!file_ || count <= 0) return;
-  // Little-endian samples, as the format stores them (and as this machine does).
-  const size_t n = static_cast<size_t>(count) * kAudioChannels;
-  if (std::fwrite(frames, sizeof(int16_t), n, file_) != n) failed_ = true;
-  frames_ += static_cast<uint64_t>(count);
-}
-
-bool CWavWriter::Close() {
-  if (!file_) return false;
-  const uint32_t dataBytes = static_cast<uint32_t>(frames_ * kAudioChannels * 2);
-  uint8_t h[44];
-  std::memcpy(h, "RIFF", 4);
-  Put32(h + 4, 36 + dataBytes);
-  std::memcpy(h + 8, "WAVEfmt ", 8);
-  Put32(h + 16, 16);
-  Put16(h + 20, 1);  // PCM
-  Put16(h + 22, kAudioChannels);
-  Put32(h + 24, kAudioSampleRate);
-  Put32(h + 28, kAudioSampleRate * kAudioChannels * 2);
-  Put16(h + 32, kAudioChannels * 2);
-  Put16(h + 34, 16);
-  std::memcpy(h + 36, "data", 4);
-  Put32(h + 40, dataBytes);
-  if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, file_) != sizeof h) failed_ = true;
-  if (std::fclose(file_) != 0) failed_ = true;
-  file_ = nullptr;
-  return !failed_;
-}
-
 // ---- video ----------------------------------------------------------------------
 
 CVideoCapture::CVideoCapture() = default;
 
 CVideoCapture::~CVideoCapture() {
-  if (pipe_) Close();
+  if (pipe_) Close("");
 }
 
 std::string CVideoCapture::FindFfmpeg() {
@@ -120,8 +54,7 @@ std::string CVideoCapture::FindFfmpeg() {
   return "";
 }
 
-bool CVideoCapture::Open(const std::string& path, uint32_t width, uint32_t height, uint32_t fps,
-                         const std::string& audioPath) {
+bool CVideoCapture::Open(const std::string& path, uint32_t width, uint32_t height, uint32_t fps) {
   ffmpeg_ = FindFfmpeg();
   if (ffmpeg_.empty()) {
     std::fprintf(stderr,
@@ -135,12 +68,6 @@ bool CVideoCapture::Open(const std::string& path, uint32_t width, uint32_t heigh
   }
   path_ = path;
   videoTemp_ = path + ".video.mkv";
-  audioTemp_ = audioPath.empty();
-  audioPath_ = audioTemp_ ? path + ".audio.wav" : audioPath;
-  if (!wav_.Open(audioPath_)) {
-    std::fprintf(stderr, "demoplayer: cannot write %s\n", audioPath_.c_str());
-    return false;
-  }
   scaled_ = std::make_unique<TKSurface>(static_cast<int>(width), static_cast<int>(height));
   // The zoom of the player's stretched presentation, for this size.
   zoomX_ = static_cast<float>(width) * (1.0f / 513.0f);
@@ -155,7 +82,6 @@ bool CVideoCapture::Open(const std::string& path, uint32_t width, uint32_t heigh
   pipe_ = popen(command.c_str(), "w");
   if (!pipe_) {
     std::fprintf(stderr, "demoplayer: cannot start %s\n", ffmpeg_.c_str());
-    wav_.Close();
     return false;
   }
   failed_ = false;
@@ -176,19 +102,18 @@ bool CVideoCapture::AddFrame(const uint32_t* pixels, int width, int height) {
   return true;
 }
 
-void CVideoCapture::AddAudio(const int16_t* frames, int count) { wav_.Write(frames, count); }
-
-bool CVideoCapture::Close() {
+bool CVideoCapture::Close(const std::string& audioPath) {
   if (!pipe_) return false;
   const int videoStatus = ExitStatus(pclose(pipe_));
   pipe_ = nullptr;
-  const bool audioOk = wav_.Close();
-  bool ok = !failed_ && videoStatus == 0 && audioOk;
+  bool ok = !failed_ && videoStatus == 0;
   if (!ok) {
     std::fprintf(stderr, "demoplayer: the video could not be encoded (ffmpeg status %d)\n", videoStatus);
   } else {
-    const std::string command = Quote(ffmpeg_) + " -hide_banner -loglevel error -y -i " + Quote(videoTemp_) + " -i " +
-                                Quote(audioPath_) + " -map 0:v -map 1:a -c:v copy -c:a aac -b:a 192k " + Quote(path_);
+    const std::string sound = audioPath.empty() ? std::string()
+                                                : " -i " + Quote(audioPath) + " -map 0:v -map 1:a -c:a aac -b:a 192k";
+    const std::string command = Quote(ffmpeg_) + " -hide_banner -loglevel error -y -i " + Quote(videoTemp_) + sound +
+                                " -c:v copy " + Quote(path_);
     const int status = ExitStatus(std::system(command.c_str()));
     if (status != 0) {
       std::fprintf(stderr, "demoplayer: ffmpeg could not join the music to the video (status %d)\n", status);
@@ -196,6 +121,5 @@ bool CVideoCapture::Close() {
     }
   }
   std::remove(videoTemp_.c_str());
-  if (audioTemp_) std::remove(audioPath_.c_str());
   return ok;
 }

@@ -40,24 +40,32 @@ struct Pictures {
     frame.BuildGuardRow();
     pFrame = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, frame.pixels, kW * 4);
     pOut = pixman_image_create_bits(PIXMAN_a8r8g8b8, kOutW, kOutH, out.pixels, kOutW * 4);
-    // The same mapping as ours: output x -> source (x - left) / zoom, where
-    // the scaled frame's left edge is centre - 512 * zoom / 2 (likewise y).
-    const double left = kCentreX - kW * static_cast<double>(kZoomX) / 2;
-    const double top = kCentreY - kH * static_cast<double>(kZoomY) / 2;
-    pixman_transform_t t;
-    std::memset(&t, 0, sizeof t);
-    t.matrix[0][0] = pixman_double_to_fixed(1.0 / kZoomX);
-    t.matrix[0][2] = pixman_double_to_fixed(-left / kZoomX);
-    t.matrix[1][1] = pixman_double_to_fixed(1.0 / kZoomY);
-    t.matrix[1][2] = pixman_double_to_fixed(-top / kZoomY);
-    t.matrix[2][2] = pixman_fixed_1;
-    pixman_image_set_transform(pFrame, &t);
   }
   ~Pictures() {
     pixman_image_unref(pFrame);
     pixman_image_unref(pOut);
   }
 };
+
+// Points pixman at the source positions ours reads. Ours takes output
+// column x from source u = (x - left) / zoom, left = centre - 512 * zoom / 2
+// (likewise rows); pixman transforms the pixel centre x + 0.5, takes the
+// pixel holding that point when nearest, and blends from the point - 0.5
+// when bilinear.
+void SetTransform(pixman_image_t* image, pixman_filter_t filter) {
+  const double left = kCentreX - kW * static_cast<double>(kZoomX) / 2;
+  const double top = kCentreY - kH * static_cast<double>(kZoomY) / 2;
+  const double shift = filter == PIXMAN_FILTER_BILINEAR ? 0.5 : 0.0;
+  pixman_transform_t t;
+  std::memset(&t, 0, sizeof t);
+  t.matrix[0][0] = pixman_double_to_fixed(1.0 / kZoomX);
+  t.matrix[0][2] = pixman_double_to_fixed(-(left + 0.5) / kZoomX + shift);
+  t.matrix[1][1] = pixman_double_to_fixed(1.0 / kZoomY);
+  t.matrix[1][2] = pixman_double_to_fixed(-(top + 0.5) / kZoomY + shift);
+  t.matrix[2][2] = pixman_fixed_1;
+  pixman_image_set_transform(image, &t);
+  pixman_image_set_filter(image, filter, nullptr, 0);
+}
 
 Pictures& Shared() {
   static Pictures pictures;
@@ -98,7 +106,7 @@ void StretchBilinearPlain(benchmark::State& s) { RunInMode(s, true, Bilinear); }
 
 void PixmanScale(benchmark::State& s, pixman_filter_t filter) {
   Pictures& p = Shared();
-  pixman_image_set_filter(p.pFrame, filter, nullptr, 0);
+  SetTransform(p.pFrame, filter);
   Measure(s, [](Pictures& q) {
     pixman_image_composite32(PIXMAN_OP_SRC, q.pFrame, nullptr, q.pOut, 0, 0, 0, 0, 0, 0, kOutW, kOutH);
   });

@@ -1,5 +1,7 @@
 #include "effects/grid_effects.h"
 
+#include <vector>
+
 #include "core/error_log.h"
 #include "effects/grid_soft.h"
 #include "render/render_device.h"
@@ -145,9 +147,9 @@ int FXGrid::Render(const CPartTime& time) {
   return kOk;
 }
 
-// --- noise ------------------------------------------------------------------------
+// --- noise deformations ------------------------------------------------------------
 
-int CGridNoiseEffect::Init() {
+int CGridDeformEffect::InitDeformation(std::initializer_list<CTCBFloatController**> curves) {
   Release();
   const int first = ownImage_ ? 1 : 0;
   if (ownImage_) {
@@ -158,71 +160,40 @@ int CGridNoiseEffect::Init() {
   if (result != kOk) return result;
   CIntValue* seedValue = IntParam(first + 1);
   if (!seedValue) return kBadParameter;
-  CTCBFloatController* frequencyCurve = CurveParam(first + 2);
-  if (!frequencyCurve) return kBadParameter;
-  CTCBFloatController* scaleCurve = CurveParam(first + 3);
-  if (!scaleCurve) return kBadParameter;
-  result = ReadDrawOptions(first + 4);
-  if (result != kOk) return result;
-  seed = seedValue->value;
-  frequency = frequencyCurve;
-  scale = scaleCurve;
-  if (!ownImage_) texture = std::make_unique<CTexture>(kGridWidth, kGridHeight);
-  return kOk;
-}
-
-int CGridNoiseEffect::Render(const CPartTime& time) {
-  TKSurface* layer = Layer();
-  if (!layer) return kFailed;
-  if (!grid || !texture) return kOk;
-  const float p = time.progress;
-  if (!ownImage_ && layer->PixelCount() >= texture->PixelCount()) texture->CopyFrom(*layer);
-  grid->SetTexture(texture.get());
-  grid->DeformNoise(PartSeconds(time), seed, EvaluateCurve(frequency, p), EvaluateCurve(scale, p));
-  DrawLayer(*layer, p);
-  return kOk;
-}
-
-// --- fractal noise ------------------------------------------------------------------
-
-int CGridFractalEffect::Init() {
-  Release();
-  const int first = ownImage_ ? 1 : 0;
-  if (ownImage_) {
-    const int result = LoadTexture(0);
-    if (result != kOk) return result;
+  std::vector<CTCBFloatController*> read;
+  for (size_t i = 0; i < curves.size(); ++i) {
+    CTCBFloatController* curve = CurveParam(first + 2 + static_cast<int>(i));
+    if (!curve) return kBadParameter;
+    read.push_back(curve);
   }
-  int result = CreateGrid(first);
-  if (result != kOk) return result;
-  CIntValue* seedValue = IntParam(first + 1);
-  if (!seedValue) return kBadParameter;
-  CTCBFloatController* frequencyCurve = CurveParam(first + 2);
-  if (!frequencyCurve) return kBadParameter;
-  CTCBFloatController* heightCurve = CurveParam(first + 3);
-  if (!heightCurve) return kBadParameter;
-  CTCBFloatController* iterationsCurve = CurveParam(first + 4);
-  if (!iterationsCurve) return kBadParameter;
-  result = ReadDrawOptions(first + 5);
+  result = ReadDrawOptions(first + 2 + static_cast<int>(curves.size()));
   if (result != kOk) return result;
   seed = seedValue->value;
-  frequency = frequencyCurve;
-  height = heightCurve;
-  iterations = iterationsCurve;
+  auto value = read.begin();
+  for (CTCBFloatController** slot : curves) *slot = *value++;
   if (!ownImage_) texture = std::make_unique<CTexture>(kGridWidth, kGridHeight);
   return kOk;
 }
 
-int CGridFractalEffect::Render(const CPartTime& time) {
+int CGridDeformEffect::Render(const CPartTime& time) {
   TKSurface* layer = Layer();
   if (!layer) return kFailed;
   if (!grid || !texture) return kOk;
   const float p = time.progress;
   if (!ownImage_ && layer->PixelCount() >= texture->PixelCount()) texture->CopyFrom(*layer);
   grid->SetTexture(texture.get());
-  grid->DeformFractal(PartSeconds(time), seed, EvaluateCurve(frequency, p), EvaluateCurve(height, p),
-                      EvaluateCurve(iterations, p));
+  Deform(PartSeconds(time), p);
   DrawLayer(*layer, p);
   return kOk;
+}
+
+void CGridNoiseEffect::Deform(float seconds, float progress) {
+  grid->DeformNoise(seconds, seed, EvaluateCurve(frequency, progress), EvaluateCurve(scale, progress));
+}
+
+void CGridFractalEffect::Deform(float seconds, float progress) {
+  grid->DeformFractal(seconds, seed, EvaluateCurve(frequency, progress), EvaluateCurve(height, progress),
+                      EvaluateCurve(iterations, progress));
 }
 
 FXGridNoiseLayer::FXGridNoiseLayer() : CGridNoiseEffect(kNoiseLayerParams, false) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 #include "effects/builtin_effect.h"
@@ -48,37 +49,49 @@ class FXGrid : public CGridEffectBase {
   int Render(const CPartTime& time) override;
 };
 
-// Noise deformation of an image file or of the layer itself.
-class CGridNoiseEffect : public CGridEffectBase {
+// A grid deformed each frame over an image file or over the layer itself.
+// Parameters: the file (with an image of its own), then precision, seed,
+// frequency, the deformation's own curves and the four draw options.
+class CGridDeformEffect : public CGridEffectBase {
  public:
-  int Init() override;
   int Render(const CPartTime& time) override;
-
-  CTCBFloatController* scale = nullptr;
 
  protected:
   template <int n>
-  CGridNoiseEffect(const ParamInfo (&params)[n], bool ownImage) : CGridEffectBase(params, 1), ownImage_(ownImage) {}
+  CGridDeformEffect(const ParamInfo (&params)[n], bool ownImage) : CGridEffectBase(params, 1), ownImage_(ownImage) {}
+
+  // Reads every parameter; `curves` are the slots of the frequency and of
+  // the curves after it, in parameter order. Fields change only on success.
+  int InitDeformation(std::initializer_list<CTCBFloatController**> curves);
+  virtual void Deform(float seconds, float progress) = 0;
 
  private:
   bool ownImage_;  // true: picture from a file; false: the layer itself
 };
 
-// Fractal noise deformation of an image file or of the layer itself.
-class CGridFractalEffect : public CGridEffectBase {
+// Noise deformation of an image file or of the layer itself.
+class CGridNoiseEffect : public CGridDeformEffect {
  public:
-  int Init() override;
-  int Render(const CPartTime& time) override;
+  int Init() override { return InitDeformation({&frequency, &scale}); }
+
+  CTCBFloatController* scale = nullptr;
+
+ protected:
+  using CGridDeformEffect::CGridDeformEffect;
+  void Deform(float seconds, float progress) override;
+};
+
+// Fractal noise deformation of an image file or of the layer itself.
+class CGridFractalEffect : public CGridDeformEffect {
+ public:
+  int Init() override { return InitDeformation({&frequency, &height, &iterations}); }
 
   CTCBFloatController* height = nullptr;
   CTCBFloatController* iterations = nullptr;
 
  protected:
-  template <int n>
-  CGridFractalEffect(const ParamInfo (&params)[n], bool ownImage) : CGridEffectBase(params, 1), ownImage_(ownImage) {}
-
- private:
-  bool ownImage_;
+  using CGridDeformEffect::CGridDeformEffect;
+  void Deform(float seconds, float progress) override;
 };
 
 class FXGridNoiseLayer : public CGridNoiseEffect {

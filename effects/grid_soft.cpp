@@ -146,19 +146,25 @@ struct CGridSoft::Texels {
   size_t pitch;
   int ushift, vshift, fushift, fvshift;
   uint32_t umask, vmask;
-  bool plain;  // the per-channel sum instead of the packed one
 
   const uint32_t* At(int32_t u, int32_t v) const {
     const uint32_t column = Bits(u >> ushift) & umask;
     const uint32_t row = Bits(v >> vshift) & vmask;
     return tex + static_cast<size_t>(row) * pitch + column;
   }
-  uint32_t Nearest(int32_t u, int32_t v) const { return *At(u, v); }
-  uint32_t Filtered(int32_t u, int32_t v) const {
-    const uint32_t fu = Bits(u >> fushift) & 255u;
-    const uint32_t fv = Bits(v >> fvshift) & 255u;
-    return plain ? Bilinear(At(u, v), static_cast<int>(pitch), fu, fv)
-                 : BilinearSse2(At(u, v), static_cast<int>(pitch), fu, fv);
+  // kFiltered: bilinear, summed per channel (kPlain) or packed. Without
+  // kTiled, black outside the texture.
+  template <bool kTiled, bool kFiltered, bool kPlain>
+  uint32_t Sample(int32_t u, int32_t v) const {
+    if (!kTiled && !Inside(u, v)) return 0u;
+    if constexpr (!kFiltered) {
+      return *At(u, v);
+    } else {
+      const uint32_t fu = Bits(u >> fushift) & 255u;
+      const uint32_t fv = Bits(v >> fvshift) & 255u;
+      return kPlain ? Bilinear(At(u, v), static_cast<int>(pitch), fu, fv)
+                    : BilinearSse2(At(u, v), static_cast<int>(pitch), fu, fv);
+    }
   }
 };
 
@@ -172,62 +178,51 @@ CGridSoft::Texels CGridSoft::MakeTexels() const {
   t.fvshift = 16 - heightBits;
   t.umask = widthMask;
   t.vmask = heightMask;
-  t.plain = UsePlainKernels();
   return t;
 }
 
+// The kernel mode is read once per draw: the sampler is chosen before the cells.
+template <bool kTiled, bool kFiltered, class Combine>
+void CGridSoft::DrawSampled(TKSurface& destination, Combine combine) {
+  const Texels t = MakeTexels();
+  if constexpr (kFiltered) {
+    if (UsePlainKernels()) {
+      DrawCells(
+          destination, [&t](int32_t u, int32_t v) { return t.Sample<kTiled, true, true>(u, v); }, combine);
+      return;
+    }
+  }
+  DrawCells(
+      destination, [&t](int32_t u, int32_t v) { return t.Sample<kTiled, kFiltered, false>(u, v); }, combine);
+}
+
 namespace {
-inline uint32_t Replace(uint32_t s, uint32_t) { return s; }
+
+struct Replace {
+  uint32_t operator()(uint32_t s, uint32_t) const { return s; }
+};
+
+struct AddToScaledDestination {
+  uint32_t m;
+  uint32_t operator()(uint32_t s, uint32_t d) const { return AddScaledDestination(s, d, m); }
+};
+
 }  // namespace
 
-void CGridSoft::Draw(TKSurface& destination) {
-  const Texels t = MakeTexels();
-  DrawCells(
-      destination, [&t](int32_t u, int32_t v) { return Inside(u, v) ? t.Nearest(u, v) : 0u; }, Replace);
-}
-
-void CGridSoft::DrawTiled(TKSurface& destination) {
-  const Texels t = MakeTexels();
-  DrawCells(
-      destination, [&t](int32_t u, int32_t v) { return t.Nearest(u, v); }, Replace);
-}
-
-void CGridSoft::DrawBilinear(TKSurface& destination) {
-  const Texels t = MakeTexels();
-  DrawCells(
-      destination, [&t](int32_t u, int32_t v) { return Inside(u, v) ? t.Filtered(u, v) : 0u; }, Replace);
-}
-
-void CGridSoft::DrawBilinearTiled(TKSurface& destination) {
-  const Texels t = MakeTexels();
-  DrawCells(
-      destination, [&t](int32_t u, int32_t v) { return t.Filtered(u, v); }, Replace);
-}
+void CGridSoft::Draw(TKSurface& destination) { DrawSampled<false, false>(destination, Replace{}); }
+void CGridSoft::DrawTiled(TKSurface& destination) { DrawSampled<true, false>(destination, Replace{}); }
+void CGridSoft::DrawBilinear(TKSurface& destination) { DrawSampled<false, true>(destination, Replace{}); }
+void CGridSoft::DrawBilinearTiled(TKSurface& destination) { DrawSampled<true, true>(destination, Replace{}); }
 
 void CGridSoft::DrawAdd(TKSurface& destination, uint32_t m) {
-  const Texels t = MakeTexels();
-  DrawCells(
-      destination, [&t](int32_t u, int32_t v) { return Inside(u, v) ? t.Nearest(u, v) : 0u; },
-      [m](uint32_t s, uint32_t d) { return AddScaledDestination(s, d, m); });
+  DrawSampled<false, false>(destination, AddToScaledDestination{m});
 }
-
 void CGridSoft::DrawAddTiled(TKSurface& destination, uint32_t m) {
-  const Texels t = MakeTexels();
-  DrawCells(
-      destination, [&t](int32_t u, int32_t v) { return t.Nearest(u, v); },
-      [m](uint32_t s, uint32_t d) { return AddScaledDestination(s, d, m); });
+  DrawSampled<true, false>(destination, AddToScaledDestination{m});
 }
-
 void CGridSoft::DrawBilinearAdd(TKSurface& destination, uint32_t m) {
-  const Texels t = MakeTexels();
-  DrawCells(
-      destination, [&t](int32_t u, int32_t v) { return Inside(u, v) ? t.Filtered(u, v) : 0u; },
-      [m](uint32_t s, uint32_t d) { return AddScaledDestination(s, d, m); });
+  DrawSampled<false, true>(destination, AddToScaledDestination{m});
 }
-
 void CGridSoft::DrawBilinearAddTiled(TKSurface& destination, uint32_t m) {
-  const Texels t = MakeTexels();
-  DrawCells(
-      destination, [&t](int32_t u, int32_t v) { return t.Filtered(u, v); },
-      [m](uint32_t s, uint32_t d) { return AddScaledDestination(s, d, m); });
+  DrawSampled<true, true>(destination, AddToScaledDestination{m});
 }

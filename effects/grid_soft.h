@@ -44,6 +44,8 @@ class CGridSoft : public CGrid {
   Texels MakeTexels() const;
   template <class Sample, class Combine>
   void DrawCells(TKSurface& destination, Sample sample, Combine combine);
+  template <bool kTiled, bool kFiltered, class Combine>
+  void DrawSampled(TKSurface& destination, Combine combine);
 
   // The pitch of the texture rows that the samples read (textureWidth, or
   // the texture's own width when it is smaller than configured).

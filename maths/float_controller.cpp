@@ -17,19 +17,6 @@ int CTCBFloatController::SortKeys(int index) { return SortKeysMatching(index, &S
 
 void CTCBFloatController::ComputeTangents() { ComputeTCBChannelTangents(keys_, 0, &FloatValue); }
 
-int CTCBFloatController::Load(CStream& stream) {
-  while (stream.OpenChunk() == 0) {
-    if (stream.ChunkId() == kFloatKeysChunk) LoadKeyRecords<TCBFloatKey>(stream);
-    stream.CloseChunk();
-  }
-  return 0;
-}
-
-int CTCBFloatController::Save(FileSaver& saver) {
-  SaveKeyRecords<TCBFloatKey>(saver, kFloatKeysChunk);
-  return 0;
-}
-
 float CTCBFloatController::Evaluate(float t) const {
   float u;
   const int segment = FindSegment(t, &u);
@@ -41,27 +28,7 @@ float CTCBFloatController::Evaluate(float t) const {
   return Hermite(u, k0->value, k0->outTangent[0], k1->value, k1->inTangent[0]);
 }
 
-int CTCBFloatController::AddKey(float time, float value) {
-  auto* key = new TCBFloatKey;
-  key->time = time;
-  key->value = value;
-  return CController::AddKey(key);
-}
-
 int CSampledFloatController::SortKeys(int index) { return SortKeysMatching(index, &SameValue<SampledFloatKey>); }
-
-int CSampledFloatController::Load(CStream& stream) {
-  while (stream.OpenChunk() == 0) {
-    if (stream.ChunkId() == kFloatKeysChunk) LoadKeyRecords<SampledFloatKey>(stream);
-    stream.CloseChunk();
-  }
-  return 0;
-}
-
-int CSampledFloatController::Save(FileSaver& saver) {
-  SaveKeyRecords<SampledFloatKey>(saver, kFloatKeysChunk);
-  return 0;
-}
 
 float CSampledFloatController::Evaluate(float x) const {
   const int n = KeyCount();
@@ -74,9 +41,3 @@ float CSampledFloatController::Evaluate(float x) const {
   return (1.0f - f) * Key(i)->value + f * Key(i + 1)->value;
 }
 
-int CSampledFloatController::AddKey(float time, float value) {
-  auto* key = new SampledFloatKey;
-  key->time = time;
-  key->value = value;
-  return CController::AddKey(key);
-}

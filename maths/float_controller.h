@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "maths/controller.h"
+#include "maths/keyed_controller.h"
 
 // 64 bytes: the TCB header, then the value. Float tracks use the first
 // element of each tangent and ignore the ease fields.
@@ -31,35 +32,22 @@ class CFloatController : public CController {
 
 // Cubic Hermite segments through every key, tangents from tension,
 // continuity and bias. Keys live in chunk 106.
-class CTCBFloatController : public CFloatController {
+class CTCBFloatController : public TKeyedController<CFloatController, TCBFloatKey, kFloatKeysChunk> {
  public:
-  CTCBFloatController() : CFloatController(kControllerTCB, &DeleteKeyOf<TCBFloatKey>) {}
+  CTCBFloatController() : TKeyedController(kControllerTCB) {}
 
   int SortKeys(int index) override;
   void ComputeTangents() override;
-  int Load(CStream& stream) override;
-  int Save(FileSaver& saver) override;
   float Evaluate(float t) const override;
-
-  // Adds a key with this time and value and zero tension, continuity and bias.
-  int AddKey(float time, float value);
-  using CController::AddKey;
-  TCBFloatKey* Key(int index) const { return static_cast<TCBFloatKey*>(GetKey(index)); }
 };
 
 // Key i is the sample at time i (the stored times are not consulted), linear
 // between neighbours. Keys live in chunk 106.
-class CSampledFloatController : public CFloatController {
+class CSampledFloatController : public TKeyedController<CFloatController, SampledFloatKey, kFloatKeysChunk> {
  public:
-  CSampledFloatController() : CFloatController(kControllerSampled, &DeleteKeyOf<SampledFloatKey>) {}
+  CSampledFloatController() : TKeyedController(kControllerSampled) {}
 
   int SortKeys(int index) override;
   void ComputeTangents() override {}
-  int Load(CStream& stream) override;
-  int Save(FileSaver& saver) override;
   float Evaluate(float x) const override;
-
-  int AddKey(float time, float value);
-  using CController::AddKey;
-  SampledFloatKey* Key(int index) const { return static_cast<SampledFloatKey*>(GetKey(index)); }
 };

@@ -13,19 +13,6 @@ void CTCBPointController::ComputeTangents() {
   for (int c = 0; c < 3; ++c) ComputeTCBChannelTangents(keys_, c, &PointComponent);
 }
 
-int CTCBPointController::Load(CStream& stream) {
-  while (stream.OpenChunk() == 0) {
-    if (stream.ChunkId() == kPointKeysChunk) LoadKeyRecords<TCBPointKey>(stream);
-    stream.CloseChunk();
-  }
-  return 0;
-}
-
-int CTCBPointController::Save(FileSaver& saver) {
-  SaveKeyRecords<TCBPointKey>(saver, kPointKeysChunk);
-  return 0;
-}
-
 CVector3 CTCBPointController::Evaluate(float t) const {
   float u;
   const int segment = FindSegment(t, &u);
@@ -40,36 +27,8 @@ CVector3 CTCBPointController::Evaluate(float t) const {
                   Hermite(e, k0->value.z, k0->outTangent[2], k1->value.z, k1->inTangent[2]));
 }
 
-int CTCBPointController::AddKey(float time, const CVector3& value) {
-  auto* key = new TCBPointKey;
-  key->time = time;
-  key->value = value;
-  return CController::AddKey(key);
-}
-
-int CSampledPointController::Load(CStream& stream) {
-  while (stream.OpenChunk() == 0) {
-    if (stream.ChunkId() == kPointKeysChunk) LoadKeyRecords<SampledPointKey>(stream);
-    stream.CloseChunk();
-  }
-  return 0;
-}
-
-int CSampledPointController::Save(FileSaver& saver) {
-  SaveKeyRecords<SampledPointKey>(saver, kPointKeysChunk);
-  return 0;
-}
-
 CVector3 CSampledPointController::Evaluate(float t) const {
-  float u;
-  const int segment = FindSegment(t, &u);
-  if (segment < 0) return CVector3();
-  return Key(u < 0.0f ? 0 : segment)->value;
+  const SampledPointKey* key = HeldKey(t);
+  return key ? key->value : CVector3();
 }
 
-int CSampledPointController::AddKey(float time, const CVector3& value) {
-  auto* key = new SampledPointKey;
-  key->time = time;
-  key->value = value;
-  return CController::AddKey(key);
-}

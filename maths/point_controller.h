@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "maths/controller.h"
+#include "maths/keyed_controller.h"
 #include "maths/vector3.h"
 
 // 72 bytes: the TCB header, then x, y, z. Tangents use their first three elements.
@@ -29,31 +30,19 @@ class CPointController : public CController {
 };
 
 // Eased Hermite segments per component. Keys live in chunk 102.
-class CTCBPointController : public CPointController {
+class CTCBPointController : public TKeyedController<CPointController, TCBPointKey, kPointKeysChunk> {
  public:
-  CTCBPointController() : CPointController(kControllerTCB, &DeleteKeyOf<TCBPointKey>) {}
+  CTCBPointController() : TKeyedController(kControllerTCB) {}
 
   void ComputeTangents() override;
-  int Load(CStream& stream) override;
-  int Save(FileSaver& saver) override;
   CVector3 Evaluate(float t) const override;
-
-  int AddKey(float time, const CVector3& value);
-  using CController::AddKey;
-  TCBPointKey* Key(int index) const { return static_cast<TCBPointKey*>(GetKey(index)); }
 };
 
 // Holds each key's value until the next key's time. Keys live in chunk 102.
-class CSampledPointController : public CPointController {
+class CSampledPointController : public TKeyedController<CPointController, SampledPointKey, kPointKeysChunk> {
  public:
-  CSampledPointController() : CPointController(kControllerSampled, &DeleteKeyOf<SampledPointKey>) {}
+  CSampledPointController() : TKeyedController(kControllerSampled) {}
 
   void ComputeTangents() override {}
-  int Load(CStream& stream) override;
-  int Save(FileSaver& saver) override;
   CVector3 Evaluate(float t) const override;
-
-  int AddKey(float time, const CVector3& value);
-  using CController::AddKey;
-  SampledPointKey* Key(int index) const { return static_cast<SampledPointKey*>(GetKey(index)); }
 };

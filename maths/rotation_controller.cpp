@@ -116,19 +116,6 @@ void CTCBRotationController::ComputeKeyTangents(int i) {
   key->outTangent[3] = out.w;
 }
 
-int CTCBRotationController::Load(CStream& stream) {
-  while (stream.OpenChunk() == 0) {
-    if (stream.ChunkId() == kRotationKeysChunk) LoadKeyRecords<TCBRotationKey>(stream);
-    stream.CloseChunk();
-  }
-  return 0;
-}
-
-int CTCBRotationController::Save(FileSaver& saver) {
-  SaveKeyRecords<TCBRotationKey>(saver, kRotationKeysChunk);
-  return 0;
-}
-
 CQuaternion CTCBRotationController::Evaluate(float t) const {
   float u;
   const int segment = FindSegment(t, &u);
@@ -145,38 +132,9 @@ CQuaternion CTCBRotationController::Evaluate(float t) const {
   return Slerp(p, s, 2.0f * e * (1.0f - e), 0.0f);
 }
 
-int CTCBRotationController::AddKey(float time, const CQuaternion& value) {
-  auto* key = new TCBRotationKey;
-  key->time = time;
-  key->value = value;
-  return CController::AddKey(key);
-}
-
-int CSampledRotationController::Load(CStream& stream) {
-  while (stream.OpenChunk() == 0) {
-    if (stream.ChunkId() == kRotationKeysChunk) LoadKeyRecords<SampledRotationKey>(stream);
-    stream.CloseChunk();
-  }
-  return 0;
-}
-
-int CSampledRotationController::Save(FileSaver& saver) {
-  SaveKeyRecords<SampledRotationKey>(saver, kRotationKeysChunk);
-  return 0;
-}
-
 CQuaternion CSampledRotationController::Evaluate(float t) const {
-  float u;
-  const int segment = FindSegment(t, &u);
-  if (segment < 0) return QuatIdentity();
-  return Key(u < 0.0f ? 0 : segment)->value;
-}
-
-int CSampledRotationController::AddKey(float time, const CQuaternion& value) {
-  auto* key = new SampledRotationKey;
-  key->time = time;
-  key->value = value;
-  return CController::AddKey(key);
+  const SampledRotationKey* key = HeldKey(t);
+  return key ? key->value : QuatIdentity();
 }
 
 CFloatRotationController::CFloatRotationController(int type)

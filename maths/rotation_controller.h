@@ -4,6 +4,7 @@
 
 #include "maths/controller.h"
 #include "maths/float_controller.h"
+#include "maths/keyed_controller.h"
 #include "maths/quaternion.h"
 
 // 76 bytes: the TCB header, then the quaternion x, y, z, w. Tangents are
@@ -31,36 +32,25 @@ class CRotationController : public CController {
 };
 
 // Spherical cubic segments (slerp of slerps) with ease and spin. Keys live in chunk 104.
-class CTCBRotationController : public CRotationController {
+class CTCBRotationController : public TKeyedController<CRotationController, TCBRotationKey, kRotationKeysChunk> {
  public:
-  CTCBRotationController() : CRotationController(kControllerTCB, &DeleteKeyOf<TCBRotationKey>) {}
+  CTCBRotationController() : TKeyedController(kControllerTCB) {}
 
   void ComputeTangents() override;
-  int Load(CStream& stream) override;
-  int Save(FileSaver& saver) override;
   CQuaternion Evaluate(float t) const override;
-
-  int AddKey(float time, const CQuaternion& value);
-  using CController::AddKey;
-  TCBRotationKey* Key(int index) const { return static_cast<TCBRotationKey*>(GetKey(index)); }
 
  private:
   void ComputeKeyTangents(int index);
 };
 
 // Holds each key's quaternion until the next key's time. Keys live in chunk 104.
-class CSampledRotationController : public CRotationController {
+class CSampledRotationController
+    : public TKeyedController<CRotationController, SampledRotationKey, kRotationKeysChunk> {
  public:
-  CSampledRotationController() : CRotationController(kControllerSampled, &DeleteKeyOf<SampledRotationKey>) {}
+  CSampledRotationController() : TKeyedController(kControllerSampled) {}
 
   void ComputeTangents() override {}
-  int Load(CStream& stream) override;
-  int Save(FileSaver& saver) override;
   CQuaternion Evaluate(float t) const override;
-
-  int AddKey(float time, const CQuaternion& value);
-  using CController::AddKey;
-  SampledRotationKey* Key(int index) const { return static_cast<SampledRotationKey*>(GetKey(index)); }
 };
 
 // A rotation about y driven by one float track: (0, 1, 0, f), which

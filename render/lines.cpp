@@ -42,8 +42,8 @@ bool CRenderDevice::clipSegment(LinePoint& a, LinePoint& b) const {
 
 uint32_t CRenderDevice::lineColour() const {
   auto channel = [](float f) -> uint32_t {
-    const int v = static_cast<int>(f);
-    return static_cast<uint32_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    if (!(f > 0.0f)) return 0;  // negative or NaN
+    return f >= 255.0f ? 255u : static_cast<uint32_t>(f);
   };
   return (channel(material.diffuse[3]) << 24) | (channel(material.diffuse[0]) << 16) |
          (channel(material.diffuse[1]) << 8) | channel(material.diffuse[2]);

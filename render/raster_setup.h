@@ -41,7 +41,7 @@ class EdgeWalker {
     int32_t dv[kMax > 0 ? kMax : 1] = {};
   };
 
-  explicit EdgeWalker(const FixedVertex* t) {
+  EdgeWalker(const FixedVertex* t, int32_t width) : width_(width) {
     for (int i = 0; i < 3; ++i) vertex_[i] = t[i];
   }
 
@@ -63,8 +63,13 @@ class EdgeWalker {
     if (!NextSegment<NR, +1>(vertex_, bottom, right)) return;
     int32_t row = Ceil16(vertex_[top].y);
     for (;;) {
-      const int32_t xl = Ceil16(left.x);
-      const int32_t count = Ceil16(right.x) - xl;
+      // An edge of one row over a tiny height has a slope beyond 32 bits, so
+      // its x may land anywhere: the run is kept inside the row.
+      int32_t xl = Ceil16(left.x);
+      int32_t xr = Ceil16(right.x);
+      if (xl < 0) xl = 0;
+      if (xr > width_) xr = width_;
+      const int32_t count = xr - xl;
       if (count > 0) scan(row, xl, count, static_cast<const Edge&>(left), static_cast<const Edge&>(right));
       ++row;
       if (--left.remaining > 0) {
@@ -127,6 +132,7 @@ class EdgeWalker {
   }
 
   FixedVertex vertex_[3];
+  int32_t width_;
 };
 
 // Per-triangle x gradients by the plane equation over P, Q, R:
@@ -197,7 +203,7 @@ inline void SetupStandard(const CRenderDevice& device, const FixedVertex* t, Spa
   uint32_t* frame = device.frame().pixels;
   uint32_t* depth = const_cast<uint32_t*>(device.depth());
   const size_t width = static_cast<size_t>(device.width);
-  EdgeWalker<N + 1, 0> walker(t);
+  EdgeWalker<N + 1, 0> walker(t, device.width);
   walker.Walk([&](int32_t row, int32_t xl, int32_t count, const auto& left, const auto&) {
     SpanBlock& block = batch.Next();
     const size_t offset = static_cast<size_t>(row) * width + static_cast<size_t>(xl);

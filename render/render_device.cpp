@@ -140,8 +140,10 @@ void CRenderDevice::setLight(int index, const DeviceLight* light) {
 int CRenderDevice::faceLevel(const CVector3& n) const {
   const float d = Dot(n, lightDirection);
   if (d < 0.0f) return ambientLevel;
-  return static_cast<int>(static_cast<float>(ambientLevel) +
-                          (static_cast<float>(diffuseLevel) + diffuseExtra) * d);
+  const float level = static_cast<float>(ambientLevel) + (static_cast<float>(diffuseLevel) + diffuseExtra) * d;
+  // A degenerate normal (NaN, huge) must not reach the conversion.
+  if (!(level < 2147483520.0f)) return level > 0.0f ? 2147483520 : ambientLevel;
+  return static_cast<int>(level);
 }
 
 void CRenderDevice::vertexLevels(RenderVertex* v, int count) const {

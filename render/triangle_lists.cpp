@@ -2,6 +2,7 @@
 // back-face rule, clipping against the five planes, projection and fan
 // splitting, one instantiation per raster family.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -214,7 +215,7 @@ void SetupPerspectiveInt(const CRenderDevice& device, const FixedVertex* t, Span
   uint32_t* frame = device.frame().pixels;
   uint32_t* depth = const_cast<uint32_t*>(device.depth());
   const size_t width = static_cast<size_t>(device.width);
-  EdgeWalker<Shaded ? 4 : 3, 3> walker(t);
+  EdgeWalker<Shaded ? 4 : 3, 3> walker(t, device.width);
   walker.Walk([&](int32_t row, int32_t xl, int32_t count, const auto& left, const auto& right) {
     SpanBlock& block = batch.Next();
     block.colour = 0;
@@ -325,9 +326,10 @@ void SetupPerspectiveFloat(const CRenderDevice& device, const FloatVertex* t, Sp
   SpanBatch batch(device, span);
   int row = static_cast<int>(ceilf(t[top].y));
   for (;;) {
-    const float cxl = ceilf(left.x);
+    // Runs stay inside the row whatever rounding did to the edges.
+    const float cxl = std::max(ceilf(left.x), 0.0f);
     const int xl = static_cast<int>(cxl);
-    const int count = static_cast<int>(ceilf(right.x)) - xl;
+    const int count = static_cast<int>(std::min(ceilf(right.x), static_cast<float>(device.width))) - xl;
     if (count > 0) {
       SpanBlock& block = batch.Next();
       block.colour = 0;
@@ -424,11 +426,11 @@ void EnvironmentCoords(const CRenderDevice& d, RenderVertex* v, int count) {
 // shadeTable[faceLevel(n)], the level worked out inline as faceLevel does.
 inline uint32_t FaceColour(const CRenderDevice& d, const CVector3& n) {
   const float dot = Dot(n, d.lightDirection);
-  int level = dot < 0.0f ? d.ambientLevel
-                         : static_cast<int>(static_cast<float>(d.ambientLevel) +
-                                            (static_cast<float>(d.diffuseLevel) + d.diffuseExtra) * dot);
+  const float value = static_cast<float>(d.ambientLevel) + (static_cast<float>(d.diffuseLevel) + d.diffuseExtra) * dot;
+  int level = d.ambientLevel;  // also for a NaN normal
+  if (dot >= 0.0f) level = value < 256.0f ? static_cast<int>(value) : 255;  // 255: a longer than unit normal
   if (level < 0) level = 0;
-  if (level > 255) level = 255;  // a longer than unit normal
+  if (level > 255) level = 255;
   return d.material.shadeTable[level];
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/error_log.h"
 #include "tests/support/image_files.h"
+#include "tests/support/logged.h"
 
 namespace {
 
@@ -16,12 +17,8 @@ using test_support::RunCommand;
 using test_support::ScratchDir;
 using test_support::WriteBytes;
 
-std::string LastMessage() {
-  const auto& entries = TKError::Instance()->Entries();
-  return entries.empty() ? std::string() : entries.back().Message();
-}
-
-size_t EntryCount() { return TKError::Instance()->Entries().size(); }
+using test_support::EntryCount;
+using test_support::LastMessage;
 
 // Compressible bytes, more than one 65,535-byte read step.
 std::vector<uint8_t> Payload(size_t size) {

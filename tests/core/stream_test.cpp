@@ -9,22 +9,12 @@
 
 #include "core/error_log.h"
 #include "core/message_box.h"
+#include "tests/support/saved_bytes.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
-std::vector<uint8_t> Saved(void (*write)(FileSaver&)) {
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* file = open_memstream(&buffer, &size);
-  {
-    FileSaver saver(file);
-    write(saver);
-  }
-  std::fclose(file);
-  std::vector<uint8_t> bytes(buffer, buffer + size);
-  free(buffer);
-  return bytes;
-}
+std::vector<uint8_t> Saved(void (*write)(FileSaver&)) { return test_support::SavedBytes(write); }
 
 }  // namespace
 
@@ -244,9 +234,10 @@ TEST(CStream, GetFileGivesTheDataFromTheStartEveryTime) {
 }
 
 TEST(CStream, PlainFileOpen) {
-  char directory[] = "/tmp/tk_stream_XXXXXX";
-  ASSERT_NE(mkdtemp(directory), nullptr);
-  const std::string path = std::string(directory) + "/file.bin";
+  const test_support::ScratchDir scratch;
+  ASSERT_FALSE(scratch.path().empty());
+  const std::string directory = scratch.path().string();
+  const std::string path = scratch / "file.bin";
   FILE* out = std::fopen(path.c_str(), "wb");
   std::fwrite("\x02\0\0\0\x01\0\0\0Q", 1, 9, out);
   std::fclose(out);
@@ -262,7 +253,7 @@ TEST(CStream, PlainFileOpen) {
   EXPECT_EQ(q, 'Q');
 
   // Missing files and directories fail with the same logged message.
-  for (const std::string& bad : {std::string(directory) + "/missing.bin", std::string(directory)}) {
+  for (const std::string& bad : {directory + "/missing.bin", directory}) {
     const size_t before = TKError::Instance()->Entries().size();
     CStream failing;
     EXPECT_EQ(failing.Open(bad.c_str(), nullptr), 1) << bad;
@@ -270,8 +261,6 @@ TEST(CStream, PlainFileOpen) {
     EXPECT_EQ(TKError::Instance()->Entries().back().Message(), "LibUtils : Cannot open file " + bad + "\n");
     EXPECT_EQ(TKError::Instance()->Entries().back().Code(), 0);
   }
-  std::remove(path.c_str());
-  rmdir(directory);
 }
 
 namespace {

@@ -7,22 +7,11 @@
 #include <cstdlib>
 
 #include "maths/controller_record.h"
+#include "tests/support/saved_bytes.h"
 
 namespace script {
 
-Bytes Saved(const Body& write) {
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* file = open_memstream(&buffer, &size);
-  {
-    FileSaver saver(file);
-    write(saver);
-  }
-  std::fclose(file);
-  Bytes bytes(buffer, buffer + size);
-  std::free(buffer);
-  return bytes;
-}
+Bytes Saved(const Body& write) { return test_support::SavedBytes(write); }
 
 void Load(CStream& stream, const Bytes& bytes) { stream.SetData(bytes); }
 

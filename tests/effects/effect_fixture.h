@@ -17,6 +17,7 @@
 #include "maths/float_controller.h"
 #include "render/render_device.h"
 #include "test_util.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fxtest {
 
@@ -131,14 +132,6 @@ struct Layer {
 
 // Temporary folder with the test pictures.
 struct Pictures {
-  Pictures() {
-    dir = std::filesystem::temp_directory_path() / ("tk_effects_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-  }
-  ~Pictures() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
   // A w x h picture with pixel (x, y) = f(x, y); returns its path.
   template <class F>
   std::string Make(const std::string& name, int w, int h, F f) {
@@ -149,7 +142,8 @@ struct Pictures {
     EXPECT_TRUE(WriteTga(path, w, h, px));
     return path;
   }
-  std::filesystem::path dir;
+  test_support::ScratchDir scratch;
+  const std::filesystem::path& dir = scratch.path();
 };
 
 // A pattern with every channel varying, alpha included.

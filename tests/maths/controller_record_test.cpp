@@ -10,25 +10,14 @@
 
 #include "core/message_box.h"
 #include "maths/controller_record.h"
+#include "tests/support/saved_bytes.h"
 
 namespace {
 
-std::vector<uint8_t> Saved(const std::function<void(FileSaver&)>& write) {
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* file = open_memstream(&buffer, &size);
-  {
-    FileSaver saver(file);
-    write(saver);
-  }
-  std::fclose(file);
-  std::vector<uint8_t> bytes(buffer, buffer + size);
-  std::free(buffer);
-  return bytes;
-}
+using test_support::SavedBytes;
 
 std::vector<uint8_t> Record(CController* controller) {
-  return Saved([controller](FileSaver& saver) { WriteController(saver, controller); });
+  return SavedBytes([controller](FileSaver& saver) { WriteController(saver, controller); });
 }
 
 template <typename T>

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "render/raster.h"
+#include "render/raster_setup.h"
 #include "tests/render/render_test_util.h"
 
 namespace {
@@ -280,6 +282,33 @@ TEST(RasterDirect, SilhouetteInstallsTheFillSpan) {
   EXPECT_EQ(Pixel(*d, 55, 25), 0x40404040u);
   EXPECT_EQ(Pixel(*d, 10, 10), 0x01010101u);
   EXPECT_EQ(Depth(*d, 55, 25), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// An edge spanning one row over a tiny height has a slope too large for 32
+// bits; its x can then land hundreds of pixels off. The run must stay inside
+// its row: here the left edge's x lands about 476 pixels left of column 0 on
+// row 0 (before the frame's first pixel).
+TEST(RasterFill, SteepOneRowEdgeStaysInsideTheRow) {
+  auto d = MakeDevice();
+  d->clear(0);
+  raster::FixedVertex tri[3] = {};
+  tri[0].x = 10 << 16;  // top
+  tri[0].y = -976;
+  tri[1].x = 60 << 16;  // next: the right edge runs to it
+  tri[1].y = 40 << 16;
+  tri[2].x = 507 << 16;  // previous: the left edge, one row, dy = 989 units
+  tri[2].y = -976 + 989;
+  for (raster::FixedVertex& v : tri) v.v[0] = 0x10000000;
+  raster::SetupStandard<0>(*d, tri, raster::FlatSpan(0, true), 0x00FFFFFFu);
+  int drawnRow0 = 0;
+  for (int x = 0; x < d->width; ++x) drawnRow0 += Pixel(*d, x, 0) != 0;
+  EXPECT_GT(drawnRow0, 0);
+  EXPECT_LE(drawnRow0, 11);  // clipped at column 0; it ends near x = 10
+  EXPECT_EQ(Pixel(*d, 511, 0), 0u);
 }
 
 }  // namespace

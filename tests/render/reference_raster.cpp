@@ -267,8 +267,9 @@ void Rasterizer::Triangle(const ScreenV& P, const ScreenV& Q, const ScreenV& R, 
     int32_t xL, xR, vl[5], vr[5];
     if (!ChainAt(V, left, persp ? 4 : nv, row, &xL, vl)) continue;
     if (!ChainAt(V, right, persp ? 4 : nv, row, &xR, vr)) continue;
-    const int32_t xl = static_cast<int32_t>(CeilRow(xL));
-    const int32_t count = static_cast<int32_t>(CeilRow(xR)) - xl;
+    // Runs are kept inside the row.
+    const int32_t xl = static_cast<int32_t>(std::max<int64_t>(CeilRow(xL), 0));
+    const int32_t count = static_cast<int32_t>(std::min<int64_t>(CeilRow(xR), d_.width)) - xl;
     if (count <= 0) continue;
     const size_t off = static_cast<size_t>(row) * static_cast<size_t>(d_.width) + static_cast<size_t>(xl);
     if (persp) {
@@ -557,9 +558,9 @@ void Rasterizer::TriangleFloat(const ScreenV& P, const ScreenV& Q, const ScreenV
   while (r.chain.back() != bottom) r.chain.push_back((r.chain.back() + 1) % 3);
   if (!next(l) || !next(r)) return;
   for (int row = static_cast<int>(std::ceil(V[top].fy));; ++row) {
-    const float cl = std::ceil(l.x);
+    const float cl = std::max(std::ceil(l.x), 0.0f);
     const int xl = static_cast<int>(cl);
-    const int count = static_cast<int>(std::ceil(r.x)) - xl;
+    const int count = static_cast<int>(std::min(std::ceil(r.x), static_cast<float>(d_.width))) - xl;
     if (count > 0) {
       const float span = r.x - l.x;
       const float pre = cl - l.x;

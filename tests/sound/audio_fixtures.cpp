@@ -8,23 +8,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include "tests/support/scratch_dir.h"
+
 namespace audio_fixtures {
 
 namespace {
-
-struct WorkDirectory {
-  std::string path;
-  WorkDirectory() {
-    std::string pattern = std::string(TK_BINARY_DIR) + "/tests/sound_work_XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data())) path = buffer.data();
-  }
-  ~WorkDirectory() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-};
 
 void Put16(std::vector<uint8_t>& b, uint32_t v) {
   b.push_back(static_cast<uint8_t>(v));
@@ -65,8 +53,9 @@ constexpr int kRows = 16;
 }  // namespace
 
 const std::string& WorkDir() {
-  static WorkDirectory directory;
-  return directory.path;
+  static const test_support::ScratchDir directory;
+  static const std::string path = directory.path().string();
+  return path;
 }
 
 bool HaveTools(std::initializer_list<const char*> tools) {

@@ -13,6 +13,7 @@
 #include "core/message_box.h"
 #include "core/stream.h"
 #include "sound/sound_manager.h"
+#include "tests/support/saved_bytes.h"
 
 using namespace audio_fixtures;
 
@@ -27,19 +28,11 @@ const std::string& SixtySeconds() {
 }
 
 std::vector<uint8_t> Saved(CMusicPart& part) {
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* file = open_memstream(&buffer, &size);
-  {
-    FileSaver saver(file);
+  return test_support::SavedBytes([&part](FileSaver& saver) {
     saver.FSBeginChunk(3);
     part.Save(saver);
     saver.FSEndChunk();
-  }
-  std::fclose(file);
-  std::vector<uint8_t> bytes(buffer, buffer + size);
-  std::free(buffer);
-  return bytes;
+  });
 }
 
 std::unique_ptr<CMusicPart> Part(const std::string& file, float start, float end) {

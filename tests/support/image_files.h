@@ -1,48 +1,20 @@
 #pragma once
 
-// What tests of image files and archives on disk share: a scratch
-// directory, a Targa writer, and zip and ImageMagick run as programs.
+// What tests of image files and archives on disk share: a Targa writer,
+// byte files, and zip and ImageMagick run as programs.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
+
 namespace test_support {
-
-// A fresh directory under the system temp dir, removed at the end. While
-// `enter` is set the process works inside it (the archive is looked up
-// relative to the current directory).
-class ScratchDir {
- public:
-  explicit ScratchDir(bool enter = false) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tk_test_XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    path_ = mkdtemp(name.data());
-    if (enter) {
-      previous_ = std::filesystem::current_path();
-      std::filesystem::current_path(path_);
-    }
-  }
-  ~ScratchDir() {
-    if (!previous_.empty()) std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
-};
 
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);

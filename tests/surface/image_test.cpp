@@ -8,6 +8,7 @@
 #include "core/error_log.h"
 #include "surface/surface.h"
 #include "tests/support/image_files.h"
+#include "tests/support/logged.h"
 
 namespace {
 
@@ -19,16 +20,14 @@ using test_support::RunCommand;
 using test_support::ScratchDir;
 using test_support::WriteBytes;
 
-std::string LastMessage() {
-  const auto& entries = TKError::Instance()->Entries();
-  return entries.empty() ? std::string() : entries.back().Message();
-}
+using test_support::EntryCount;
+using test_support::LastMessage;
 
 // Loads and, on failure, returns the message logged by the load.
 int LoadLogged(TKSurface& surface, const std::string& path, std::string* message) {
-  const size_t before = TKError::Instance()->Entries().size();
+  const size_t before = EntryCount();
   const int result = surface.Load(path.c_str());
-  *message = TKError::Instance()->Entries().size() > before ? LastMessage() : std::string();
+  *message = EntryCount() > before ? LastMessage() : std::string();
   return result;
 }
 

@@ -24,12 +24,20 @@ using tools_test::WriteFile;
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
-TEST(Pldtool, ShowcaseRoundTripsThroughAPipe) {
+TEST(Pldtool, EveryExampleRoundTripsThroughAPipe) {
   Scratch dir;
-  const std::string pld = ShowcaseDir() + "/vo.pld";
-  ASSERT_TRUE(std::filesystem::exists(pld));
-  ASSERT_EQ(Shell(Pldtool() + " decompile " + Quote(pld) + " | " + Pldtool() + " compile - -o " + Quote(dir / "x.pld")), 0);
-  EXPECT_EQ(ReadFile(dir / "x.pld"), ReadFile(pld));
+  std::vector<std::string> scripts = {ShowcaseDir() + "/vo.pld"};
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(TK_SOURCE_DIR) + "/examples"))
+    if (std::filesystem::exists(entry.path() / "vo.pld")) scripts.push_back((entry.path() / "vo.pld").string());
+  ASSERT_GE(scripts.size(), 2u);
+  for (const std::string& pld : scripts) {
+    ASSERT_TRUE(std::filesystem::exists(pld));
+    std::filesystem::remove(dir / "x.pld");
+    ASSERT_EQ(Shell(Pldtool() + " decompile " + Quote(pld) + " | " + Pldtool() + " compile - -o " + Quote(dir / "x.pld")),
+              0)
+        << pld;
+    EXPECT_EQ(ReadFile(dir / "x.pld"), ReadFile(pld)) << pld;
+  }
 }
 
 TEST(Pldtool, CommittedShowcaseMatchesItsText) {
