@@ -118,8 +118,13 @@ struct Family {
   int bilinear;
 };
 const Family kFamilies[] = {
-    {"flat", 2, 0},         {"gouraud", 3, 0},           {"affine_point", 5, 0}, {"affine_bilinear", 5, 1},
-    {"persp_int_point", 6, 0}, {"persp_int_bilinear", 6, 1}, {"persp_float_point", 7, 0},
+    {"flat", 2, 0},
+    {"gouraud", 3, 0},
+    {"affine_point", 5, 0},
+    {"affine_bilinear", 5, 1},
+    {"persp_int_point", 6, 0},
+    {"persp_int_bilinear", 6, 1},
+    {"persp_float_point", 7, 0},
     {"persp_float_bilinear", 7, 1},
 };
 

@@ -18,14 +18,9 @@ int CTCBFloatController::SortKeys(int index) { return SortKeysMatching(index, &S
 void CTCBFloatController::ComputeTangents() { ComputeTCBChannelTangents(keys_, 0, &FloatValue); }
 
 float CTCBFloatController::Evaluate(float t) const {
-  float u;
-  const int segment = FindSegment(t, &u);
-  if (segment < 0) return 0.0f;
-  if (u < 0.0f) return Key(0)->value;
-  if (segment >= KeyCount() - 1) return Key(segment)->value;
-  const TCBFloatKey* k0 = Key(segment);
-  const TCBFloatKey* k1 = Key(segment + 1);
-  return Hermite(u, k0->value, k0->outTangent[0], k1->value, k1->inTangent[0]);
+  return Interpolate(t, 0.0f, [](const TCBFloatKey& k0, const TCBFloatKey& k1, float u) {
+    return Hermite(u, k0.value, k0.outTangent[0], k1.value, k1.inTangent[0]);
+  });
 }
 
 int CSampledFloatController::SortKeys(int index) { return SortKeysMatching(index, &SameValue<SampledFloatKey>); }

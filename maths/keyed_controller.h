@@ -39,12 +39,16 @@ class TKeyedController : public Base {
  protected:
   explicit TKeyedController(int type) : Base(type, &CController::template DeleteKeyOf<KeyT>) {}
 
-  // The key whose value holds at t for a track that steps from key to key
-  // (the first one before it starts); null without keys.
-  const KeyT* HeldKey(float t) const {
+  // The value at t: `none` without keys, the first key's value before it
+  // (or with one key), the last key's value from it on, else
+  // blend(key, next key, u) inside the segment.
+  template <typename Blend>
+  Value Interpolate(float t, const Value& none, Blend blend) const {
     float u;
     const int segment = this->FindSegment(t, &u);
-    if (segment < 0) return nullptr;
-    return Key(u < 0.0f ? 0 : segment);
+    if (segment < 0) return none;
+    if (u < 0.0f) return Key(0)->value;
+    if (segment >= this->KeyCount() - 1) return Key(segment)->value;
+    return blend(*Key(segment), *Key(segment + 1), u);
   }
 };

@@ -117,24 +117,19 @@ void CTCBRotationController::ComputeKeyTangents(int i) {
 }
 
 CQuaternion CTCBRotationController::Evaluate(float t) const {
-  float u;
-  const int segment = FindSegment(t, &u);
-  if (segment < 0) return QuatIdentity();
-  if (u < 0.0f) return Key(0)->value;
-  if (segment >= KeyCount() - 1) return Key(segment)->value;
-  const TCBRotationKey* k0 = Key(segment);
-  const TCBRotationKey* k1 = Key(segment + 1);
-  const float e = Ease(u, k0->easeOut, k1->easeIn);
-  const CQuaternion out0(k0->outTangent[0], k0->outTangent[1], k0->outTangent[2], k0->outTangent[3]);
-  const CQuaternion in1(k1->inTangent[0], k1->inTangent[1], k1->inTangent[2], k1->inTangent[3]);
-  const CQuaternion p = Slerp(k0->value, k1->value, e, k0->spin);
-  const CQuaternion s = Slerp(out0, in1, e, k0->spin);
-  return Slerp(p, s, 2.0f * e * (1.0f - e), 0.0f);
+  return Interpolate(t, QuatIdentity(), [](const TCBRotationKey& k0, const TCBRotationKey& k1, float u) {
+    const float e = Ease(u, k0.easeOut, k1.easeIn);
+    const CQuaternion out0(k0.outTangent[0], k0.outTangent[1], k0.outTangent[2], k0.outTangent[3]);
+    const CQuaternion in1(k1.inTangent[0], k1.inTangent[1], k1.inTangent[2], k1.inTangent[3]);
+    const CQuaternion p = Slerp(k0.value, k1.value, e, k0.spin);
+    const CQuaternion s = Slerp(out0, in1, e, k0.spin);
+    return Slerp(p, s, 2.0f * e * (1.0f - e), 0.0f);
+  });
 }
 
 CQuaternion CSampledRotationController::Evaluate(float t) const {
-  const SampledRotationKey* key = HeldKey(t);
-  return key ? key->value : QuatIdentity();
+  return Interpolate(t, QuatIdentity(),
+                     [](const SampledRotationKey& k0, const SampledRotationKey&, float) { return k0.value; });
 }
 
 CFloatRotationController::CFloatRotationController(int type)

@@ -23,10 +23,14 @@ inline void MoveTo(float bound, float& m, float& n, float& w, float om, float on
 // One axis of the clip: false when both ends lie beyond the same bound.
 inline bool ClipAxis(float lo, float hi, float& am, float& an, float& aw, float& bm, float& bn, float& bw) {
   if ((am < lo && bm < lo) || (am > hi && bm > hi)) return false;
-  if (am < lo) MoveTo(lo, am, an, aw, bm, bn, bw);
-  else if (am > hi) MoveTo(hi, am, an, aw, bm, bn, bw);
-  if (bm < lo) MoveTo(lo, bm, bn, bw, am, an, aw);
-  else if (bm > hi) MoveTo(hi, bm, bn, bw, am, an, aw);
+  if (am < lo)
+    MoveTo(lo, am, an, aw, bm, bn, bw);
+  else if (am > hi)
+    MoveTo(hi, am, an, aw, bm, bn, bw);
+  if (bm < lo)
+    MoveTo(lo, bm, bn, bw, am, an, aw);
+  else if (bm > hi)
+    MoveTo(hi, bm, bn, bw, am, an, aw);
   return true;
 }
 

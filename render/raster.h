@@ -64,8 +64,10 @@ class Divider {
     const int64_t m = a < 0 ? -a : a;
     int64_t q = static_cast<int64_t>(static_cast<double>(m) * r_);
     const int64_t rest = m - q * b_;
-    if (rest >= b_) ++q;
-    else if (rest < 0) --q;
+    if (rest >= b_)
+      ++q;
+    else if (rest < 0)
+      --q;
     return negative ? -q : q;
   }
 
@@ -187,12 +189,8 @@ struct Plain {};
 struct Packed {};
 
 // 0xAARRGGBB -> 16-bit lanes B | R << 16 | G << 32 | A << 48, and back.
-inline uint64_t Expand(uint32_t p) {
-  return (p & 0x00FF00FFu) | (static_cast<uint64_t>(p & 0xFF00FF00u) << 24);
-}
-inline uint32_t Compact(uint64_t x) {
-  return static_cast<uint32_t>((x & 0x00FF00FFu) | ((x >> 24) & 0xFF00FF00u));
-}
+inline uint64_t Expand(uint32_t p) { return (p & 0x00FF00FFu) | (static_cast<uint64_t>(p & 0xFF00FF00u) << 24); }
+inline uint32_t Compact(uint64_t x) { return static_cast<uint32_t>((x & 0x00FF00FFu) | ((x >> 24) & 0xFF00FF00u)); }
 constexpr uint64_t kLaneLow = 0x00FF00FF00FF00FFull;
 
 template <int Op, class K = Plain>
@@ -204,19 +202,24 @@ inline uint32_t Blend(uint32_t s, uint32_t d, uint32_t opacity) {
   } else if constexpr (Op == kHalfAlpha) {
     return ((s & 0xFEFEFEFEu) >> 1) + ((d & 0xFEFEFEFEu) >> 1);
   } else if constexpr (std::is_same_v<K, Plain>) {
-    if constexpr (Op == kAdd) return AddSat(d, s);
-    else if constexpr (Op == kSub) return SubSat(d, s);
-    else if constexpr (Op == kMix) return MixBy(s, d, opacity);
-    else if constexpr (Op == kAddScaled) return AddScaledBy(s, d, opacity);
-    else return MixBy(s, d, s >> 24);
+    if constexpr (Op == kAdd)
+      return AddSat(d, s);
+    else if constexpr (Op == kSub)
+      return SubSat(d, s);
+    else if constexpr (Op == kMix)
+      return MixBy(s, d, opacity);
+    else if constexpr (Op == kAddScaled)
+      return AddScaledBy(s, d, opacity);
+    else
+      return MixBy(s, d, s >> 24);
   } else {
     const uint64_t xs = Expand(s), xd = Expand(d);
     if constexpr (Op == kAdd) {
-      uint64_t t = xs + xd;                                          // lanes <= 510
+      uint64_t t = xs + xd;                                             // lanes <= 510
       const uint64_t over = ((t >> 8) & 0x0001000100010001ull) * 0xFF;  // 0xFF where above 255
       return Compact((t | over) & kLaneLow);
     } else if constexpr (Op == kSub) {
-      const uint64_t t = xd + 0x0100010001000100ull - xs;            // lanes 1..511, bit 8 set when d >= s
+      const uint64_t t = xd + 0x0100010001000100ull - xs;  // lanes 1..511, bit 8 set when d >= s
       const uint64_t keep = ((t >> 8) & 0x0001000100010001ull) * 0xFF;
       return Compact(t & keep);
     } else if constexpr (Op == kAddScaled) {
@@ -241,10 +244,14 @@ enum DepthTest {
 
 template <int Test>
 inline bool DepthPasses(uint32_t zbuf, uint32_t z) {
-  if constexpr (Test == kSignedLess) return static_cast<int32_t>(zbuf) < static_cast<int32_t>(z);
-  else if constexpr (Test == kSignedLessEqual) return static_cast<int32_t>(zbuf) <= static_cast<int32_t>(z);
-  else if constexpr (Test == kUnsignedGreater) return z > zbuf;
-  else return true;
+  if constexpr (Test == kSignedLess)
+    return static_cast<int32_t>(zbuf) < static_cast<int32_t>(z);
+  else if constexpr (Test == kSignedLessEqual)
+    return static_cast<int32_t>(zbuf) <= static_cast<int32_t>(z);
+  else if constexpr (Test == kUnsignedGreater)
+    return z > zbuf;
+  else
+    return true;
 }
 
 // ---- texture addressing ------------------------------------------------------------------
@@ -309,8 +316,9 @@ inline uint32_t Bilinear(const uint32_t* p, uint32_t index, uint32_t width, uint
     const uint64_t A = iu | (iu << 16) | (static_cast<uint64_t>(fu) << 32) | (static_cast<uint64_t>(fu) << 48);
     const uint64_t Bw = iv | (static_cast<uint64_t>(fv) << 16) | (iv << 32) | (static_cast<uint64_t>(fv) << 48);
     const __m128i w = _mm_srli_epi16(
-        _mm_mullo_epi16(_mm_cvtsi64_si128(static_cast<long long>(A)), _mm_cvtsi64_si128(static_cast<long long>(Bw))), 8);
-    const __m128i pairs = _mm_unpacklo_epi16(w, w);                   // w00 w00 w01 w01 w10 w10 w11 w11
+        _mm_mullo_epi16(_mm_cvtsi64_si128(static_cast<long long>(A)), _mm_cvtsi64_si128(static_cast<long long>(Bw))),
+        8);
+    const __m128i pairs = _mm_unpacklo_epi16(w, w);                        // w00 w00 w01 w01 w10 w10 w11 w11
     const __m128i wt = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 2, 0, 0));  // w00 x4, w10 x4
     const __m128i wb = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(3, 3, 1, 1));  // w01 x4, w11 x4
     __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, wt), _mm_mullo_epi16(bottom, wb));
@@ -389,9 +397,8 @@ void SilhouetteList(CRenderDevice& device, RenderVertex* vertices, int vertexCou
                     int faceCount, uint32_t colour);
 void VertexColouredList(CRenderDevice& device, RenderVertex* vertices, int vertexCount, const RenderFace* faces,
                         int faceCount);
-void PerspectiveGouraudList(CRenderDevice& device, RenderVertex* vertices, int vertexCount,
-                            const RenderFace* faces, int faceCount);
-void DecalList(CRenderDevice& device, RenderVertex* vertices, int vertexCount, const RenderFace* faces,
-               int faceCount);
+void PerspectiveGouraudList(CRenderDevice& device, RenderVertex* vertices, int vertexCount, const RenderFace* faces,
+                            int faceCount);
+void DecalList(CRenderDevice& device, RenderVertex* vertices, int vertexCount, const RenderFace* faces, int faceCount);
 
 }  // namespace raster

@@ -95,8 +95,8 @@ void CRenderDevice::drawVertexColoured(RenderVertex* vertices, int vertexCount, 
   if (frame_ && frame_->pixels) VertexColouredList(*this, vertices, vertexCount, faces, faceCount);
 }
 
-void CRenderDevice::drawPerspectiveVertexColoured(RenderVertex* vertices, int vertexCount,
-                                                  const RenderFace* faces, int faceCount) {
+void CRenderDevice::drawPerspectiveVertexColoured(RenderVertex* vertices, int vertexCount, const RenderFace* faces,
+                                                  int faceCount) {
   if (frame_ && frame_->pixels) PerspectiveGouraudList(*this, vertices, vertexCount, faces, faceCount);
 }
 

@@ -105,7 +105,7 @@ class EdgeWalker {
       const int32_t height = Ceil16(q.y) - Ceil16(p.y);
       if (height <= 0) continue;
       e.remaining = height;
-      const int64_t dy = static_cast<int64_t>(q.y) - p.y;  // 16.16
+      const int64_t dy = static_cast<int64_t>(q.y) - p.y;                       // 16.16
       const int64_t prestep = (static_cast<int64_t>(Ceil16(p.y)) << 16) - p.y;  // 0.16
       if (height > 1) {
         e.dx = Slope(WrapSub(q.x, p.x), dy);
@@ -124,7 +124,8 @@ class EdgeWalker {
 
   // (delta * 65536) / dy, 64-by-32-bit signed, truncating.
   static int32_t Slope(int32_t delta, int64_t dy) {
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(DivTrunc(static_cast<int64_t>(delta) * 65536, dy))));
+    return static_cast<int32_t>(
+        static_cast<uint32_t>(static_cast<uint64_t>(DivTrunc(static_cast<int64_t>(delta) * 65536, dy))));
   }
   // Height-1 form: (delta * (2^30 / dy)) >> 14.
   static int32_t SlopeShort(int32_t delta, int64_t r) {

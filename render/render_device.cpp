@@ -1,13 +1,12 @@
 #include "render/render_device.h"
 
-#include "render/raster.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-CRenderDevice::CRenderDevice(int w, int h)
-    : width(w), height(h), pixelCount(w * h), centreX(w / 2), centreY(h / 2) {
+#include "render/raster.h"
+
+CRenderDevice::CRenderDevice(int w, int h) : width(w), height(h), pixelCount(w * h), centreX(w / 2), centreY(h / 2) {
   installDefaultSpans();
 }
 
@@ -191,11 +190,8 @@ void CRenderDevice::setFieldOfView(float degrees) {
   const float ax = atanf(static_cast<float>(centreX) / focalX) - 0.001f;
   const float ay = atanf(static_cast<float>(centreY) / focalY) - 0.001f;
   const float planes[5][4] = {
-      {0.0f, 0.0f, 1.0f, -2.0f},
-      {-cosf(ax), 0.0f, sinf(ax), 0.0f},
-      {0.0f, cosf(ay), sinf(ay), 0.0f},
-      {0.0f, -cosf(ay), sinf(ay), 0.0f},
-      {cosf(ax), 0.0f, sinf(ax), 0.0f},
+      {0.0f, 0.0f, 1.0f, -2.0f},         {-cosf(ax), 0.0f, sinf(ax), 0.0f}, {0.0f, cosf(ay), sinf(ay), 0.0f},
+      {0.0f, -cosf(ay), sinf(ay), 0.0f}, {cosf(ax), 0.0f, sinf(ax), 0.0f},
   };
   std::memcpy(clipPlanes, planes, sizeof(planes));
 }
@@ -223,4 +219,3 @@ void CRenderDevice::projectToTexCoords(RenderVertex* v, int count, const RenderF
     v[i].level = w;
   }
 }
-

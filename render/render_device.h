@@ -18,16 +18,16 @@ struct RenderVertex {
   float x, y, z;     // object space
   float nx, ny, nz;  // object-space normal
   float u, v;
-  float eu, ev;       // environment coordinates (modes 10 and 14)
-  float cx, cy, cz;   // camera-space position
-  float rx, ry, rz;   // normal times normalMatrix
-  float level;        // light level, 0..255
+  float eu, ev;      // environment coordinates (modes 10 and 14)
+  float cx, cy, cz;  // camera-space position
+  float rx, ry, rz;  // normal times normalMatrix
+  float level;       // light level, 0..255
 };
 
 struct RenderFace {
   uint16_t a, b, c;
-  uint16_t flags;     // not read by the renderer
-  float nx, ny, nz;   // object-space face normal
+  uint16_t flags;    // not read by the renderer
+  float nx, ny, nz;  // object-space face normal
 };
 
 // The Direct3D light record layout; the renderer reads type, position,
@@ -69,8 +69,8 @@ struct RasterScratch;
 // per parameter block (a set-up hands over the runs of a triangle together,
 // in row order).
 struct SpanBlock;
-using TriangleListFn = void (*)(CRenderDevice& device, RenderVertex* vertices, int vertexCount,
-                                const RenderFace* faces, int faceCount);
+using TriangleListFn = void (*)(CRenderDevice& device, RenderVertex* vertices, int vertexCount, const RenderFace* faces,
+                                int faceCount);
 using SpanFn = void (*)(const CRenderDevice& device, const SpanBlock* spans, int count);
 
 // One span function slot per raster family; a selection that names no span
@@ -163,13 +163,11 @@ class CRenderDevice {
 
   // Lists the scene renderer calls directly, outside the selection.
   // Silhouette pass: flat, no depth, every face in the given colour.
-  void drawSilhouette(RenderVertex* vertices, int vertexCount, const RenderFace* faces, int faceCount,
-                      uint32_t colour);
+  void drawSilhouette(RenderVertex* vertices, int vertexCount, const RenderFace* faces, int faceCount, uint32_t colour);
   // Texture x Gouraud with the vertices' light levels as they are.
   void drawVertexColoured(RenderVertex* vertices, int vertexCount, const RenderFace* faces, int faceCount);
   // Perspective-correct texture x Gouraud, levels as they are.
-  void drawPerspectiveVertexColoured(RenderVertex* vertices, int vertexCount, const RenderFace* faces,
-                                     int faceCount);
+  void drawPerspectiveVertexColoured(RenderVertex* vertices, int vertexCount, const RenderFace* faces, int faceCount);
   // Projected image subtracted from the frame (u, v from projectToTexCoords).
   void drawProjectedDecal(RenderVertex* vertices, int vertexCount, const RenderFace* faces, int faceCount);
 

@@ -87,15 +87,12 @@ inline bool HasTexture(const CTexture* t) { return t && t->pixels && t->width > 
 
 // ---- family descriptions ---------------------------------------------------------------
 
-enum ProjectKind { kProjectFixed, kProjectFloat };
-
 struct FamilyBase {
   static constexpr bool kRotatedNormals = false;
   static constexpr bool kVertexLevels = false;
   static constexpr bool kEnvCoords = false;
   static constexpr bool kFaceNormal = false;  // flat colour from the face normal
   static constexpr int kFields = 0;
-  static constexpr int kProject = kProjectFixed;
   static bool Ready(const CRenderDevice&) { return true; }
 };
 
@@ -250,13 +247,11 @@ template <bool Shaded>
 struct PerspectiveInt : FamilyBase {
   static constexpr int kFields = Shaded ? (kFieldUV | kFieldLevel) : kFieldUV;
   static bool Ready(const CRenderDevice& d) { return HasTexture(d.texture1); }
-  static SpanFn Span(const CRenderDevice& d) {
-    return Shaded ? PerspectiveGouraudSpan() : d.span(kSlotPerspectiveInt);
-  }
+  static SpanFn Span(const CRenderDevice& d) { return Shaded ? PerspectiveGouraudSpan() : d.span(kSlotPerspectiveInt); }
   static void Project(const CRenderDevice& d, RenderVertex& c, FixedVertex& s) {
     const float w = ProjectXYZ(d, c, s);
-    s.v[1] = RoundToInt32(c.u * w * 4294967296.0f);  // u/z x 2^32
-    s.v[2] = RoundToInt32(c.v * w * 4294967296.0f);  // v/z x 2^32
+    s.v[1] = RoundToInt32(c.u * w * 4294967296.0f);                   // u/z x 2^32
+    s.v[2] = RoundToInt32(c.v * w * 4294967296.0f);                   // v/z x 2^32
     if constexpr (Shaded) s.v[3] = RoundToInt32(c.level * 65535.0f);  // 8.16, a level L indexes L - 1
   }
   static void Setup(const CRenderDevice& d, const FixedVertex* t, SpanFn span, uint32_t) {
@@ -348,16 +343,19 @@ void SetupPerspectiveFloat(const CRenderDevice& device, const FloatVertex* t, Sp
       batch.Keep();
     }
     ++row;
-    if (--left.remaining > 0) step(left);
-    else if (!next(left, -1)) return;
-    if (--right.remaining > 0) step(right);
-    else if (!next(right, +1)) return;
+    if (--left.remaining > 0)
+      step(left);
+    else if (!next(left, -1))
+      return;
+    if (--right.remaining > 0)
+      step(right);
+    else if (!next(right, +1))
+      return;
   }
 }
 
 struct PerspectiveFloat : FamilyBase {
   static constexpr int kFields = kFieldUV;
-  static constexpr int kProject = kProjectFloat;
   static bool Ready(const CRenderDevice& d) { return HasTexture(d.texture1); }
   static SpanFn Span(const CRenderDevice& d) { return d.span(kSlotPerspectiveFloat); }
   static void Project(const CRenderDevice& d, RenderVertex& c, FloatVertex& s) {
@@ -427,7 +425,7 @@ void EnvironmentCoords(const CRenderDevice& d, RenderVertex* v, int count) {
 inline uint32_t FaceColour(const CRenderDevice& d, const CVector3& n) {
   const float dot = Dot(n, d.lightDirection);
   const float value = static_cast<float>(d.ambientLevel) + (static_cast<float>(d.diffuseLevel) + d.diffuseExtra) * dot;
-  int level = d.ambientLevel;  // also for a NaN normal
+  int level = d.ambientLevel;                                               // also for a NaN normal
   if (dot >= 0.0f) level = value < 256.0f ? static_cast<int>(value) : 255;  // 255: a longer than unit normal
   if (level < 0) level = 0;
   if (level > 255) level = 255;
@@ -470,8 +468,8 @@ std::vector<FloatVertex>& ScreenScratch<FloatVertex>(RasterScratch& s) {
 // clipper unchanged, so it is drawn from screen vertices projected once per
 // mesh vertex; the others go through the clipper.
 template <class F>
-void DrawList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const RenderFace* faces, int faceCount,
-              SpanFn span, int64_t fixedColour = -1) {
+void DrawList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const RenderFace* faces, int faceCount, SpanFn span,
+              int64_t fixedColour = -1) {
   TransformVertices(d, vs, vertexCount, F::kRotatedNormals);
   if constexpr (F::kVertexLevels) d.vertexLevels(vs, vertexCount);
   if constexpr (F::kEnvCoords) EnvironmentCoords(d, vs, vertexCount);
@@ -511,8 +509,10 @@ void DrawList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const RenderF
       if constexpr (F::kFaceNormal) normal = CVector3(-normal.x, -normal.y, -normal.z);
     }
     uint32_t colour = 0;
-    if (fixedColour >= 0) colour = static_cast<uint32_t>(fixedColour);
-    else if constexpr (F::kFaceNormal) colour = FaceColour(d, normal);
+    if (fixedColour >= 0)
+      colour = static_cast<uint32_t>(fixedColour);
+    else if constexpr (F::kFaceNormal)
+      colour = FaceColour(d, normal);
     if ((outcode[ia] | outcode[ib] | outcode[ic]) == 0) {
       const Screen tri[3] = {screenOf[ia], screenOf[ib], screenOf[ic]};
       F::Setup(d, tri, span, colour);
@@ -540,10 +540,10 @@ void ListOf(CRenderDevice& d, RenderVertex* vs, int vertexCount, const RenderFac
 struct DecalScanTest {
   // Skips a run wholly past the image on u or on v.
   bool operator()(const SpanBlock& b) const {
-    const int32_t uEnd = WrapAdd(b.value[0], static_cast<int32_t>(static_cast<uint32_t>(b.count) *
-                                                                   static_cast<uint32_t>(b.step[0])));
-    const int32_t vEnd = WrapAdd(b.value[1], static_cast<int32_t>(static_cast<uint32_t>(b.count) *
-                                                                   static_cast<uint32_t>(b.step[1])));
+    const int32_t uEnd =
+        WrapAdd(b.value[0], static_cast<int32_t>(static_cast<uint32_t>(b.count) * static_cast<uint32_t>(b.step[0])));
+    const int32_t vEnd =
+        WrapAdd(b.value[1], static_cast<int32_t>(static_cast<uint32_t>(b.count) * static_cast<uint32_t>(b.step[1])));
     if (static_cast<uint32_t>(b.value[0]) >= 0x1000000u && uEnd >= 0x1000000) return false;
     if (static_cast<uint32_t>(b.value[1]) >= 0x1000000u && vEnd >= 0x1000000) return false;
     return true;
@@ -554,18 +554,20 @@ struct DecalScanTest {
 
 // ---- entry points -------------------------------------------------------------------------------
 
-TriangleListFn FlatList(bool depth) {
-  return depth ? ListOf<Flat<kSlotFlat>> : ListOf<Flat<kSlotFlatNoDepth>>;
-}
+TriangleListFn FlatList(bool depth) { return depth ? ListOf<Flat<kSlotFlat>> : ListOf<Flat<kSlotFlatNoDepth>>; }
 TriangleListFn GouraudList(bool depth) {
   return depth ? ListOf<Gouraud<kSlotGouraud>> : ListOf<Gouraud<kSlotGouraudNoDepth>>;
 }
 TriangleListFn AffineList(int slot) {
   switch (slot) {
-    case kSlotAffineBilinear: return ListOf<Affine<kSlotAffineBilinear, true>>;
-    case kSlotAffinePointNoDepth: return ListOf<Affine<kSlotAffinePointNoDepth, false>>;
-    case kSlotAffineBilinearNoDepth: return ListOf<Affine<kSlotAffineBilinearNoDepth, false>>;
-    default: return ListOf<Affine<kSlotAffinePoint, true>>;
+    case kSlotAffineBilinear:
+      return ListOf<Affine<kSlotAffineBilinear, true>>;
+    case kSlotAffinePointNoDepth:
+      return ListOf<Affine<kSlotAffinePointNoDepth, false>>;
+    case kSlotAffineBilinearNoDepth:
+      return ListOf<Affine<kSlotAffineBilinearNoDepth, false>>;
+    default:
+      return ListOf<Affine<kSlotAffinePoint, true>>;
   }
 }
 TriangleListFn PerspectiveIntList() { return ListOf<PerspectiveInt<false>>; }
@@ -581,8 +583,7 @@ void SilhouetteList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const R
   DrawList<Flat<kSlotFlatNoDepth>>(d, vs, vertexCount, faces, faceCount, d.span(kSlotFlatNoDepth), colour);
 }
 
-void VertexColouredList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const RenderFace* faces,
-                        int faceCount) {
+void VertexColouredList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const RenderFace* faces, int faceCount) {
   ListOf<TextureGouraud<false>>(d, vs, vertexCount, faces, faceCount);
 }
 
@@ -632,8 +633,10 @@ void DecalList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const Render
         inside3 &= u >= 0 && u <= 0xFFFFFF && v >= 0 && v <= 0xFFFFFF;
       }
       if (allULow || allUHigh || allVLow || allVHigh) continue;
-      if (inside3) SetupStandard<2>(d, tri, inside, 0);
-      else SetupStandard<2>(d, tri, decal, 0, DecalScanTest());
+      if (inside3)
+        SetupStandard<2>(d, tri, inside, 0);
+      else
+        SetupStandard<2>(d, tri, decal, 0, DecalScanTest());
     }
   }
 }

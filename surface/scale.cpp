@@ -24,8 +24,6 @@ struct StretchSpan {
   uint32_t uStart, vStart, du, dv;  // 16.16 source columns / rows
 };
 
-enum class Op { Copy, Add, Sub, Mix, AddScaled, SubScaled, Alpha };
-
 // v * 65536 rounded to nearest, ties to even (the default rounding mode);
 // values outside the 32-bit range saturate instead of wrapping.
 int32_t ToFixed(float v) {
@@ -368,95 +366,71 @@ void FastBilinear(TKSurface& dst, const uint32_t* source, int srcW, int srcH, co
   }
 }
 
-template <typename Combine>
-void Nearest(TKSurface& dst, const uint32_t* source, int srcW, int srcH, const StretchSpan& span, uint32_t factor) {
-  const Weights w(factor);
-  if (UsePlainKernels())
-    PlainNearest<Combine>(dst, source, srcW, srcH, span, w);
-  else
-    FastNearest<Combine>(dst, source, srcW, srcH, span, w);
-}
-
-template <typename Combine>
-void Bilinear(TKSurface& dst, const uint32_t* source, int srcW, int srcH, const StretchSpan& span,
-              uint32_t factor) {
-  const Weights w(factor);
-  if (UsePlainKernels())
-    PlainBilinear<Combine>(dst, source, srcW, srcH, span, w);
-  else
-    FastBilinear<Combine>(dst, source, srcW, srcH, span, w);
-}
-
+// Nearest or bilinear sampling of the block under one combine.
+template <typename Combine, bool kBilinear>
 void RunStretch(TKSurface& dst, const uint32_t* source, int srcW, int srcH, float cx, float cy, float sx, float sy,
-                Op op, uint32_t factor, bool bilinear) {
+                uint32_t factor = 0) {
   if (sx > 255.0f || sy > 255.0f) return;
   if (!source || !dst.pixels) return;
   StretchSpan span;
   if (!StretchSetup(dst.width, dst.height, srcW, srcH, cx, cy, sx, sy, &span)) return;
   // Factors above 255 would make the source weight wrap; 255 is the top.
-  if (factor > 255u) factor = 255u;
-  if (bilinear) {
-    switch (op) {
-      case Op::Copy: Bilinear<CombineCopy>(dst, source, srcW, srcH, span, factor); break;
-      case Op::Add: Bilinear<CombineAdd>(dst, source, srcW, srcH, span, factor); break;
-      case Op::Sub: Bilinear<CombineReverseSub>(dst, source, srcW, srcH, span, factor); break;
-      case Op::Mix: Bilinear<CombineMixOnce>(dst, source, srcW, srcH, span, factor); break;
-      case Op::AddScaled: Bilinear<CombineAddScaled>(dst, source, srcW, srcH, span, factor); break;
-      case Op::SubScaled:
-      case Op::Alpha: break;  // no bilinear form
-    }
-    return;
-  }
-  switch (op) {
-    case Op::Copy: Nearest<CombineCopy>(dst, source, srcW, srcH, span, factor); break;
-    case Op::Add: Nearest<CombineAdd>(dst, source, srcW, srcH, span, factor); break;
-    case Op::Sub: Nearest<CombineSub>(dst, source, srcW, srcH, span, factor); break;
-    case Op::Mix: Nearest<CombineMix>(dst, source, srcW, srcH, span, factor); break;
-    case Op::AddScaled: Nearest<CombineAddScaled>(dst, source, srcW, srcH, span, factor); break;
-    case Op::SubScaled: Nearest<CombineSubScaled>(dst, source, srcW, srcH, span, factor); break;
-    case Op::Alpha: Nearest<CombineAlpha>(dst, source, srcW, srcH, span, factor); break;
+  const Weights w(std::min(factor, 255u));
+  const bool plain = UsePlainKernels();
+  if constexpr (kBilinear) {
+    if (plain)
+      PlainBilinear<Combine>(dst, source, srcW, srcH, span, w);
+    else
+      FastBilinear<Combine>(dst, source, srcW, srcH, span, w);
+  } else {
+    if (plain)
+      PlainNearest<Combine>(dst, source, srcW, srcH, span, w);
+    else
+      FastNearest<Combine>(dst, source, srcW, srcH, span, w);
   }
 }
 
 }  // namespace
 
+// The bilinear forms of Sub and Mix differ from the nearest ones: Sub takes
+// the destination from the sample, Mix rounds once over both products.
 void TKSurface::Stretch(const uint32_t* s, int w, int h, float cx, float cy, float sx, float sy) {
-  RunStretch(*this, s, w, h, cx, cy, sx, sy, Op::Copy, 0, false);
+  RunStretch<CombineCopy, false>(*this, s, w, h, cx, cy, sx, sy);
 }
 void TKSurface::StretchAdd(const uint32_t* s, int w, int h, float cx, float cy, float sx, float sy) {
-  RunStretch(*this, s, w, h, cx, cy, sx, sy, Op::Add, 0, false);
+  RunStretch<CombineAdd, false>(*this, s, w, h, cx, cy, sx, sy);
 }
 void TKSurface::StretchSub(const uint32_t* s, int w, int h, float cx, float cy, float sx, float sy) {
-  RunStretch(*this, s, w, h, cx, cy, sx, sy, Op::Sub, 0, false);
+  RunStretch<CombineSub, false>(*this, s, w, h, cx, cy, sx, sy);
 }
 void TKSurface::StretchMix(const uint32_t* s, int w, int h, float cx, float cy, float sx, float sy, uint32_t f) {
-  RunStretch(*this, s, w, h, cx, cy, sx, sy, Op::Mix, f, false);
+  RunStretch<CombineMix, false>(*this, s, w, h, cx, cy, sx, sy, f);
 }
 void TKSurface::StretchAddScaled(const uint32_t* s, int w, int h, float cx, float cy, float sx, float sy,
                                  uint32_t f) {
-  RunStretch(*this, s, w, h, cx, cy, sx, sy, Op::AddScaled, f, false);
+  RunStretch<CombineAddScaled, false>(*this, s, w, h, cx, cy, sx, sy, f);
 }
 void TKSurface::StretchSubScaled(const uint32_t* s, int w, int h, float cx, float cy, float sx, float sy,
                                  uint32_t f) {
-  RunStretch(*this, s, w, h, cx, cy, sx, sy, Op::SubScaled, f, false);
+  RunStretch<CombineSubScaled, false>(*this, s, w, h, cx, cy, sx, sy, f);
 }
 void TKSurface::StretchAlpha(const uint32_t* s, int w, int h, float cx, float cy, float sx, float sy) {
-  RunStretch(*this, s, w, h, cx, cy, sx, sy, Op::Alpha, 0, false);
+  RunStretch<CombineAlpha, false>(*this, s, w, h, cx, cy, sx, sy);
 }
 void TKSurface::StretchBilinear(const uint32_t* s, int w, int h, float cx, float cy, float sx, float sy) {
-  RunStretch(*this, s, w, h, cx, cy, sx, sy, Op::Copy, 0, true);
+  RunStretch<CombineCopy, true>(*this, s, w, h, cx, cy, sx, sy);
 }
 void TKSurface::StretchBilinearAdd(const uint32_t* s, int w, int h, float cx, float cy, float sx, float sy) {
-  RunStretch(*this, s, w, h, cx, cy, sx, sy, Op::Add, 0, true);
+  RunStretch<CombineAdd, true>(*this, s, w, h, cx, cy, sx, sy);
 }
 void TKSurface::StretchBilinearSub(const uint32_t* s, int w, int h, float cx, float cy, float sx, float sy) {
-  RunStretch(*this, s, w, h, cx, cy, sx, sy, Op::Sub, 0, true);
+  RunStretch<CombineReverseSub, true>(*this, s, w, h, cx, cy, sx, sy);
 }
 void TKSurface::StretchBilinearMix(const uint32_t* s, int w, int h, float cx, float cy, float sx, float sy,
                                    uint32_t f) {
-  RunStretch(*this, s, w, h, cx, cy, sx, sy, Op::Mix, f, true);
+  RunStretch<CombineMixOnce, true>(*this, s, w, h, cx, cy, sx, sy, f);
 }
 void TKSurface::StretchBilinearAddScaled(const uint32_t* s, int w, int h, float cx, float cy, float sx, float sy,
                                          uint32_t f) {
-  RunStretch(*this, s, w, h, cx, cy, sx, sy, Op::AddScaled, f, true);
+  RunStretch<CombineAddScaled, true>(*this, s, w, h, cx, cy, sx, sy, f);
 }

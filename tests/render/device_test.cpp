@@ -41,9 +41,7 @@ TEST(RenderDevice, NewDeviceAfterInit) {
 
 TEST(RenderDevice, OpacityIsClamped) {
   CRenderDevice d(16, 16);
-  const struct {
-    int32_t in, stored;
-  } cases[] = {{300, 255}, {-5, 0}, {255, 255}, {0, 0}, {128, 128}};
+  const struct { int32_t in, stored; } cases[] = {{300, 255}, {-5, 0}, {255, 255}, {0, 0}, {128, 128}};
   for (const auto& c : cases) {
     d.setOpacity(&c.in);
     EXPECT_EQ(d.opacity, c.stored) << c.in;
@@ -59,12 +57,12 @@ TEST(RenderDevice, LightListRules) {
   d.setLight(3, &a);  // past the end: appended as element 0
   ASSERT_EQ(d.lights().size(), 1u);
   EXPECT_EQ(d.lights()[0].range, 1.0f);
-  d.setLight(8, &b);   // outside 0..7
+  d.setLight(8, &b);  // outside 0..7
   d.setLight(-1, &b);
   EXPECT_EQ(d.lights().size(), 1u);
-  d.setLight(5, &b);   // appended as element 1
+  d.setLight(5, &b);  // appended as element 1
   ASSERT_EQ(d.lights().size(), 2u);
-  d.setLight(1, &c);   // replaces element 1
+  d.setLight(1, &c);  // replaces element 1
   EXPECT_EQ(d.lights()[1].range, 3.0f);
   d.setLight(4, nullptr);  // not in the list: nothing
   EXPECT_EQ(d.lights().size(), 2u);
@@ -170,8 +168,8 @@ TEST(RenderDevice, PointLightLevels) {
 TEST(RenderDevice, ShadeTableRamp) {
   ShadeMaterial m;  // diffuse 120, ambient 0, specular 255, power 15
   m.buildShadeTable();
-  EXPECT_EQ(m.shadeTable[0], 0u);               // light at a right angle
-  EXPECT_EQ(m.shadeTable[255], 0x00FFFFFFu);    // specular saturates
+  EXPECT_EQ(m.shadeTable[0], 0u);             // light at a right angle
+  EXPECT_EQ(m.shadeTable[255], 0x00FFFFFFu);  // specular saturates
   for (int i = 1; i < 256; ++i) EXPECT_GE(m.shadeTable[i] & 0xFF, m.shadeTable[i - 1] & 0xFF) << i;
   ShadeMaterial red;
   red.diffuse[0] = 200.0f;
@@ -179,8 +177,8 @@ TEST(RenderDevice, ShadeTableRamp) {
   red.specular[0] = red.specular[1] = red.specular[2] = 0.0f;
   red.ambient[2] = 10.0f;
   red.buildShadeTable();
-  EXPECT_EQ(red.shadeTable[0], 10u);            // ambient blue alone
-  EXPECT_EQ(red.shadeTable[255] >> 16, 200u);   // the angle has reached 0 in float
+  EXPECT_EQ(red.shadeTable[0], 10u);           // ambient blue alone
+  EXPECT_EQ(red.shadeTable[255] >> 16, 200u);  // the angle has reached 0 in float
   EXPECT_EQ(red.shadeTable[255] & 0xFF00FF00u, 0u);
 }
 

@@ -18,9 +18,9 @@ TEST(Lines, HorizontalLineCoverage) {
   d->drawLine(5.0f, 10.0f, 20.0f, 10.0f, 0x10000000u, 0x10000000u, 0xFFFFFFFFu);
   // Weight a over 0x80: ((255 * a) >> 8) + ((128 * (255 - a)) >> 8) per byte.
   auto mixed = [](uint32_t a) { return (((255 * a) >> 8) + ((128 * (255 - a)) >> 8)) * 0x01010101u; };
-  EXPECT_EQ(Pixel(*d, 5, 10), mixed(127));   // gap 0.5 at each end
+  EXPECT_EQ(Pixel(*d, 5, 10), mixed(127));  // gap 0.5 at each end
   EXPECT_EQ(Pixel(*d, 20, 10), mixed(127));
-  EXPECT_EQ(Pixel(*d, 5, 11), mixed(0));     // below the ends: weight 0, (d * 255) >> 8
+  EXPECT_EQ(Pixel(*d, 5, 11), mixed(0));  // below the ends: weight 0, (d * 255) >> 8
   EXPECT_EQ(Pixel(*d, 20, 11), mixed(0));
   for (int x = 6; x <= 19; ++x) {
     EXPECT_EQ(Pixel(*d, x, 10), mixed(255)) << x;
@@ -36,8 +36,10 @@ TEST(Lines, SteepAndShallowLinesShareTheirCoverage) {
   for (bool steep : {false, true}) {
     auto d = MakeDevice();
     const float a = 10.0f, b = 70.0f, c = 20.0f, e = 35.0f;  // slope 0.25
-    if (steep) d->drawLine(c, a, e, b, 0x10000000u, 0x10000000u, 0xFF000000u);
-    else d->drawLine(a, c, b, e, 0x10000000u, 0x10000000u, 0xFF000000u);
+    if (steep)
+      d->drawLine(c, a, e, b, 0x10000000u, 0x10000000u, 0xFF000000u);
+    else
+      d->drawLine(a, c, b, e, 0x10000000u, 0x10000000u, 0xFF000000u);
     int pairs = 0;
     for (int m = 12; m <= 68; ++m) {
       uint32_t sum = 0;
@@ -58,7 +60,7 @@ TEST(Lines, ClipToTheInnerRectangle) {
     bool visible;
     float ax, ay;
   } cases[] = {
-      {{10, -5, 0.5f}, {300, 0.5f, 0.5f}, false, 0, 0},  // wholly above row 1
+      {{10, -5, 0.5f}, {300, 0.5f, 0.5f}, false, 0, 0},        // wholly above row 1
       {{-10, 50, 0.25f}, {30, 90, 0.75f}, true, 1.0f, 61.0f},  // crosses the left border
       {{600, 10, 0.5f}, {700, 20, 0.5f}, false, 0, 0},
       {{100, 300, 0.5f}, {110, 250, 0.5f}, true, 100.0f + 10.0f * (46.0f / 50.0f), 254.0f},  // bottom bound 254

@@ -1,11 +1,12 @@
 // Rasterizer rules through the device: fill rule, near-plane clipping, back
 // faces, depth rules, blend arithmetic and the selection table.
 
+#include "render/raster.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "render/raster.h"
 #include "render/raster_setup.h"
 #include "tests/render/render_test_util.h"
 
@@ -247,7 +248,8 @@ TEST(RasterBlend, ModesThatIgnoreTheBlendCode) {
   for (int mode : {6, 8, 9, 14}) {
     const uint32_t opaque = DrawOne(mode, 0, 0, 0x40404040u, 0x00808080u, 0x00C0C0C0u);
     EXPECT_NE(opaque, 0x40404040u) << mode;
-    for (int blend : {1, 2, 4, 8, 16, 64}) EXPECT_EQ(DrawOne(mode, blend, 0, 0x40404040u, 0x00808080u, 0x00C0C0C0u), opaque) << mode;
+    for (int blend : {1, 2, 4, 8, 16, 64})
+      EXPECT_EQ(DrawOne(mode, blend, 0, 0x40404040u, 0x00808080u, 0x00C0C0C0u), opaque) << mode;
   }
 }
 
@@ -260,9 +262,9 @@ TEST(RasterSelect, CodesWithoutASpanKeepTheEarlierOne) {
   const SpanFn add = d->span(kSlotFlatNoDepth);
   Select(*d, 2, 32, 0, 0);  // no flat span for 32: add stays
   EXPECT_EQ(d->span(kSlotFlatNoDepth), add);
-  Select(*d, 1, 0, 0, 0);   // not a fill code: nothing changes
+  Select(*d, 1, 0, 0, 0);  // not a fill code: nothing changes
   Select(*d, 11, 0, 0, 0);
-  Select(*d, 9, 0, 2, 0);   // mode 9 with bilinear 2 changes nothing
+  Select(*d, 9, 0, 2, 0);  // mode 9 with bilinear 2 changes nothing
   Select(*d, 10, 0, 5, 0);
   EXPECT_EQ(d->triangleList(), flatList);
   RenderVertex v[3] = {At(*d, 50, 20, 4), At(*d, 90, 20, 4), At(*d, 50, 60, 4)};

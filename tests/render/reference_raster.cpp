@@ -31,8 +31,8 @@ std::vector<ClipV> Clip(const CRenderDevice& d, std::vector<ClipV> poly) {
         const ClipV& a = poly[i];
         const ClipV& b = poly[j];
         auto mix = [t](float p, float q) { return p + t * (q - p); };
-        out.push_back({mix(a.x, b.x), mix(a.y, b.y), mix(a.z, b.z), mix(a.level, b.level), mix(a.u, b.u),
-                       mix(a.v, b.v), mix(a.eu, b.eu), mix(a.ev, b.ev)});
+        out.push_back({mix(a.x, b.x), mix(a.y, b.y), mix(a.z, b.z), mix(a.level, b.level), mix(a.u, b.u), mix(a.v, b.v),
+                       mix(a.eu, b.eu), mix(a.ev, b.ev)});
       }
     }
     poly = std::move(out);
@@ -56,8 +56,7 @@ int32_t EdgeSlope(int32_t delta, int64_t dy, int64_t height) {
 
 // Values of a chain (list of vertex indices top..bottom) at a row; false when
 // no segment holds the row.
-bool ChainAt(const ScreenV* V, const std::vector<int>& chain, int nvals, int64_t row, int32_t* x,
-             int32_t* vals) {
+bool ChainAt(const ScreenV* V, const std::vector<int>& chain, int nvals, int64_t row, int32_t* x, int32_t* vals) {
   for (size_t s = 0; s + 1 < chain.size(); ++s) {
     const ScreenV& p = V[chain[s]];
     const ScreenV& q = V[chain[s + 1]];
@@ -102,18 +101,26 @@ bool InFrame(const CRenderDevice& d, const ScreenV* V) {
 int Rasterizer::ValueCount() const {
   switch (c_.family) {
     case kFlat:
-    case kSilhouette: return 1;
-    case kGouraud: return 2;
+    case kSilhouette:
+      return 1;
+    case kGouraud:
+      return 2;
     case kAffine:
     case kTexFace:
-    case kDecal: return 3;
+    case kDecal:
+      return 3;
     case kTexGouraud:
-    case kVertexColoured: return 4;
+    case kVertexColoured:
+      return 4;
     case kBump:
-    case kEnvironment: return 5;
-    case kPerspInt: return 3;
-    case kPerspGouraud: return 4;
-    case kPerspFloat: return 0;
+    case kEnvironment:
+      return 5;
+    case kPerspInt:
+      return 3;
+    case kPerspGouraud:
+      return 4;
+    case kPerspFloat:
+      return 0;
   }
   return 0;
 }
@@ -177,7 +184,9 @@ void Rasterizer::Draw(std::vector<RenderVertex> vs, const std::vector<RenderFace
       s.z = Nearest(w * 4294967296.0f);
       const float t24 = 16777216.0f;
       switch (f) {
-        case kGouraud: s.val[0] = Nearest(v.level * 65536.0f); break;
+        case kGouraud:
+          s.val[0] = Nearest(v.level * 65536.0f);
+          break;
         case kAffine:
         case kTexFace:
         case kDecal:
@@ -210,7 +219,8 @@ void Rasterizer::Draw(std::vector<RenderVertex> vs, const std::vector<RenderFace
           s.fuw = v.u * w;
           s.fvw = v.v * w;
           break;
-        default: break;
+        default:
+          break;
       }
       if (f == kDecal) s.z = W32(static_cast<int64_t>(s.z) + 1);
       sv.push_back(s);
@@ -335,9 +345,12 @@ void Rasterizer::Span(int row, int xl, int count, uint32_t z0, int32_t dz, const
         uint32_t s = gouraud ? shade[(static_cast<uint32_t>(v[0]) >> 16) & 0xFF] : colour;
         int op = kOpaque;
         if (c_.family != kSilhouette) {
-          if (blend == 0 || blend == 1 || blend == 2 || blend == 4) op = blend;
-          else if (gouraud && blend == 16) op = kAddScaled;
-          else op = kMix;
+          if (blend == 0 || blend == 1 || blend == 2 || blend == 4)
+            op = blend;
+          else if (gouraud && blend == 16)
+            op = kAddScaled;
+          else
+            op = kMix;
         }
         const bool depth = c_.family != kSilhouette && c_.depth;
         if (!depth && op == kOpaque && !gouraud) s = (s & 0xFF) * 0x01010101u;
@@ -367,7 +380,8 @@ void Rasterizer::Span(int row, int xl, int count, uint32_t z0, int32_t dz, const
           uint32_t out[4] = {0, 0, 0, 0};
           for (int k = 0; k < 3; ++k)
             out[k] = (((bb * a) >> 8) * B(px[i], k) + ((bb * fu) >> 8) * B(px[i + 1], k) +
-                      ((a * fv) >> 8) * B(px[i + W], k) + ((fv * fu) >> 8) * B(px[i + W + 1], k)) >> 8;
+                      ((a * fv) >> 8) * B(px[i + W], k) + ((fv * fu) >> 8) * B(px[i + W + 1], k)) >>
+                     8;
           *p = DoBlend(kSub, Pack(out), *p, 0);
           break;
         }
@@ -439,9 +453,12 @@ void Rasterizer::Span(int row, int xl, int count, uint32_t z0, int32_t dz, const
         uint32_t out[4];
         for (int k = 0; k < 4; ++k) out[k] = (B(tx, k) * Lv) >> 8;
         int op = kOpaque;
-        if (blend == 1 || blend == 16) op = kAdd;
-        else if (blend == 2 || blend == 8 || blend == 64) op = blend;
-        else if (blend == 4) op = kHalfAlpha;
+        if (blend == 1 || blend == 16)
+          op = kAdd;
+        else if (blend == 2 || blend == 8 || blend == 64)
+          op = blend;
+        else if (blend == 4)
+          op = kHalfAlpha;
         *p = DoBlend(op, Pack(out), *p, opacity);
         if (op == kOpaque) *zb = z;
         break;
@@ -457,7 +474,8 @@ void Rasterizer::Span(int row, int xl, int count, uint32_t z0, int32_t dz, const
         *zb = z;
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
 }
@@ -566,8 +584,8 @@ void Rasterizer::TriangleFloat(const ScreenV& P, const ScreenV& Q, const ScreenV
       const float pre = cl - l.x;
       const float dw = (r.w - l.w) / span, duw = (r.uw - l.uw) / span, dvw = (r.vw - l.vw) / span;
       const size_t off = static_cast<size_t>(row) * static_cast<size_t>(d_.width) + static_cast<size_t>(xl);
-      PerspFloatSpan(&t_.frame[off], &t_.depth[off], count, l.w + pre * dw, dw, l.uw + pre * duw, duw,
-                     l.vw + pre * dvw, dvw);
+      PerspFloatSpan(&t_.frame[off], &t_.depth[off], count, l.w + pre * dw, dw, l.uw + pre * duw, duw, l.vw + pre * dvw,
+                     dvw);
     }
     auto advance = [&](E& e) {
       if (--e.left > 0) {

@@ -71,13 +71,27 @@ inline uint32_t DoBlend(int op, uint32_t s, uint32_t d, uint32_t opacity) {
     const int sl = static_cast<int>(B(s, k)), dl = static_cast<int>(B(d, k));
     int r = 0;
     switch (op) {
-      case kOpaque: r = sl; break;
-      case kAdd: r = std::min(255, sl + dl); break;
-      case kSub: r = std::max(0, dl - sl); break;
-      case kHalf: r = k == 3 ? 0 : (sl & 0xFE) / 2 + (dl & 0xFE) / 2; break;
-      case kHalfAlpha: r = (sl & 0xFE) / 2 + (dl & 0xFE) / 2; break;
-      case kMix: r = (sl * static_cast<int>(opacity)) / 256 + (dl * (255 - static_cast<int>(opacity))) / 256; break;
-      case kAddScaled: r = std::min(255, dl + (sl * static_cast<int>(opacity)) / 256); break;
+      case kOpaque:
+        r = sl;
+        break;
+      case kAdd:
+        r = std::min(255, sl + dl);
+        break;
+      case kSub:
+        r = std::max(0, dl - sl);
+        break;
+      case kHalf:
+        r = k == 3 ? 0 : (sl & 0xFE) / 2 + (dl & 0xFE) / 2;
+        break;
+      case kHalfAlpha:
+        r = (sl & 0xFE) / 2 + (dl & 0xFE) / 2;
+        break;
+      case kMix:
+        r = (sl * static_cast<int>(opacity)) / 256 + (dl * (255 - static_cast<int>(opacity))) / 256;
+        break;
+      case kAddScaled:
+        r = std::min(255, dl + (sl * static_cast<int>(opacity)) / 256);
+        break;
       case kAlphaMix: {
         const int a = static_cast<int>(s >> 24);
         r = (sl * a) / 256 + (dl * (255 - a)) / 256;
@@ -93,10 +107,14 @@ enum Test { kNone, kLess, kLessEqual, kGreaterUnsigned };
 
 inline bool Passes(int test, uint32_t zbuf, uint32_t z) {
   switch (test) {
-    case kLess: return static_cast<int32_t>(zbuf) < static_cast<int32_t>(z);
-    case kLessEqual: return static_cast<int32_t>(zbuf) <= static_cast<int32_t>(z);
-    case kGreaterUnsigned: return z > zbuf;
-    default: return true;
+    case kLess:
+      return static_cast<int32_t>(zbuf) < static_cast<int32_t>(z);
+    case kLessEqual:
+      return static_cast<int32_t>(zbuf) <= static_cast<int32_t>(z);
+    case kGreaterUnsigned:
+      return z > zbuf;
+    default:
+      return true;
   }
 }
 
@@ -156,8 +174,7 @@ struct ScreenV {
 
 class Rasterizer {
  public:
-  Rasterizer(const CRenderDevice& state, const Config& config, Target& target)
-      : d_(state), c_(config), t_(target) {}
+  Rasterizer(const CRenderDevice& state, const Config& config, Target& target) : d_(state), c_(config), t_(target) {}
 
   void Draw(std::vector<RenderVertex> vertices, const std::vector<RenderFace>& faces);
 

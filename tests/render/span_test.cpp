@@ -45,10 +45,10 @@ TEST(Spans, PointSamplesWrap) {
     uint32_t texel;
   } cases[] = {
       {0, 0, 0},
-      {1 << 24, 0, 0},             // one period on: column 0 again
-      {-1, 0, 7},                  // just below 0: the last column
-      {3 << 21, 0, 3},             // 8.24: column = u >> (24 - 3)
-      {0, -1, 3 * 8},              // the last row
+      {1 << 24, 0, 0},  // one period on: column 0 again
+      {-1, 0, 7},       // just below 0: the last column
+      {3 << 21, 0, 3},  // 8.24: column = u >> (24 - 3)
+      {0, -1, 3 * 8},   // the last row
       {(1 << 24) + (5 << 21), (2 << 22) + (3 << 24), 2 * 8 + 5},
   };
   for (const auto& c : cases) {
@@ -78,7 +78,8 @@ TEST(Spans, BilinearNeighboursAreNotWrapped) {
   auto lane = [](uint32_t p) { return p & 0xFF; };
   auto weighted = [](uint32_t a, uint32_t b, uint32_t c, uint32_t e, uint32_t fu, uint32_t fv) {
     return (((255 - fu) * (255 - fv) >> 8) * a + ((255 - fu) * fv >> 8) * c + (fu * (255 - fv) >> 8) * b +
-            (fu * fv >> 8) * e) >> 8;
+            (fu * fv >> 8) * e) >>
+           8;
   };
   // Last column, half-way to the right: mixes with the first pixel of the
   // next row (column + 1 is the next word).
@@ -185,8 +186,8 @@ TEST(Spans, DecalLeavesPixelsOutsideTheImage) {
     int32_t u, v;
     bool drawn;
   } cases[] = {
-      {0, 1 << 23, false},        {1 << 24, 1 << 23, false}, {1 << 23, 0, false}, {1 << 23, 1 << 24, false},
-      {-5, 1 << 23, false},       {1, 1 << 23, true},        {0xFFFFFF, 1 << 23, true},
+      {0, 1 << 23, false},  {1 << 24, 1 << 23, false}, {1 << 23, 0, false},       {1 << 23, 1 << 24, false},
+      {-5, 1 << 23, false}, {1, 1 << 23, true},        {0xFFFFFF, 1 << 23, true},
   };
   for (const auto& c : cases) {
     d->clear(0x80808080u);
@@ -205,25 +206,43 @@ TEST(Spans, BlendArithmeticBothKernels) {
     int op;
     uint32_t s, d, opacity, want;
   } cases[] = {
-      {kHalf, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0x00FEFEFEu},
-      {kHalfAlpha, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0xFEFEFEFEu},
+      {kHalf, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0x00FEFEFEu},     {kHalfAlpha, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0xFEFEFEFEu},
       {kMix, 0xFFFFFFFFu, 0x12345678u, 255, 0xFEFEFEFEu},  // (s * 255) >> 8 whatever d
-      {kMix, 0x80FF4000u, 0x00000000u, 128, 0x407F2000u},
-      {kAdd, 0xF0100000u, 0x20F00001u, 0, 0xFFFF0001u},
-      {kSub, 0x10203040u, 0x08304010u, 0, 0x00101000u},
-      {kAddScaled, 0xFF808080u, 0xF0000010u, 128, 0xFF404050u},
+      {kMix, 0x80FF4000u, 0x00000000u, 128, 0x407F2000u},    {kAdd, 0xF0100000u, 0x20F00001u, 0, 0xFFFF0001u},
+      {kSub, 0x10203040u, 0x08304010u, 0, 0x00101000u},      {kAddScaled, 0xFF808080u, 0xF0000010u, 128, 0xFF404050u},
       {kAlphaMix, 0x40FFFFFFu, 0x00000000u, 0, 0x103F3F3Fu},
   };
   for (const auto& c : cases) {
     uint32_t plain = 0, packed = 0;
     switch (c.op) {
-      case kHalf: plain = Blend<kHalf, Plain>(c.s, c.d, c.opacity); packed = Blend<kHalf, Packed>(c.s, c.d, c.opacity); break;
-      case kHalfAlpha: plain = Blend<kHalfAlpha, Plain>(c.s, c.d, c.opacity); packed = Blend<kHalfAlpha, Packed>(c.s, c.d, c.opacity); break;
-      case kMix: plain = Blend<kMix, Plain>(c.s, c.d, c.opacity); packed = Blend<kMix, Packed>(c.s, c.d, c.opacity); break;
-      case kAdd: plain = Blend<kAdd, Plain>(c.s, c.d, c.opacity); packed = Blend<kAdd, Packed>(c.s, c.d, c.opacity); break;
-      case kSub: plain = Blend<kSub, Plain>(c.s, c.d, c.opacity); packed = Blend<kSub, Packed>(c.s, c.d, c.opacity); break;
-      case kAddScaled: plain = Blend<kAddScaled, Plain>(c.s, c.d, c.opacity); packed = Blend<kAddScaled, Packed>(c.s, c.d, c.opacity); break;
-      case kAlphaMix: plain = Blend<kAlphaMix, Plain>(c.s, c.d, c.opacity); packed = Blend<kAlphaMix, Packed>(c.s, c.d, c.opacity); break;
+      case kHalf:
+        plain = Blend<kHalf, Plain>(c.s, c.d, c.opacity);
+        packed = Blend<kHalf, Packed>(c.s, c.d, c.opacity);
+        break;
+      case kHalfAlpha:
+        plain = Blend<kHalfAlpha, Plain>(c.s, c.d, c.opacity);
+        packed = Blend<kHalfAlpha, Packed>(c.s, c.d, c.opacity);
+        break;
+      case kMix:
+        plain = Blend<kMix, Plain>(c.s, c.d, c.opacity);
+        packed = Blend<kMix, Packed>(c.s, c.d, c.opacity);
+        break;
+      case kAdd:
+        plain = Blend<kAdd, Plain>(c.s, c.d, c.opacity);
+        packed = Blend<kAdd, Packed>(c.s, c.d, c.opacity);
+        break;
+      case kSub:
+        plain = Blend<kSub, Plain>(c.s, c.d, c.opacity);
+        packed = Blend<kSub, Packed>(c.s, c.d, c.opacity);
+        break;
+      case kAddScaled:
+        plain = Blend<kAddScaled, Plain>(c.s, c.d, c.opacity);
+        packed = Blend<kAddScaled, Packed>(c.s, c.d, c.opacity);
+        break;
+      case kAlphaMix:
+        plain = Blend<kAlphaMix, Plain>(c.s, c.d, c.opacity);
+        packed = Blend<kAlphaMix, Packed>(c.s, c.d, c.opacity);
+        break;
     }
     EXPECT_EQ(plain, c.want) << c.op;
     EXPECT_EQ(packed, c.want) << c.op;
