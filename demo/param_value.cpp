@@ -41,6 +41,13 @@ void WriteCurve(FileSaver& saver, const CTCBFloatController& curve) {
   }
 }
 
+// Takes the other's value when it is of the same class; the kind is copied
+// either way.
+template <class Value>
+void CopySameValue(Value& self, const CParamValue& other) {
+  if (auto* same = dynamic_cast<const Value*>(&other)) self.value = same->value;
+}
+
 }  // namespace
 
 CParamValue::~CParamValue() = default;
@@ -49,27 +56,27 @@ void CParamValue::CopyFrom(const CParamValue& other) { kind = other.kind; }
 
 void CIntValue::CopyFrom(const CParamValue& other) {
   CParamValue::CopyFrom(other);
-  if (auto* same = dynamic_cast<const CIntValue*>(&other)) value = same->value;
+  CopySameValue(*this, other);
 }
 
 void CBoolValue::CopyFrom(const CParamValue& other) {
   CParamValue::CopyFrom(other);
-  if (auto* same = dynamic_cast<const CBoolValue*>(&other)) value = same->value;
+  CopySameValue(*this, other);
 }
 
 void CFloatValue::CopyFrom(const CParamValue& other) {
   CParamValue::CopyFrom(other);
-  if (auto* same = dynamic_cast<const CFloatValue*>(&other)) value = same->value;
+  CopySameValue(*this, other);
 }
 
 void CColorValue::CopyFrom(const CParamValue& other) {
   CParamValue::CopyFrom(other);
-  if (auto* same = dynamic_cast<const CColorValue*>(&other)) value = same->value;
+  CopySameValue(*this, other);
 }
 
 void CStringValue::CopyFrom(const CParamValue& other) {
   CParamValue::CopyFrom(other);
-  if (auto* same = dynamic_cast<const CStringValue*>(&other)) value = same->value;
+  CopySameValue(*this, other);
 }
 
 CCurveValue::CCurveValue() : CParamValue(kParamCurve), curve(std::make_unique<CTCBFloatController>()) {}

@@ -16,9 +16,9 @@ const ParamInfo kDepthParams[] = {{kParamFloat, "Distance"}, {kParamInt, "Blur"}
 
 // --- fixed radius -------------------------------------------------------------------
 
-PEBoxBlurEffect::PEBoxBlurEffect() : CBuiltinEffect(kRadiusParams, 0) {}
+CFixedBlurEffect::CFixedBlurEffect() : CBuiltinEffect(kRadiusParams, 0) {}
 
-int PEBoxBlurEffect::Init() {
+int CFixedBlurEffect::Init() {
   CIntValue* value = IntParam(0);
   if (!value) return kBadParameter;
   radius = value->value;
@@ -32,28 +32,10 @@ int PEBoxBlurEffect::Render(const CPartTime&) {
   return kOk;
 }
 
-PEBlurHEffect::PEBlurHEffect() : CBuiltinEffect(kRadiusParams, 0) {}
-
-int PEBlurHEffect::Init() {
-  CIntValue* value = IntParam(0);
-  if (!value) return kBadParameter;
-  radius = value->value;
-  return kOk;
-}
-
 int PEBlurHEffect::Render(const CPartTime&) {
   TKSurface* layer = Layer();
   if (!layer) return kFailed;
   layer->BlurH(static_cast<uint32_t>(radius));
-  return kOk;
-}
-
-PEBlurVEffect::PEBlurVEffect() : CBuiltinEffect(kRadiusParams, 0) {}
-
-int PEBlurVEffect::Init() {
-  CIntValue* value = IntParam(0);
-  if (!value) return kBadParameter;
-  radius = value->value;
   return kOk;
 }
 
@@ -66,39 +48,21 @@ int PEBlurVEffect::Render(const CPartTime&) {
 
 // --- synchronised radius -------------------------------------------------------------
 
-PEBlurSyncHEffect::PEBlurSyncHEffect() : CBuiltinEffect(kSyncParams, 1) {}
-
-int PEBlurSyncHEffect::Init() {
-  curve = CurveParam(0);
-  return curve ? kOk : kBadParameter;
-}
-
-uint32_t PEBlurSyncHEffect::Radius(float progress) const {
-  return static_cast<uint32_t>(SyncLevel(curve, progress, GetSynchroValue(0), 255.0f, 255.0f, 254));
-}
+PEBlurSyncHEffect::PEBlurSyncHEffect() : CSyncLevelEffect(kSyncParams, 255.0f, 254) {}
 
 int PEBlurSyncHEffect::Render(const CPartTime& time) {
   TKSurface* layer = Layer();
   if (!layer) return kFailed;
-  layer->BlurH(Radius(time.progress));
+  layer->BlurH(Level(time.progress));
   return kOk;
 }
 
-PEBlurSyncVEffect::PEBlurSyncVEffect() : CBuiltinEffect(kSyncParams, 1) {}
-
-int PEBlurSyncVEffect::Init() {
-  curve = CurveParam(0);
-  return curve ? kOk : kBadParameter;
-}
-
-uint32_t PEBlurSyncVEffect::Radius(float progress) const {
-  return static_cast<uint32_t>(SyncLevel(curve, progress, GetSynchroValue(0), 128.0f, 128.0f, 127));
-}
+PEBlurSyncVEffect::PEBlurSyncVEffect() : CSyncLevelEffect(kSyncParams, 128.0f, 127) {}
 
 int PEBlurSyncVEffect::Render(const CPartTime& time) {
   TKSurface* layer = Layer();
   if (!layer) return kFailed;
-  layer->BlurV(Radius(time.progress));
+  layer->BlurV(Level(time.progress));
   return kOk;
 }
 

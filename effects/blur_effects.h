@@ -7,51 +7,46 @@
 
 class TKSurface;
 
+// A blur of the layer with the fixed radius of parameter "Blur".
+class CFixedBlurEffect : public CBuiltinEffect {
+ public:
+  int Init() override;
+  int32_t radius = 0;
+
+ protected:
+  CFixedBlurEffect();
+};
+
 // Box blur (vertical then horizontal) of the layer with a fixed radius.
-class PEBoxBlurEffect : public CBuiltinEffect {
+class PEBoxBlurEffect : public CFixedBlurEffect {
  public:
-  PEBoxBlurEffect();
-  int Init() override;
   int Render(const CPartTime& time) override;
-  int32_t radius = 0;
 };
 
-class PEBlurHEffect : public CBuiltinEffect {
+class PEBlurHEffect : public CFixedBlurEffect {
  public:
-  PEBlurHEffect();
-  int Init() override;
   int Render(const CPartTime& time) override;
-  int32_t radius = 0;
 };
 
-class PEBlurVEffect : public CBuiltinEffect {
+class PEBlurVEffect : public CFixedBlurEffect {
  public:
-  PEBlurVEffect();
-  int Init() override;
   int Render(const CPartTime& time) override;
-  int32_t radius = 0;
 };
 
-// Horizontal blur whose radius follows a curve plus a synchro: up to 254.
-class PEBlurSyncHEffect : public CBuiltinEffect {
+// Horizontal blur whose radius follows a curve plus a synchro:
+// trunc(curve(p) * 255 + sync * 255) limited to 0..254.
+class PEBlurSyncHEffect : public CSyncLevelEffect {
  public:
   PEBlurSyncHEffect();
-  int Init() override;
   int Render(const CPartTime& time) override;
-  // trunc(curve(p) * 255 + sync * 255) limited to 0..254.
-  uint32_t Radius(float progress) const;
-  CTCBFloatController* curve = nullptr;
 };
 
-// Vertical blur whose radius follows a curve plus a synchro: up to 127.
-class PEBlurSyncVEffect : public CBuiltinEffect {
+// Vertical blur whose radius follows a curve plus a synchro:
+// trunc(curve(p) * 128 + sync * 128) limited to 0..127.
+class PEBlurSyncVEffect : public CSyncLevelEffect {
  public:
   PEBlurSyncVEffect();
-  int Init() override;
   int Render(const CPartTime& time) override;
-  // trunc(curve(p) * 128 + sync * 128) limited to 0..127.
-  uint32_t Radius(float progress) const;
-  CTCBFloatController* curve = nullptr;
 };
 
 // Mixes a box-blurred copy of the layer by the depth buffer: near pixels

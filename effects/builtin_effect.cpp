@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/error_log.h"
 #include "render/render_device.h"
 
 TKSurface* CBuiltinEffect::Layer() const { return device ? &device->frame() : nullptr; }
@@ -34,4 +35,13 @@ int32_t SyncLevel(const CFloatController* curve, float p, float sync, float scal
   if (!(e >= 0.0f)) e = 0.0f;  // below 0 (and NaN)
   if (e >= limit) return top;
   return static_cast<int32_t>(e);
+}
+
+int CSyncLevelEffect::Init() {
+  curve = CurveParam(0);
+  return curve ? kOk : kBadParameter;
+}
+
+uint32_t CSyncLevelEffect::Level(float progress) const {
+  return static_cast<uint32_t>(SyncLevel(curve, progress, GetSynchroValue(0), scale_, scale_, top_));
 }

@@ -52,6 +52,24 @@ class CBuiltinEffect : public CEffect {
   int synchroCount_;
 };
 
+// An effect driven by the curve of parameter 0 plus its one synchro.
+class CSyncLevelEffect : public CBuiltinEffect {
+ public:
+  int Init() override;
+  // trunc(curve(p) * scale + sync * scale) limited to 0..top.
+  uint32_t Level(float progress) const;
+  CTCBFloatController* curve = nullptr;
+
+ protected:
+  template <int n>
+  CSyncLevelEffect(const ParamInfo (&params)[n], float scale, int32_t top)
+      : CBuiltinEffect(params, 1), scale_(scale), top_(top) {}
+
+ private:
+  float scale_;
+  int32_t top_;
+};
+
 // trunc(v) limited to lo..hi; NaN gives lo.
 int32_t ClampTrunc(float v, int32_t lo, int32_t hi);
 // v rounded to the nearest integer (halves to even), limited to the 32-bit range; NaN gives 0.

@@ -17,16 +17,7 @@ const ParamInfo kFogParams[] = {{kParamColor, "Color"}, {kParamCurve, "NearDista
 
 // --- intensify / darken -------------------------------------------------------------
 
-PEIntensEffect::PEIntensEffect() : CBuiltinEffect(kIntensParams, 1) {}
-
-int PEIntensEffect::Init() {
-  curve = CurveParam(0);
-  return curve ? kOk : kBadParameter;
-}
-
-uint32_t PEIntensEffect::Level(float progress) const {
-  return static_cast<uint32_t>(SyncLevel(curve, progress, GetSynchroValue(0), 255.0f, 255.0f, 254));
-}
+PEIntensEffect::PEIntensEffect() : CSyncLevelEffect(kIntensParams, 255.0f, 254) {}
 
 int PEIntensEffect::Render(const CPartTime& time) {
   TKSurface* layer = Layer();
@@ -35,16 +26,7 @@ int PEIntensEffect::Render(const CPartTime& time) {
   return kOk;
 }
 
-PEDarkEffect::PEDarkEffect() : CBuiltinEffect(kDarkParams, 1) {}
-
-int PEDarkEffect::Init() {
-  curve = CurveParam(0);
-  return curve ? kOk : kBadParameter;
-}
-
-uint32_t PEDarkEffect::Level(float progress) const {
-  return static_cast<uint32_t>(SyncLevel(curve, progress, GetSynchroValue(0), 255.0f, 255.0f, 254));
-}
+PEDarkEffect::PEDarkEffect() : CSyncLevelEffect(kDarkParams, 255.0f, 254) {}
 
 int PEDarkEffect::Render(const CPartTime& time) {
   TKSurface* layer = Layer();

@@ -4,25 +4,20 @@
 
 #include "effects/builtin_effect.h"
 
-// Brightens the layer by a level that follows a curve plus a synchro.
-class PEIntensEffect : public CBuiltinEffect {
+// Brightens the layer by a level that follows a curve plus a synchro:
+// trunc(curve(p) * 255 + sync * 255) limited to 0..254.
+class PEIntensEffect : public CSyncLevelEffect {
  public:
   PEIntensEffect();
-  int Init() override;
   int Render(const CPartTime& time) override;
-  // trunc(curve(p) * 255 + sync * 255) limited to 0..254.
-  uint32_t Level(float progress) const;
-  CTCBFloatController* curve = nullptr;
 };
 
-// Darkens the layer by a level that follows a curve plus a synchro.
-class PEDarkEffect : public CBuiltinEffect {
+// Darkens the layer by a level that follows a curve plus a synchro, as
+// PEIntensEffect.
+class PEDarkEffect : public CSyncLevelEffect {
  public:
   PEDarkEffect();
-  int Init() override;
   int Render(const CPartTime& time) override;
-  uint32_t Level(float progress) const;  // as PEIntensEffect
-  CTCBFloatController* curve = nullptr;
 };
 
 // Inverts the layer while its synchro is at least 0.01.

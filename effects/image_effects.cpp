@@ -16,22 +16,6 @@ const ParamInfo kImageBlitParams[] = {{kParamFile, "Image File"},         {kPara
                                       {kParamBool, "Bilinear Filtering"}, {kParamInt, "Blending Mode"},
                                       {kParamCurve, "Blending Curve"}};
 
-// Creates the picture and loads the file named by parameter 0; on failure
-// the picture is destroyed. 0, 5 or 11.
-template <class Picture>
-int LoadPicture(const CStringValue* file, std::unique_ptr<Picture>& picture, uint8_t& loaded) {
-  picture.reset();
-  loaded = 0;
-  if (!file) return kBadParameter;
-  picture = std::make_unique<Picture>();
-  if (picture->Load(file->value.c_str()) != 0) {
-    picture.reset();
-    return kResourceNotLoadable;
-  }
-  loaded = 1;
-  return kOk;
-}
-
 // trunc(fmod(distance, size)) moved into 0..size - 1; a distance that is
 // not finite gives 0.
 int WrapOffset(float distance, int size) {
@@ -43,17 +27,39 @@ int WrapOffset(float distance, int size) {
 
 }  // namespace
 
-// --- ImageEffect ----------------------------------------------------------------
+// --- the picture ----------------------------------------------------------------
 
-ImageEffect::ImageEffect() : CBuiltinEffect(kImageParams, 0) {}
-ImageEffect::~ImageEffect() = default;
+template <class Picture>
+TPictureEffect<Picture>::~TPictureEffect() = default;
 
-int ImageEffect::Init() { return LoadPicture(FileParam(0), image, loaded); }
-
-void ImageEffect::Release() {
+template <class Picture>
+void TPictureEffect<Picture>::Release() {
   image.reset();
   loaded = 0;
 }
+
+template <class Picture>
+int TPictureEffect<Picture>::LoadPicture() {
+  TPictureEffect::Release();
+  const CStringValue* file = FileParam(0);
+  if (!file) return kBadParameter;
+  image = std::make_unique<Picture>();
+  if (image->Load(file->value.c_str()) != 0) {
+    image.reset();
+    return kResourceNotLoadable;
+  }
+  loaded = 1;
+  return kOk;
+}
+
+template class TPictureEffect<TKSurface>;
+template class TPictureEffect<CTexture>;
+
+// --- ImageEffect ----------------------------------------------------------------
+
+ImageEffect::ImageEffect() : TPictureEffect(kImageParams, 0) {}
+
+int ImageEffect::Init() { return LoadPicture(); }
 
 int ImageEffect::Render(const CPartTime&) {
   TKSurface* layer = Layer();
@@ -64,11 +70,10 @@ int ImageEffect::Render(const CPartTime&) {
 
 // --- ImageLoopEffect ------------------------------------------------------------
 
-ImageLoopEffect::ImageLoopEffect() : CBuiltinEffect(kImageLoopParams, 0) {}
-ImageLoopEffect::~ImageLoopEffect() = default;
+ImageLoopEffect::ImageLoopEffect() : TPictureEffect(kImageLoopParams, 0) {}
 
 int ImageLoopEffect::Init() {
-  const int result = LoadPicture(FileParam(0), image, loaded);
+  const int result = LoadPicture();
   if (result != kOk) return result;
   CFloatValue* x = FloatParam(1);
   CFloatValue* y = FloatParam(2);
@@ -76,11 +81,6 @@ int ImageLoopEffect::Init() {
   speedX = x->value;
   speedY = y->value;
   return kOk;
-}
-
-void ImageLoopEffect::Release() {
-  image.reset();
-  loaded = 0;
 }
 
 void ImageLoopEffect::Offsets(float time, int* x, int* y) const {
@@ -105,11 +105,10 @@ int ImageLoopEffect::Render(const CPartTime& time) {
 
 // --- ImageBlitEffect ------------------------------------------------------------
 
-ImageBlitEffect::ImageBlitEffect() : CBuiltinEffect(kImageBlitParams, 0) {}
-ImageBlitEffect::~ImageBlitEffect() = default;
+ImageBlitEffect::ImageBlitEffect() : TPictureEffect(kImageBlitParams, 0) {}
 
 int ImageBlitEffect::Init() {
-  const int result = LoadPicture(FileParam(0), image, loaded);
+  const int result = LoadPicture();
   if (result != kOk) return result;
   // Parameters 1..6 in index order; the picture stays for Release.
   CCurve2Value* position = Curve2Param(1);
@@ -133,11 +132,6 @@ int ImageBlitEffect::Init() {
   blendingMode = mode->value;
   blendingCurve = curve;
   return kOk;
-}
-
-void ImageBlitEffect::Release() {
-  image.reset();
-  loaded = 0;
 }
 
 int ImageBlitEffect::Render(const CPartTime& time) {

@@ -8,34 +8,46 @@
 class TKSurface;
 class CTexture;
 
-// Copies a picture from an image file to the layer's top-left corner.
-class ImageEffect : public CBuiltinEffect {
+// What the image effects share: the picture named by parameter 0, owned,
+// and whether it loaded.
+template <class Picture>
+class TPictureEffect : public CBuiltinEffect {
  public:
-  ImageEffect();
-  ~ImageEffect() override;
-  int Init() override;
+  ~TPictureEffect() override;
   void Release() override;
-  int Render(const CPartTime& time) override;
 
   uint8_t loaded = 0;
-  std::unique_ptr<TKSurface> image;
+  std::unique_ptr<Picture> image;
+
+ protected:
+  using CBuiltinEffect::CBuiltinEffect;
+
+  // Replaces the picture with the file of parameter 0; on failure there is
+  // none. 0, 5 or 11.
+  int LoadPicture();
+};
+extern template class TPictureEffect<TKSurface>;
+extern template class TPictureEffect<CTexture>;
+
+// Copies a picture from an image file to the layer's top-left corner.
+class ImageEffect : public TPictureEffect<TKSurface> {
+ public:
+  ImageEffect();
+  int Init() override;
+  int Render(const CPartTime& time) override;
 };
 
 // Scrolls a picture endlessly by speedX, speedY pixels per second, tiling it.
-class ImageLoopEffect : public CBuiltinEffect {
+class ImageLoopEffect : public TPictureEffect<TKSurface> {
  public:
   ImageLoopEffect();
-  ~ImageLoopEffect() override;
   int Init() override;
-  void Release() override;
   int Render(const CPartTime& time) override;
 
   // Tile offsets for the given demo time: trunc(fmod(time * speed, size)),
   // moved into 0..size - 1.
   void Offsets(float time, int* x, int* y) const;
 
-  uint8_t loaded = 0;
-  std::unique_ptr<TKSurface> image;
   float speedX = 0.0f;
   float speedY = 0.0f;
 };
@@ -43,16 +55,12 @@ class ImageLoopEffect : public CBuiltinEffect {
 // Places a picture by animated position, optional animated scale and
 // optional bilinear filtering, combined with the layer by one of seven
 // blending modes whose strength follows a curve.
-class ImageBlitEffect : public CBuiltinEffect {
+class ImageBlitEffect : public TPictureEffect<CTexture> {
  public:
   ImageBlitEffect();
-  ~ImageBlitEffect() override;
   int Init() override;
-  void Release() override;
   int Render(const CPartTime& time) override;
 
-  uint8_t loaded = 0;
-  std::unique_ptr<CTexture> image;
   CTCBFloatController* positionX = nullptr;  // fractions of the layer's width
   CTCBFloatController* positionY = nullptr;  // and height
   uint8_t useScale = 0;

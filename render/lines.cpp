@@ -54,7 +54,7 @@ uint32_t CRenderDevice::lineColour() const {
 }
 
 void CRenderDevice::drawLine(float x0, float y0, float x1, float y1, uint32_t z0, uint32_t z1, uint32_t colour) {
-  if (!frame_ || !frame_->pixels) return;
+  if (!drawable()) return;
   uint32_t* frame = frame_->pixels;
   uint32_t* zbuf = depth_.data();
   z0 += z0 >> 8;  // 0.32, a little towards the viewer

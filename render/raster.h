@@ -53,30 +53,6 @@ inline int64_t DivTrunc(int64_t a, int64_t b) {
   return static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
 }
 
-// Several quotients a / d truncated towards zero with one division: the
-// quotient from the reciprocal is at most one off (|a| < 2^53) and is put
-// right with an integer check, so the results equal DivTrunc's.
-class Divider {
- public:
-  explicit Divider(int64_t d) : negative_(d < 0), b_(d < 0 ? -d : d), r_(1.0 / static_cast<double>(d < 0 ? -d : d)) {}
-  int64_t operator()(int64_t a) const {
-    const bool negative = (a < 0) != negative_;
-    const int64_t m = a < 0 ? -a : a;
-    int64_t q = static_cast<int64_t>(static_cast<double>(m) * r_);
-    const int64_t rest = m - q * b_;
-    if (rest >= b_)
-      ++q;
-    else if (rest < 0)
-      --q;
-    return negative ? -q : q;
-  }
-
- private:
-  bool negative_;
-  int64_t b_;
-  double r_;
-};
-
 // ceil of a 16.16 value as a whole number: (v + 0xFFFF) >> 16.
 inline int32_t Ceil16(int32_t v) { return static_cast<int32_t>((static_cast<int64_t>(v) + 0xFFFF) >> 16); }
 
@@ -313,8 +289,9 @@ inline uint32_t Bilinear(const uint32_t* p, uint32_t index, uint32_t width, uint
     const __m128i bottom =
         _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + index + width)), zero);
     const uint64_t iu = 255 - fu, iv = 255 - fv;
-    const uint64_t A = iu | (iu << 16) | (static_cast<uint64_t>(fu) << 32) | (static_cast<uint64_t>(fu) << 48);
-    const uint64_t Bw = iv | (static_cast<uint64_t>(fv) << 16) | (iv << 32) | (static_cast<uint64_t>(fv) << 48);
+    // (iu, iu, fu, fu) and (iv, fv, iv, fv) as 16-bit lanes, by duplicating multiplies.
+    const uint64_t A = (iu | (static_cast<uint64_t>(fu) << 32)) * 0x10001u;
+    const uint64_t Bw = (iv | (static_cast<uint64_t>(fv) << 16)) * 0x100000001ull;
     const __m128i w = _mm_srli_epi16(
         _mm_mullo_epi16(_mm_cvtsi64_si128(static_cast<long long>(A)), _mm_cvtsi64_si128(static_cast<long long>(Bw))),
         8);

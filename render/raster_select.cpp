@@ -82,25 +82,25 @@ int CRenderDevice::selectRasterFunctions() {
 }
 
 void CRenderDevice::drawTriangles(RenderVertex* vertices, int vertexCount, const RenderFace* faces, int faceCount) {
-  if (triangleList_ && frame_ && frame_->pixels) triangleList_(*this, vertices, vertexCount, faces, faceCount);
+  if (triangleList_ && drawable()) triangleList_(*this, vertices, vertexCount, faces, faceCount);
 }
 
 void CRenderDevice::drawSilhouette(RenderVertex* vertices, int vertexCount, const RenderFace* faces, int faceCount,
                                    uint32_t colour) {
-  if (frame_ && frame_->pixels) SilhouetteList(*this, vertices, vertexCount, faces, faceCount, colour);
+  if (drawable()) SilhouetteList(*this, vertices, vertexCount, faces, faceCount, colour);
 }
 
 void CRenderDevice::drawVertexColoured(RenderVertex* vertices, int vertexCount, const RenderFace* faces,
                                        int faceCount) {
-  if (frame_ && frame_->pixels) VertexColouredList(*this, vertices, vertexCount, faces, faceCount);
+  if (drawable()) VertexColouredList(*this, vertices, vertexCount, faces, faceCount);
 }
 
 void CRenderDevice::drawPerspectiveVertexColoured(RenderVertex* vertices, int vertexCount, const RenderFace* faces,
                                                   int faceCount) {
-  if (frame_ && frame_->pixels) PerspectiveGouraudList(*this, vertices, vertexCount, faces, faceCount);
+  if (drawable()) PerspectiveGouraudList(*this, vertices, vertexCount, faces, faceCount);
 }
 
 void CRenderDevice::drawProjectedDecal(RenderVertex* vertices, int vertexCount, const RenderFace* faces,
                                        int faceCount) {
-  if (frame_ && frame_->pixels) DecalList(*this, vertices, vertexCount, faces, faceCount);
+  if (drawable()) DecalList(*this, vertices, vertexCount, faces, faceCount);
 }

@@ -74,7 +74,7 @@ int CRenderDevice::clearDepth() {
 }
 
 int CRenderDevice::clearBorder() {
-  if (!frame_ || !frame_->pixels || width <= 0 || height <= 0) return 0;
+  if (!drawable() || width <= 0 || height <= 0) return 0;
   uint32_t* p = frame_->pixels;
   std::fill_n(p, width, 0u);
   for (int y = 0; y < height; ++y) p[static_cast<size_t>(y) * static_cast<size_t>(width)] = 0;

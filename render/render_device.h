@@ -132,6 +132,12 @@ class CRenderDevice {
   uint32_t* depth() { return depth_.data(); }
   const uint32_t* depth() const { return depth_.data(); }
   bool usesExternalPixels() const { return externalPixels_; }
+  // The frame has pixels and the device's size (a size that is not a power
+  // of two gives a 256 x 256 frame texture, which is never drawn into).
+  bool drawable() const {
+    return frame_ && frame_->pixels && frame_->width == width && frame_->height == height &&
+           !depth_.empty();
+  }
 
   // --- state setters (fill codes take effect at selectRasterFunctions) ------
   void setRenderMode(const int32_t* mode) { renderMode = *mode; }

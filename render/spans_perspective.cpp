@@ -14,9 +14,8 @@ namespace {
 inline void PerspectiveDivide(int32_t a, int32_t b, uint32_t z, int32_t* u, int32_t* v) {
   int64_t d = static_cast<int32_t>(z);
   if (d == 0) d = 1;
-  const Divider byZ(d);
-  *u = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(byZ(static_cast<int64_t>(a) * 65536))));
-  *v = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(byZ(static_cast<int64_t>(b) * 65536))));
+  *u = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(DivTrunc(static_cast<int64_t>(a) * 65536, d))));
+  *v = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(DivTrunc(static_cast<int64_t>(b) * 65536, d))));
 }
 
 inline int32_t Times(int32_t v, int32_t k) {

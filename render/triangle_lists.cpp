@@ -221,9 +221,8 @@ void SetupPerspectiveInt(const CRenderDevice& device, const FixedVertex* t, Span
     block.depth = depth + offset;
     block.count = count;
     int32_t start[3], step[3];
-    const Divider byCount(count);
     for (int k = 0; k < 3; ++k) {
-      step[k] = static_cast<int32_t>(byCount(WrapSub(right.v[k], left.v[k])));
+      step[k] = static_cast<int32_t>(DivTrunc(WrapSub(right.v[k], left.v[k]), count));
       start[k] = WrapAdd(left.v[k], static_cast<int32_t>((static_cast<int64_t>(step[k]) * 0xFFFF) >> 16));
     }
     block.z = static_cast<uint32_t>(start[0]);

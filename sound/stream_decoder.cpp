@@ -26,10 +26,6 @@ class CVorbisDecoder : public CStreamDecoder {
     return true;
   }
 
-  int Rate() const override { return rate_; }
-  int Channels() const override { return channels_; }
-  int64_t Length() const override { return length_; }
-
   int Read(float* out, int frames) override {
     int done = 0;
     // A hole in the data is skipped; any other error ends the stream.
@@ -58,9 +54,6 @@ class CVorbisDecoder : public CStreamDecoder {
  private:
   OggVorbis_File file_{};
   bool open_ = false;
-  int rate_ = 0;
-  int channels_ = 0;
-  int64_t length_ = 0;
 };
 
 class CMp3Decoder : public CStreamDecoder {
@@ -93,10 +86,6 @@ class CMp3Decoder : public CStreamDecoder {
     return true;
   }
 
-  int Rate() const override { return rate_; }
-  int Channels() const override { return channels_; }
-  int64_t Length() const override { return length_; }
-
   int Read(float* out, int frames) override {
     int done = 0;
     while (done < frames) {
@@ -114,23 +103,20 @@ class CMp3Decoder : public CStreamDecoder {
 
  private:
   mpg123_handle* handle_ = nullptr;
-  int rate_ = 0;
-  int channels_ = 0;
-  int64_t length_ = 0;
 };
+
+// The decoder over the file, or null when it does not open as that format.
+template <class Decoder>
+std::unique_ptr<CStreamDecoder> OpenWith(const char* path) {
+  auto decoder = std::make_unique<Decoder>();
+  if (!decoder->Open(path)) return nullptr;
+  return decoder;
+}
 
 }  // namespace
 
 CStreamDecoder::~CStreamDecoder() = default;
 
-std::unique_ptr<CStreamDecoder> OpenVorbisDecoder(const char* path) {
-  auto decoder = std::make_unique<CVorbisDecoder>();
-  if (!decoder->Open(path)) return nullptr;
-  return decoder;
-}
+std::unique_ptr<CStreamDecoder> OpenVorbisDecoder(const char* path) { return OpenWith<CVorbisDecoder>(path); }
 
-std::unique_ptr<CStreamDecoder> OpenMp3Decoder(const char* path) {
-  auto decoder = std::make_unique<CMp3Decoder>();
-  if (!decoder->Open(path)) return nullptr;
-  return decoder;
-}
+std::unique_ptr<CStreamDecoder> OpenMp3Decoder(const char* path) { return OpenWith<CMp3Decoder>(path); }

@@ -8,14 +8,20 @@
 class CStreamDecoder {
  public:
   virtual ~CStreamDecoder();
-  virtual int Rate() const = 0;
-  virtual int Channels() const = 0;
+  int Rate() const { return rate_; }
+  int Channels() const { return channels_; }
   // Frames in the whole file.
-  virtual int64_t Length() const = 0;
+  int64_t Length() const { return length_; }
   // Up to `frames` frames into out (Channels() floats each); 0 at the end.
   virtual int Read(float* out, int frames) = 0;
   // Positions at a frame; false when the file cannot seek there.
   virtual bool Seek(int64_t frame) = 0;
+
+ protected:
+  // The layout of the file, set when it opens.
+  int rate_ = 0;
+  int channels_ = 0;
+  int64_t length_ = 0;
 };
 
 // Null when the file cannot be opened or is not of that format.

@@ -123,6 +123,8 @@ void CopyRowPlain(uint32_t* d, const uint32_t* s, int n) {
 
 // --- packed rows ---------------------------------------------------------------
 
+namespace {
+
 void AddRowPacked(uint32_t* d, const uint32_t* s, int n) {
   int i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -176,6 +178,8 @@ void CopyRowPacked(uint32_t* d, const uint32_t* s, int n) {
   if (n > 0) std::memmove(d, s, static_cast<size_t>(n) * 4);
 }
 
+}  // namespace
+
 // --- AVX2 rows (chosen at run time): the SSE2 arithmetic on eight pixels ---------
 // Unpacking and packing work within each 128-bit half, so pixel order holds.
 
@@ -219,8 +223,6 @@ TK_AVX2 inline __m256i AlphaPacked8(__m256i d, __m256i s) {
   return _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
 }
 
-}  // namespace
-
 TK_AVX2 void AddRowAvx2(uint32_t* d, const uint32_t* s, int n) {
   int i = 0;
   for (; i + 8 <= n; i += 8) Store8(d + i, _mm256_adds_epu8(Load8(d + i), Load8(s + i)));
@@ -261,6 +263,8 @@ TK_AVX2 void AlphaRowAvx2(uint32_t* d, const uint32_t* s, int n) {
   for (; i + 8 <= n; i += 8) Store8(d + i, AlphaPacked8(Load8(d + i), Load8(s + i)));
   AlphaRowPacked(d + i, s + i, n - i);
 }
+
+}  // namespace
 
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");

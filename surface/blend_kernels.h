@@ -28,6 +28,7 @@ RowKernels Sse2Kernels();
 RowKernels Avx2Kernels();  // only where HasAvx2()
 bool HasAvx2();
 
+// The plain rows, also the reference the tests compare the tables with.
 void AddRowPlain(uint32_t* d, const uint32_t* s, int n);
 void SubRowPlain(uint32_t* d, const uint32_t* s, int n);
 void MixRowPlain(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
@@ -35,21 +36,6 @@ void AddScaledRowPlain(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
 void SubScaledRowPlain(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
 void AlphaRowPlain(uint32_t* d, const uint32_t* s, int n);
 void CopyRowPlain(uint32_t* d, const uint32_t* s, int n);
-
-void AddRowPacked(uint32_t* d, const uint32_t* s, int n);
-void SubRowPacked(uint32_t* d, const uint32_t* s, int n);
-void MixRowPacked(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
-void AddScaledRowPacked(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
-void SubScaledRowPacked(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
-void AlphaRowPacked(uint32_t* d, const uint32_t* s, int n);
-void CopyRowPacked(uint32_t* d, const uint32_t* s, int n);
-
-void AddRowAvx2(uint32_t* d, const uint32_t* s, int n);
-void SubRowAvx2(uint32_t* d, const uint32_t* s, int n);
-void MixRowAvx2(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
-void AddScaledRowAvx2(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
-void SubScaledRowAvx2(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
-void AlphaRowAvx2(uint32_t* d, const uint32_t* s, int n);
 
 // Clips a w x h block (pitch w) placed at (x, y) against a destW x destH
 // surface. On true, source points at the first visible pixel, (x, y) is the

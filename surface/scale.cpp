@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "core/kernel_mode.h"
+#include "surface/scale_bilinear_simd.h"
 #include "surface/surface.h"
 
 namespace {
@@ -366,6 +367,30 @@ void FastBilinear(TKSurface& dst, const uint32_t* source, int srcW, int srcH, co
   }
 }
 
+// The eight-pixel kernel of scale_bilinear_simd.cpp where the processor has
+// it; false sends the block to the four-pixel loop above.
+template <typename Combine>
+bool WideBilinear(TKSurface& dst, const uint32_t* source, int srcW, int srcH, const StretchSpan& span,
+                  const Weights& w) {
+  BilinearCombine combine;
+  if constexpr (std::is_same_v<Combine, CombineCopy>)
+    combine = BilinearCombine::kCopy;
+  else if constexpr (std::is_same_v<Combine, CombineAdd>)
+    combine = BilinearCombine::kAdd;
+  else if constexpr (std::is_same_v<Combine, CombineReverseSub>)
+    combine = BilinearCombine::kReverseSub;
+  else if constexpr (std::is_same_v<Combine, CombineMixOnce>)
+    combine = BilinearCombine::kMixOnce;
+  else if constexpr (std::is_same_v<Combine, CombineAddScaled>)
+    combine = BilinearCombine::kAddScaled;
+  else
+    return false;
+  const BilinearBlock block{source,    srcW,        srcH,        DestinationRow(dst, span, 0),
+                            dst.width, span.columns, span.rows,   span.uStart,
+                            span.vStart, span.du,    span.dv,     w.f};
+  return StretchBilinearWide(combine, block);
+}
+
 // Nearest or bilinear sampling of the block under one combine.
 template <typename Combine, bool kBilinear>
 void RunStretch(TKSurface& dst, const uint32_t* source, int srcW, int srcH, float cx, float cy, float sx, float sy,
@@ -380,7 +405,7 @@ void RunStretch(TKSurface& dst, const uint32_t* source, int srcW, int srcH, floa
   if constexpr (kBilinear) {
     if (plain)
       PlainBilinear<Combine>(dst, source, srcW, srcH, span, w);
-    else
+    else if (!WideBilinear<Combine>(dst, source, srcW, srcH, span, w))
       FastBilinear<Combine>(dst, source, srcW, srcH, span, w);
   } else {
     if (plain)

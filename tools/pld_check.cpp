@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/error_log.h"
+#include "core/message_box.h"
 #include "demo/class_registry.h"
 #include "demo/demo.h"
 #include "demo/effect.h"
@@ -73,8 +74,17 @@ class DirectoryScope {
   bool changed_ = false;
 };
 
-// The player's own sequence: plug-in step, script, every initialisation step.
-bool LoadsLikeThePlayer(const std::string& file, std::string* log) {
+// Message boxes shown while the demo draws (a grid given a picture of the
+// wrong size warns on every frame, for instance).
+std::vector<std::string>* g_boxes = nullptr;
+void CollectBox(const char* caption, const char* text, MessageBoxIcon) {
+  if (g_boxes) g_boxes->push_back(std::string("[") + caption + "] " + text);
+}
+
+// The player's own sequence: plug-in step, script, every initialisation
+// step. A demo that loads then draws one frame at the start of every part,
+// and what it shows in message boxes becomes warnings.
+bool LoadsLikeThePlayer(const std::string& file, std::string* log, std::vector<std::string>* warnings) {
   TKError::Destroy();
   bool ok = false;
   {
@@ -88,6 +98,26 @@ bool LoadsLikeThePlayer(const std::string& file, std::string* log) {
       ok = r == 0 && progress.done;
     }
     *log = TakeLog();
+    if (ok) {
+      std::vector<float> starts;
+      for (const auto* list : {&demo.Visual1Parts(), &demo.Visual2Parts()})
+        for (const auto& part : *list) starts.push_back(part->time.start);
+      std::vector<std::string> boxes;
+      g_boxes = &boxes;
+      MessageBoxSink previous = SetMessageBoxSink(CollectBox);
+      for (float t : starts) {
+        boxes.clear();
+        demo.UpdateAndRenderAt(t);
+        for (size_t i = 0; i < boxes.size(); ++i) {
+          bool seen = false;
+          for (size_t j = 0; j < i; ++j) seen = seen || boxes[j] == boxes[i];
+          if (!seen) warnings->push_back("warning: the frame at " + Seconds(t) + " shows " + boxes[i]);
+        }
+      }
+      SetMessageBoxSink(previous);
+      g_boxes = nullptr;
+      TakeLog();
+    }
   }
   TKError::Destroy();
   return ok;
@@ -206,7 +236,7 @@ bool CheckScript(const std::string& path, std::vector<std::string>* problems, st
   const AudioOutputKind audio = DefaultAudioOutputKind();
   SetDefaultAudioOutputKind(AudioOutputKind::Null);
   std::string loadLog;
-  const bool loads = LoadsLikeThePlayer(file, &loadLog);
+  const bool loads = LoadsLikeThePlayer(file, &loadLog, warnings);
   std::vector<std::string> found;
   Diagnose(file, &found, warnings);
   SetDefaultAudioOutputKind(audio);

@@ -9,7 +9,8 @@ namespace pld {
 // its files are found the same way) and initialises every effect,
 // transition and music part with its files. Every problem is collected, not
 // only the first; warnings name what loads but will not show (an unresolved
-// synchro link, a music file that does not load, a span never current).
+// synchro link, a music file that does not load, a span never current) and
+// the message boxes of one frame drawn at the start of every part.
 // true only when the player would load the demo.
 bool CheckScript(const std::string& path, std::vector<std::string>* problems, std::vector<std::string>* warnings);
 

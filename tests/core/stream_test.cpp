@@ -10,6 +10,7 @@
 #include "core/error_log.h"
 #include "core/message_box.h"
 #include "tests/support/saved_bytes.h"
+#include "tests/support/box_capture.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -84,17 +85,10 @@ TEST(CStream, StringsReadWhole) {
 
 namespace {
 
-std::vector<std::string> g_warnings;
-void CaptureBox(const char*, const char* text, MessageBoxIcon) { g_warnings.push_back(text); }
-
 class StreamBoxes : public ::testing::Test {
  protected:
-  void SetUp() override {
-    g_warnings.clear();
-    previous_ = SetMessageBoxSink(CaptureBox);
-  }
-  void TearDown() override { SetMessageBoxSink(previous_); }
-  MessageBoxSink previous_ = nullptr;
+  const std::vector<std::string>& warnings() const { return boxes_.texts(); }
+  test_support::BoxCapture boxes_;
 };
 
 }  // namespace
@@ -104,8 +98,8 @@ TEST_F(StreamBoxes, ClosingWithAnOpenChunkWarnsAndStillFrees) {
   stream.SetData({1, 0, 0, 0, 0, 0, 0, 0});
   ASSERT_EQ(stream.OpenChunk(), 0);
   EXPECT_EQ(stream.Close(), 0);
-  ASSERT_EQ(g_warnings.size(), 1u);
-  EXPECT_EQ(g_warnings[0], "LibUtils : .A chunk seems to be open whereas the file is closing");
+  ASSERT_EQ(warnings().size(), 1u);
+  EXPECT_EQ(warnings()[0], "LibUtils : .A chunk seems to be open whereas the file is closing");
   EXPECT_EQ(stream.Length(), 0u);
 
   CStream balanced;
@@ -113,7 +107,7 @@ TEST_F(StreamBoxes, ClosingWithAnOpenChunkWarnsAndStillFrees) {
   ASSERT_EQ(balanced.OpenChunk(), 0);
   ASSERT_EQ(balanced.CloseChunk(), 0);
   balanced.Close();
-  EXPECT_EQ(g_warnings.size(), 1u);
+  EXPECT_EQ(warnings().size(), 1u);
 }
 
 TEST_F(StreamBoxes, WritingOutsideAChunkShowsAnErrorAndWritesNothing) {
@@ -125,8 +119,8 @@ TEST_F(StreamBoxes, WritingOutsideAChunkShowsAnErrorAndWritesNothing) {
     s.WriteValue(value);
     s.FSEndChunk();
   });
-  ASSERT_EQ(g_warnings.size(), 1u);
-  EXPECT_EQ(g_warnings[0], "FileSaver : Trying to write out of a \"FSBeginChunk-FSEndChunk\" block");
+  ASSERT_EQ(warnings().size(), 1u);
+  EXPECT_EQ(warnings()[0], "FileSaver : Trying to write out of a \"FSBeginChunk-FSEndChunk\" block");
   const uint8_t expected[] = {9, 0, 0, 0, 7, 0, 0, 0, 'h', 'i', 0, 0xFE, 0xFF, 0xFF, 0xFF};
   ASSERT_EQ(bytes.size(), sizeof expected);
   EXPECT_EQ(0, std::memcmp(bytes.data(), expected, sizeof expected));

@@ -21,30 +21,19 @@
 
 namespace fxtest {
 
-inline std::unique_ptr<CParamValue> IntP(int32_t v, uint8_t kind = kParamInt) {
-  auto p = std::make_unique<CIntValue>(kind);
+// A value parameter of class Value holding v; `kind` goes to its constructor.
+template <class Value, class... Kind>
+std::unique_ptr<CParamValue> ValueP(const decltype(Value::value)& v, Kind... kind) {
+  auto p = std::make_unique<Value>(kind...);
   p->value = v;
   return p;
 }
-inline std::unique_ptr<CParamValue> BoolP(uint8_t v) {
-  auto p = std::make_unique<CBoolValue>();
-  p->value = v;
-  return p;
-}
-inline std::unique_ptr<CParamValue> FloatP(float v) {
-  auto p = std::make_unique<CFloatValue>();
-  p->value = v;
-  return p;
-}
-inline std::unique_ptr<CParamValue> ColorP(uint32_t v) {
-  auto p = std::make_unique<CColorValue>();
-  p->value = v;
-  return p;
-}
+inline std::unique_ptr<CParamValue> IntP(int32_t v, uint8_t kind = kParamInt) { return ValueP<CIntValue>(v, kind); }
+inline std::unique_ptr<CParamValue> BoolP(uint8_t v) { return ValueP<CBoolValue>(v); }
+inline std::unique_ptr<CParamValue> FloatP(float v) { return ValueP<CFloatValue>(v); }
+inline std::unique_ptr<CParamValue> ColorP(uint32_t v) { return ValueP<CColorValue>(v); }
 inline std::unique_ptr<CParamValue> FileP(const std::string& v, uint8_t kind = kParamFile) {
-  auto p = std::make_unique<CStringValue>(kind);
-  p->value = v;
-  return p;
+  return ValueP<CStringValue>(v, kind);
 }
 // A constant curve: one key.
 inline std::unique_ptr<CParamValue> CurveP(float v) {

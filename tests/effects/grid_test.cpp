@@ -13,20 +13,15 @@
 #include "render/texture.h"
 #include "surface/surface.h"
 #include "test_util.h"
+#include "tests/support/box_capture.h"
 
 using fxtest::Channel;
 using fxtest::Grey4;
 
 namespace {
 
-std::vector<std::string> g_boxes;
-void CaptureBox(const char*, const char* text, MessageBoxIcon) { g_boxes.emplace_back(text); }
 
-struct BoxCapture {
-  BoxCapture() : previous(SetMessageBoxSink(CaptureBox)) { g_boxes.clear(); }
-  ~BoxCapture() { SetMessageBoxSink(previous); }
-  MessageBoxSink previous;
-};
+using test_support::BoxCapture;
 
 // Every vertex maps to its own pixel position: (x / 512, y / 256) in 8.24
 // for a grid of cell c over 512 x 256.
@@ -217,8 +212,8 @@ TEST(Grid, SetTextureWarnsAndSamplesSmallTexturesInside) {
   {
     BoxCapture boxes;
     g.SetTexture(&small);
-    ASSERT_EQ(g_boxes.size(), 1u);
-    EXPECT_EQ(g_boxes[0], "LibGrid Soft : You give a bad resolution for texture 1");
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_EQ(boxes.texts()[0], "LibGrid Soft : You give a bad resolution for texture 1");
   }
   // A texture smaller than the configured size is sampled with its own size:
   // the mesh spans it, so column x / 2 of each row.
@@ -235,16 +230,16 @@ TEST(Grid, SetTextureWarnsAndSamplesSmallTexturesInside) {
   {
     BoxCapture boxes;
     h.SetTexture(&right);
-    ASSERT_EQ(g_boxes.size(), 2u);
-    EXPECT_EQ(g_boxes[0], "LibGrid Soft : You give a bad resolution for texture 1");
-    EXPECT_EQ(g_boxes[1], "LibGrid Soft : texture 1 is not power 2 !");
+    ASSERT_EQ(boxes.texts().size(), 2u);
+    EXPECT_EQ(boxes.texts()[0], "LibGrid Soft : You give a bad resolution for texture 1");
+    EXPECT_EQ(boxes.texts()[1], "LibGrid Soft : texture 1 is not power 2 !");
   }
   {
     BoxCapture boxes;
     CGridSoft k;
     k.Setup(8, 512, 256, 512, 256);
     k.SetTexture(&right);
-    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_TRUE(boxes.texts().empty());
   }
 }
 

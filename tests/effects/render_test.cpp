@@ -14,6 +14,7 @@
 #include "effects/effect_classes.h"
 #include "effects/grid_soft.h"
 #include "render/texture.h"
+#include "tests/support/box_capture.h"
 
 using namespace fxtest;
 
@@ -22,13 +23,7 @@ namespace {
 constexpr int W = 512;
 constexpr int H = 256;
 
-std::vector<std::string> g_boxes;
-void CaptureBox(const char*, const char* text, MessageBoxIcon) { g_boxes.emplace_back(text); }
-struct BoxCapture {
-  BoxCapture() : previous(SetMessageBoxSink(CaptureBox)) { g_boxes.clear(); }
-  ~BoxCapture() { SetMessageBoxSink(previous); }
-  MessageBoxSink previous;
-};
+using test_support::BoxCapture;
 
 // An effect with its parameters, initialised on the layer's device.
 struct Rig {
@@ -309,7 +304,7 @@ TEST(GridEffects, SimpleGridStretchesAnySizeWithoutWarning) {
     grid.DrawBilinear(want);
     ASSERT_EQ(Snapshot(rig.layer.frame()), Snapshot(want)) << "frame " << frame;
   }
-  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_TRUE(boxes.texts().empty());
 }
 
 TEST(GridEffects, NoiseImageOfTheWrongSizeWarnsEveryFrame) {
@@ -320,8 +315,8 @@ TEST(GridEffects, NoiseImageOfTheWrongSizeWarnsEveryFrame) {
                                 BoolP(0), CurveP(0.0f)));
   rig.Render(kMid);
   rig.Render(kMid);
-  ASSERT_EQ(g_boxes.size(), 2u);
-  EXPECT_EQ(g_boxes[1], "LibGrid Soft : You give a bad resolution for texture 1");
+  ASSERT_EQ(boxes.texts().size(), 2u);
+  EXPECT_EQ(boxes.texts()[1], "LibGrid Soft : You give a bad resolution for texture 1");
 }
 
 TEST(BlurEffects, FixedRadii) {

@@ -11,6 +11,7 @@
 #include "core/message_box.h"
 #include "maths/controller_record.h"
 #include "tests/support/saved_bytes.h"
+#include "tests/support/box_capture.h"
 
 namespace {
 
@@ -63,8 +64,6 @@ void Fill(Key* key, int i) {
   key->bias = -0.15f * i;
 }
 
-std::vector<std::string> g_boxes;
-void CollectBox(const char*, const char* text, MessageBoxIcon) { g_boxes.emplace_back(text); }
 
 }  // namespace
 
@@ -253,12 +252,15 @@ TEST(ControllerRecord, TruncatedKeysStopAtTheEnd) {
 }
 
 TEST(ControllerRecord, UnknownTypeIsReportedAndSkipped) {
-  g_boxes.clear();
-  MessageBoxSink previous = SetMessageBoxSink(&CollectBox);
   CFloatRotationController odd(7);
-  const std::vector<uint8_t> bytes = Record(&odd);
-  SetMessageBoxSink(previous);
+  std::vector<uint8_t> bytes;
+  std::vector<std::string> shown;
+  {
+    const test_support::BoxCapture boxes;
+    bytes = Record(&odd);
+    shown = boxes.texts();
+  }
   EXPECT_TRUE(bytes.empty());
-  ASSERT_EQ(g_boxes.size(), 1u);
-  EXPECT_EQ(g_boxes[0], "LibMaths : Unknown controller type");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "LibMaths : Unknown controller type");
 }

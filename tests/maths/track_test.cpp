@@ -8,24 +8,13 @@
 #include "maths/float_controller.h"
 #include "maths/point_controller.h"
 #include "maths/rotation_controller.h"
+#include "tests/support/box_capture.h"
 
 namespace {
 
 constexpr float kPi = 3.14159265f;
 
-std::vector<std::string> g_boxes;
-
-void CollectBox(const char*, const char* text, MessageBoxIcon) { g_boxes.emplace_back(text); }
-
-// Records the message boxes shown while it lives.
-struct BoxCapture {
-  BoxCapture() {
-    g_boxes.clear();
-    previous = SetMessageBoxSink(&CollectBox);
-  }
-  ~BoxCapture() { SetMessageBoxSink(previous); }
-  MessageBoxSink previous;
-};
+using test_support::BoxCapture;
 
 TCBFloatKey* FloatKey(float time, float value, float tension = 0, float continuity = 0, float bias = 0) {
   auto* key = new TCBFloatKey;
@@ -150,8 +139,8 @@ TEST(TCBFloatController, SortKeysFindsTheKeyByTimeAndValue) {
   auto* odd = new TCBFloatKey;
   odd->time = NAN;
   EXPECT_EQ(track.AddKey(odd), 0);
-  ASSERT_EQ(g_boxes.size(), 1u);
-  EXPECT_EQ(g_boxes[0], "LibMATHS : SortKeys : Cannot retrieve selected key");
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_EQ(boxes.texts()[0], "LibMATHS : SortKeys : Cannot retrieve selected key");
   track.AddKey(0.5f, 1.0f);
   ASSERT_EQ(track.KeyCount(), 5);
   EXPECT_EQ(track.Key(0)->time, 0.0f);
@@ -168,11 +157,11 @@ TEST(Controller, SortKeysWarnsOnBadIndex) {
   EXPECT_EQ(track.SortKeys(-1), 0);
   CTCBPointController empty;
   EXPECT_EQ(empty.SortKeys(0), 0);
-  ASSERT_EQ(g_boxes.size(), 4u);
-  EXPECT_EQ(g_boxes[0], "LibMATHS : SortKeys : bad index");
-  EXPECT_EQ(g_boxes[1], "LibMATHS : SortKeys : bad index");
-  EXPECT_EQ(g_boxes[2], "LibMATHS : SortKeys : bad index");
-  EXPECT_EQ(g_boxes[3], "LibMATHS : SortKeys : Cannot retrieve selected key");
+  ASSERT_EQ(boxes.texts().size(), 4u);
+  EXPECT_EQ(boxes.texts()[0], "LibMATHS : SortKeys : bad index");
+  EXPECT_EQ(boxes.texts()[1], "LibMATHS : SortKeys : bad index");
+  EXPECT_EQ(boxes.texts()[2], "LibMATHS : SortKeys : bad index");
+  EXPECT_EQ(boxes.texts()[3], "LibMATHS : SortKeys : Cannot retrieve selected key");
 }
 
 TEST(Controller, SharedKeyTimesStayFinite) {

@@ -251,3 +251,25 @@ TEST(RenderDevice, ProjectToTexCoords) {
 }
 
 }  // namespace
+
+namespace {
+
+// A size that is not a power of two leaves the frame texture at 256 x 256,
+// unlike the depth buffer: the device then draws nothing rather than write
+// past either buffer.
+TEST(RenderDevice, SizeThatIsNotAPowerOfTwoDrawsNothing) {
+  CRenderDevice d(600, 300);
+  d.init();
+  EXPECT_FALSE(d.drawable());
+  d.clear(0x01020304u);
+  EXPECT_EQ(d.clearBorder(), 0);
+  d.setMaterial(rendertest::GreyRamp());
+  RenderVertex v[3] = {rendertest::At(d, 10, 10, 4), rendertest::At(d, 590, 10, 4), rendertest::At(d, 10, 290, 4)};
+  RenderFace f[1] = {rendertest::Face(0, 1, 2)};
+  d.drawTriangles(v, 3, f, 1);
+  d.drawLine(5, 5, 580, 290, 0x10000000u, 0x10000000u, 0xFFFFFFFFu);
+  for (int i = 0; i < d.frame().PixelCount(); ++i) ASSERT_EQ(d.frame().pixels[i], 0x01020304u) << i;
+  EXPECT_TRUE(rendertest::MakeDevice(512, 256)->drawable());
+}
+
+}  // namespace

@@ -14,13 +14,12 @@
 #include "core/stream.h"
 #include "sound/sound_manager.h"
 #include "tests/support/saved_bytes.h"
+#include "tests/support/box_capture.h"
 
 using namespace audio_fixtures;
 
 namespace {
 
-std::vector<std::string> g_boxes;
-void CollectBox(const char*, const char* text, MessageBoxIcon) { g_boxes.emplace_back(text); }
 
 const std::string& SixtySeconds() {
   static const std::string path = MakeOgg("sixty.ogg", 60.0);
@@ -46,14 +45,11 @@ std::unique_ptr<CMusicPart> Part(const std::string& file, float start, float end
 class MusicPartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_boxes.clear();
-    previous_ = SetMessageBoxSink(&CollectBox);
     TKError::Destroy();
     manager_ = std::make_unique<CSoundManager>(CreateAudioOutput(AudioOutputKind::Null));
     ASSERT_EQ(manager_->Init(), 0);
   }
   void TearDown() override {
-    SetMessageBoxSink(previous_);
     TKError::Destroy();
   }
   void RequireSixtySeconds() {
@@ -61,7 +57,7 @@ class MusicPartTest : public ::testing::Test {
     ASSERT_FALSE(SixtySeconds().empty());
   }
 
-  MessageBoxSink previous_ = nullptr;
+  test_support::BoxCapture boxes_;
   std::unique_ptr<CSoundManager> manager_;
 };
 
@@ -87,7 +83,7 @@ TEST_F(MusicPartTest, SpanIsCutToTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    g_boxes.clear();
+    boxes_.clear();
     auto part = Part(c.file, c.start, c.end);
     EXPECT_EQ(part->Init(manager_.get()), 0);
     EXPECT_EQ(part->SoundItem(), c.expectedItem);
@@ -97,7 +93,7 @@ TEST_F(MusicPartTest, SpanIsCutToTheFile) {
     EXPECT_EQ(manager_->Current(), -1);
   }
   // Only the missing file said something (its box and its log entry).
-  EXPECT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(boxes_.texts().size(), 1u);
   ASSERT_EQ(TKError::Instance()->Entries().size(), 1u);
   EXPECT_EQ(TKError::Instance()->Entries()[0].Message(), "CSoundManager : Cannot load : " + WorkDir() + "/missing.ogg");
 }

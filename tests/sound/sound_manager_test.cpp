@@ -12,24 +12,20 @@
 #include "core/message_box.h"
 #include "sound/sound_module.h"
 #include "sound/sound_stream.h"
+#include "tests/support/box_capture.h"
 
 using namespace audio_fixtures;
 
 namespace {
 
-std::vector<std::string> g_boxes;
-void CollectBox(const char*, const char* text, MessageBoxIcon) { g_boxes.emplace_back(text); }
 
 // Boxes and log entries of one test.
 class SoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_boxes.clear();
-    previous_ = SetMessageBoxSink(&CollectBox);
     TKError::Destroy();
   }
   void TearDown() override {
-    SetMessageBoxSink(previous_);
     TKError::Destroy();
   }
 
@@ -61,7 +57,7 @@ class SoundTest : public ::testing::Test {
     ASSERT_FALSE(OtherOgg().empty());
   }
 
-  MessageBoxSink previous_ = nullptr;
+  test_support::BoxCapture boxes_;
 };
 
 int MaxAbs(const std::vector<int16_t>& samples, size_t from = 0) {
@@ -89,7 +85,7 @@ TEST_F(SoundTest, LoadChoosesTheItemByExtension) {
   // Unknown extensions: -1 and not a word.
   EXPECT_EQ(manager->Load((WorkDir() + "/song.wav").c_str()), -1);
   EXPECT_EQ(manager->Load("music.flac"), -1);
-  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_TRUE(boxes_.texts().empty());
   EXPECT_TRUE(TKError::Instance()->Entries().empty());
   EXPECT_EQ(manager->ItemCount(), 3);
 }
@@ -118,14 +114,14 @@ TEST_F(SoundTest, LoadFailuresAreReported) {
   cases[5].logged = "CSoundManager : Cannot load : " + cases[5].path;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    g_boxes.clear();
+    boxes_.clear();
     TKError::Destroy();
     EXPECT_EQ(manager->Load(c.path.c_str()), -1);
     if (c.box.empty()) {
-      EXPECT_TRUE(g_boxes.empty());
+      EXPECT_TRUE(boxes_.texts().empty());
     } else {
-      ASSERT_EQ(g_boxes.size(), 1u);
-      EXPECT_EQ(g_boxes[0], c.box);
+      ASSERT_EQ(boxes_.texts().size(), 1u);
+      EXPECT_EQ(boxes_.texts()[0], c.box);
     }
     ASSERT_EQ(TKError::Instance()->Entries().size(), 1u);
     EXPECT_EQ(TKError::Instance()->Entries()[0].Message(), c.logged);
@@ -269,7 +265,7 @@ TEST_F(SoundTest, UnopenableDeviceFallsBackToSilenceOnce) {
   for (size_t at = err.find("CSoundManager : "); at != std::string::npos; at = err.find("CSoundManager : ", at + 1))
     ++count;
   EXPECT_EQ(count, 1u) << err;
-  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_TRUE(boxes_.texts().empty());
 }
 
 TEST_F(SoundTest, DevicePlaysOnItsOwnThread) {

@@ -169,6 +169,23 @@ TEST(Check, BadParametersAndLinks) {
       << warnings[0];
 }
 
+TEST(Check, WarnsAboutWhatTheFramesShow) {
+  // A noise grid expects a picture of the layer's size; a smaller one loads
+  // but warns on every frame.
+  Scratch dir;
+  CopyShowcase(dir, {});
+  Compile(R"({"visual1": [{"start": 2, "end": 5, "layers": [{"effects": [
+    {"class": "FXGridNoise", "params": {"File Name": "checker.tga", "Precision": 8, "Seed": 1, "Frequency": [[0, 1]],
+     "Scale": [[0, 0.1]], "Bilinear": false, "Tile": false, "Use Additive blending": false, "Additive curve": [[0, 0]]}}
+  ]}]}]})",
+          dir / "vo.pld");
+  std::vector<std::string> problems, warnings;
+  EXPECT_TRUE(pld::CheckScript(dir / "vo.pld", &problems, &warnings));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], "warning: the frame at 2 s shows [Tavik Engine Warning] LibGrid Soft : You give a bad "
+                         "resolution for texture 1");
+}
+
 TEST(Check, ScriptThatCannotBeRead) {
   Scratch dir;
   std::vector<std::string> problems, warnings;
