@@ -41,13 +41,12 @@ class EdgeWalker {
     int32_t dv[kMax > 0 ? kMax : 1] = {};
   };
 
-  EdgeWalker(const FixedVertex* t, int32_t width) : width_(width) {
-    for (int i = 0; i < 3; ++i) vertex_[i] = t[i];
-  }
+  // t must stay alive while the walker runs (the set-up's own vertices).
+  EdgeWalker(const FixedVertex* t, int32_t width) : vertex_(t), width_(width) {}
 
   // Calls scan(row, xl, count, left, right) for every scanline with count > 0.
-  // Inlined into each set-up and working on local copies of the edges, so
-  // the edge state stays in registers across the span calls.
+  // Inlined into each set-up, with the edges in locals so their state stays
+  // in registers from one scanline to the next.
   template <class Scan>
   TK_ALWAYS_INLINE void Walk(Scan&& scan) {
     int top = 0, bottom = 0;
@@ -132,7 +131,7 @@ class EdgeWalker {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>((static_cast<int64_t>(delta) * r) >> 14)));
   }
 
-  FixedVertex vertex_[3];
+  const FixedVertex* vertex_;
   int32_t width_;
 };
 

@@ -1,19 +1,20 @@
 // Eight-pixel bilinear scaled blits (AVX2, dispatched at run time).
 //
-// Layout of the arithmetic: a pixel 0xAARRGGBB is split into two words of
-// 16-bit lanes, (p & 0x00FF00FF) holding blue and red and (p >> 8 per 16-bit
-// lane) holding green and alpha, so every channel has a 16-bit lane of its own
-// and a weight repeated in both halves of a pixel's 32 bits serves all four.
-// Each weight is an 8-bit product truncated exactly as the per-channel loop
-// does: (a * b) >> 8 is the high half of (a << 8) * b. The four weights add up
-// to at most 254, so a channel's weighted sum stays below 65536 and wrapping
-// 16-bit adds give the same sum as saturating ones.
+// Layout of the arithmetic: every 16-bit lane of a pixel word holds two
+// channels (green:blue, alpha:red), and a weight is repeated in both halves
+// of the pixel's 32 bits. Each weight is the 8-bit product truncated exactly
+// as the per-channel loop does: (a * b) >> 8 is the high half of (a << 8) * b.
+// The four weights add up to at most 254, so every channel's weighted sum
+// stays below 65536 and wrapping 16-bit adds give the same sum as saturating
+// ones. Green and alpha are weighted in lanes of their own (the word shifted
+// right by 8); blue and red come out of the products of the whole lanes,
+// whose sum is 256 * (green sum) + (blue sum) modulo 65536.
 //
 // Every row steps through the same source columns, so their indices and
 // fractions are worked out once per block of columns. When the eight columns
 // of a step lie within seven source pixels (any enlargement, and reductions
 // down to about 0.86), one unaligned load per source row and a permute pick
-// the four neighbours; otherwise they are gathered.
+// the four neighbours; otherwise they are loaded pair by pair.
 
 #include "surface/scale_bilinear_simd.h"
 
@@ -166,13 +167,17 @@ TK_AVX2_INLINE __m256i Sample(const ColumnTable& t, int32_t s, const uint32_t* s
     lower = FarPair(src1, index);
   }
 
-  const __m256i low = _mm256_add_epi16(
-      _mm256_add_epi16(_mm256_mullo_epi16(Low(upper.left), w00), _mm256_mullo_epi16(Low(upper.right), w10)),
-      _mm256_add_epi16(_mm256_mullo_epi16(Low(lower.left), w01), _mm256_mullo_epi16(Low(lower.right), w11)));
+  // Green and alpha from their own lanes; blue and red from the products of
+  // the whole lanes, whose sum is 256 * (green or alpha sum) + (blue or red
+  // sum) modulo 65536: its high byte less the green sum is the blue result.
   const __m256i high = _mm256_add_epi16(
       _mm256_add_epi16(_mm256_mullo_epi16(High(upper.left), w00), _mm256_mullo_epi16(High(upper.right), w10)),
       _mm256_add_epi16(_mm256_mullo_epi16(High(lower.left), w01), _mm256_mullo_epi16(High(lower.right), w11)));
-  return Join(low, high);
+  const __m256i whole = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(upper.left, w00), _mm256_mullo_epi16(upper.right, w10)),
+      _mm256_add_epi16(_mm256_mullo_epi16(lower.left, w01), _mm256_mullo_epi16(lower.right, w11)));
+  const __m256i low = _mm256_sub_epi16(_mm256_srli_epi16(whole, 8), high);
+  return _mm256_blendv_epi8(low, high, _mm256_set1_epi32(0xFF00FF00u));
 }
 
 template <BilinearCombine C>

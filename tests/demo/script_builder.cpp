@@ -1,13 +1,10 @@
 #include "script_builder.h"
 
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
-#include <cstdlib>
+#include <cstdio>
 
 #include "maths/controller_record.h"
 #include "tests/support/saved_bytes.h"
+#include "tests/support/scratch_dir.h"
 
 namespace script {
 
@@ -15,28 +12,10 @@ Bytes Saved(const Body& write) { return test_support::SavedBytes(write); }
 
 void Load(CStream& stream, const Bytes& bytes) { stream.SetData(bytes); }
 
-namespace {
-
-// Removes the files the tests wrote when the process ends.
-struct TempFiles {
-  ~TempFiles() {
-    for (const std::string& path : paths) std::remove(path.c_str());
-  }
-  std::vector<std::string> paths;
-};
-
-TempFiles& Files() {
-  static TempFiles files;
-  return files;
-}
-
-}  // namespace
-
 std::string TempPath(const std::string& name) {
-  // Tests run in parallel processes: one file name per process.
-  std::string path = testing::TempDir() + "tk-demo-" + std::to_string(getpid()) + "-" + name;
-  Files().paths.push_back(path);
-  return path;
+  // One directory per process (tests run in parallel processes), removed at exit.
+  static const test_support::ScratchDir directory;
+  return directory / name;
 }
 
 std::string WriteFile(const Bytes& bytes, const char* name) {

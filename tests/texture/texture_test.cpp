@@ -8,6 +8,7 @@
 
 #include "core/error_log.h"
 #include "tests/support/image_files.h"
+#include "tests/support/logged.h"
 
 namespace {
 
@@ -84,11 +85,11 @@ TEST(CTexture, LoadRescalesOtherSizesTo256) {
 
 TEST(CTexture, FailedLoadReportsTheImageError) {
   ScratchDir dir;
-  const size_t before = TKError::Instance()->Entries().size();
+  const size_t before = test_support::EntryCount();
   CTexture t;
   EXPECT_EQ(t.Load((dir / "missing.tga").c_str()), 1);
-  ASSERT_GT(TKError::Instance()->Entries().size(), before);
-  EXPECT_EQ(TKError::Instance()->Entries().back().Message(), "TKSurface : Cannot read " + (dir / "missing.tga"));
+  ASSERT_GT(test_support::EntryCount(), before);
+  EXPECT_EQ(test_support::LastMessage(), "TKSurface : Cannot read " + (dir / "missing.tga"));
   // The owner still gets a usable (black) texture.
   EXPECT_EQ(t.width, 256);
   ExpectGuardRow(t);
