@@ -1,6 +1,8 @@
-// Blends, blits and stretches of a 512 x 256 frame, each next to the nearest
-// pixman operation on the same pictures and to a plain copy of the frame.
-// After the usual table the run prints every ratio (ours / peer).
+// Blends and blits of a 512 x 256 frame, each next to the nearest pixman
+// operation on the same pictures and to a plain copy of the frame. After the
+// usual table the run prints every ratio (ours / peer). The stretches have
+// their own benchmark (scale_bench.cpp), whose pixman set-up reads the same
+// source pixels as ours.
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -14,25 +16,19 @@
 #include <vector>
 
 #include "core/kernel_mode.h"
-#include "render/texture.h"
 #include "surface/surface.h"
 
 namespace {
 
 constexpr int kW = 512, kH = 256;
-constexpr int kBigW = 640, kBigH = 320;
 constexpr uint32_t kFactor = 150;
 
 struct Frames {
   TKSurface dest{kW, kH};
   TKSurface source{kW, kH};
-  CTexture texture{kW, kH};  // keeps the guard row the bilinear stretch reads
-  TKSurface big{kBigW, kBigH};
   pixman_image_t* pDest;
   pixman_image_t* pSource;  // with alpha
   pixman_image_t* pOpaque;  // same pixels, alpha ignored
-  pixman_image_t* pTexture;
-  pixman_image_t* pBig;
   pixman_image_t* pMask;  // solid factor
 
   Frames() {
@@ -41,13 +37,9 @@ struct Frames {
       dest.pixels[i] = random();
       source.pixels[i] = random();
     }
-    std::memcpy(texture.pixels, source.pixels, kW * kH * 4);
-    texture.BuildGuardRow();
     pDest = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, dest.pixels, kW * 4);
     pSource = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, source.pixels, kW * 4);
     pOpaque = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, source.pixels, kW * 4);
-    pTexture = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, texture.pixels, kW * 4);
-    pBig = pixman_image_create_bits(PIXMAN_a8r8g8b8, kBigW, kBigH, big.pixels, kBigW * 4);
     const pixman_color_t factor = {0, 0, 0, static_cast<uint16_t>(kFactor * 257)};
     pMask = pixman_image_create_solid_fill(&factor);
   }
@@ -74,20 +66,6 @@ void Composite(Frames& f, pixman_op_t op, pixman_image_t* src, pixman_image_t* m
   (void)f;
 }
 
-void SetScale(pixman_image_t* image, pixman_filter_t filter) {
-  // Destination pixel -> source pixel: divide by the scale.
-  pixman_transform_t transform;
-  pixman_transform_init_scale(&transform, pixman_double_to_fixed(double(kW) / kBigW),
-                              pixman_double_to_fixed(double(kH) / kBigH));
-  pixman_image_set_transform(image, &transform);
-  pixman_image_set_filter(image, filter, nullptr, 0);
-}
-
-void ClearScale(pixman_image_t* image) {
-  pixman_image_set_transform(image, nullptr);
-  pixman_image_set_filter(image, PIXMAN_FILTER_NEAREST, nullptr, 0);
-}
-
 // --- the frame copy ---------------------------------------------------------------
 void FrameMemcpy(benchmark::State& s) {
   RunFrames(s, [](Frames& f) { std::memcpy(f.dest.pixels, f.source.pixels, kW * kH * 4); });
@@ -102,16 +80,6 @@ void AlphaBlend(benchmark::State& s) { RunFrames(s, [](Frames& f) { f.dest.Alpha
 void Blit(benchmark::State& s) { RunFrames(s, [](Frames& f) { f.dest.Blit(f.source.pixels, kW, kH, 0, 0); }); }
 void BlitMix(benchmark::State& s) {
   RunFrames(s, [](Frames& f) { f.dest.BlitMix(f.source.pixels, kW, kH, 0, 0, kFactor); });
-}
-void Stretch(benchmark::State& s) {
-  RunFrames(s, [](Frames& f) {
-    f.big.Stretch(f.source.pixels, kW, kH, kBigW / 2, kBigH / 2, float(kBigW) / kW, float(kBigH) / kH);
-  });
-}
-void StretchBilinear(benchmark::State& s) {
-  RunFrames(s, [](Frames& f) {
-    f.big.StretchBilinear(f.texture.pixels, kW, kH, kBigW / 2, kBigH / 2, float(kBigW) / kW, float(kBigH) / kH);
-  });
 }
 
 // --- pixman peers -------------------------------------------------------------------
@@ -131,18 +99,6 @@ void PixmanOverMasked(benchmark::State& s) {
 void PixmanSrc(benchmark::State& s) {
   RunFrames(s, [](Frames& f) { Composite(f, PIXMAN_OP_SRC, f.pSource, nullptr, f.pDest, kW, kH); });
 }
-void PixmanScaleNearest(benchmark::State& s) {
-  Frames& f = Shared();
-  SetScale(f.pOpaque, PIXMAN_FILTER_NEAREST);
-  RunFrames(s, [](Frames& fr) { Composite(fr, PIXMAN_OP_SRC, fr.pOpaque, nullptr, fr.pBig, kBigW, kBigH); });
-  ClearScale(f.pOpaque);
-}
-void PixmanScaleBilinear(benchmark::State& s) {
-  Frames& f = Shared();
-  SetScale(f.pTexture, PIXMAN_FILTER_BILINEAR);
-  RunFrames(s, [](Frames& fr) { Composite(fr, PIXMAN_OP_SRC, fr.pTexture, nullptr, fr.pBig, kBigW, kBigH); });
-  ClearScale(f.pTexture);
-}
 
 // Each of ours with its peer; the peer runs right after it.
 struct Pairing {
@@ -161,8 +117,6 @@ const Pairing kPairs[] = {
     {"AlphaBlend", AlphaBlend, "pixman OVER", PixmanOver, 1.0},
     {"Blit", Blit, "pixman SRC", PixmanSrc, 1.0},
     {"BlitMix", BlitMix, "pixman OVER x888 + solid mask", PixmanOverMasked, 1.0},
-    {"Stretch", Stretch, "pixman nearest scale", PixmanScaleNearest, 1.0},
-    {"StretchBilinear", StretchBilinear, "pixman bilinear scale", PixmanScaleBilinear, 0.5},
 };
 
 // Keeps the console table and remembers every run's time per iteration.

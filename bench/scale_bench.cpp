@@ -1,8 +1,10 @@
 // The player's stretch of the 512 x 256 frame onto a 640 x 480 screen: a
 // 640 x 320 block, zoom 640/513 by 320/257 around (320, 160). Ours, nearest
-// and bilinear, packed and plain, next to pixman scaling the same pictures
+// and bilinear, packed and plain (bilinear also with the four-pixel SSE2 loop
+// in place of the eight-pixel one), next to pixman scaling the same pictures
 // and to a plain copy of the frame. After the usual table the run prints the
-// ratios (ours / peer) with their targets.
+// ratios (ours / peer) with their targets. Times vary with the machine's
+// load: --benchmark_repetitions=5 compares medians.
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -17,6 +19,7 @@
 
 #include "core/kernel_mode.h"
 #include "render/texture.h"
+#include "surface/scale_bilinear_simd.h"
 #include "surface/surface.h"
 
 namespace {
@@ -103,6 +106,11 @@ void Stretch(benchmark::State& s) { RunInMode(s, false, Nearest); }
 void StretchPlain(benchmark::State& s) { RunInMode(s, true, Nearest); }
 void StretchBilinear(benchmark::State& s) { RunInMode(s, false, Bilinear); }
 void StretchBilinearPlain(benchmark::State& s) { RunInMode(s, true, Bilinear); }
+void StretchBilinearSse2(benchmark::State& s) {
+  SetWideBilinearEnabled(false);
+  RunInMode(s, false, Bilinear);
+  SetWideBilinearEnabled(true);
+}
 
 void PixmanScale(benchmark::State& s, pixman_filter_t filter) {
   Pictures& p = Shared();
@@ -126,6 +134,7 @@ const Entry kEntries[] = {
     {"pixman nearest", PixmanNearest},
     {"StretchBilinear", StretchBilinear},
     {"StretchBilinear [plain]", StretchBilinearPlain},
+    {"StretchBilinear [sse2]", StretchBilinearSse2},
     {"pixman bilinear", PixmanBilinear},
 };
 
@@ -140,6 +149,7 @@ const Ratio kRatios[] = {
     {"Stretch [plain]", "pixman nearest", 0.0},
     {"StretchBilinear", "pixman bilinear", 0.5},
     {"StretchBilinear [plain]", "pixman bilinear", 0.0},
+    {"StretchBilinear [sse2]", "pixman bilinear", 0.0},
     {"Stretch", "memcpy frame", 0.0},
     {"StretchBilinear", "memcpy frame", 0.0},
     {"pixman nearest", "memcpy frame", 0.0},

@@ -83,13 +83,6 @@ class CController {
   // compares a key with the remembered one, null for time alone.
   int SortKeysMatching(int index, bool (*sameValue)(const CKey* key, const CKey* selected));
 
-  // Reads the body of a key chunk: int32 count, then count records. A record
-  // that finds no byte left ends the list (a corrupt count cannot run on).
-  template <typename Key>
-  void LoadKeyRecords(CStream& stream);
-  template <typename Key>
-  void SaveKeyRecords(FileSaver& saver, int32_t chunkId) const;
-
   std::vector<CKey*> keys_;
 
  private:
@@ -107,26 +100,3 @@ float Hermite(float u, float value0, float outTangent0, float value1, float inTa
 // TCB tangents of one channel of a TCB track (interior keys, then the first,
 // then the last). `value` reads the channel of a key.
 void ComputeTCBChannelTangents(const std::vector<CKey*>& keys, int channel, float (*value)(const TCBKey* key, int channel));
-
-template <typename Key>
-void CController::LoadKeyRecords(CStream& stream) {
-  int32_t count = 0;
-  if (stream.Read(&count, sizeof(count), 1) != sizeof(count)) return;
-  for (int32_t i = 0; i < count; ++i) {
-    Key* key = new Key;
-    if (stream.Read(key, sizeof(Key), 1) == 0) {
-      delete key;
-      return;
-    }
-    AddKey(key);
-  }
-}
-
-template <typename Key>
-void CController::SaveKeyRecords(FileSaver& saver, int32_t chunkId) const {
-  saver.FSBeginChunk(chunkId);
-  const int32_t count = static_cast<int32_t>(keys_.size());
-  saver.Write(&count, sizeof(count), 1);
-  for (const CKey* key : keys_) saver.Write(static_cast<const Key*>(key), sizeof(Key), 1);
-  saver.FSEndChunk();
-}

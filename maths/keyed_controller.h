@@ -12,16 +12,23 @@ class TKeyedController : public Base {
   using Value = decltype(KeyT::value);
 
   // Reads every key chunk inside the open chunk; other chunks are skipped.
+  // A chunk holds int32 count, then count records; a record that finds no
+  // byte left ends the list (a corrupt count cannot run on).
   int Load(CStream& stream) override {
     while (stream.OpenChunk() == 0) {
-      if (stream.ChunkId() == kChunk) this->template LoadKeyRecords<KeyT>(stream);
+      if (stream.ChunkId() == kChunk) LoadKeyRecords(stream);
       stream.CloseChunk();
     }
     return 0;
   }
 
+  // The keys as one chunk, in the layout Load reads.
   int Save(FileSaver& saver) override {
-    this->template SaveKeyRecords<KeyT>(saver, kChunk);
+    saver.FSBeginChunk(kChunk);
+    const int32_t count = static_cast<int32_t>(this->keys_.size());
+    saver.Write(&count, sizeof(count), 1);
+    for (const CKey* key : this->keys_) saver.Write(static_cast<const KeyT*>(key), sizeof(KeyT), 1);
+    saver.FSEndChunk();
     return 0;
   }
 
@@ -50,5 +57,19 @@ class TKeyedController : public Base {
     if (u < 0.0f) return Key(0)->value;
     if (segment >= this->KeyCount() - 1) return Key(segment)->value;
     return blend(*Key(segment), *Key(segment + 1), u);
+  }
+
+ private:
+  void LoadKeyRecords(CStream& stream) {
+    int32_t count = 0;
+    if (stream.Read(&count, sizeof(count), 1) != sizeof(count)) return;
+    for (int32_t i = 0; i < count; ++i) {
+      KeyT* key = new KeyT;
+      if (stream.Read(key, sizeof(KeyT), 1) == 0) {
+        delete key;
+        return;
+      }
+      CController::AddKey(key);
+    }
   }
 };

@@ -1310,7 +1310,8 @@ class Compiler {
           else
             ok = false;
         }
-        if (!s.positions.empty()) s.SortPositions(0);
+        // Written as given: the reader sorts them (and keeps the order of
+        // equal ones as they come, which a second sort here would not).
       }
     }
     if (!ok || !problems_->empty()) return false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/kernel_mode.h"
+#include "surface/scale_bilinear_simd.h"
 #include "surface/surface.h"
 
 namespace {
@@ -199,10 +200,64 @@ TEST_P(ScaleTest, ClippedLeftEdgeStartsInsideTheSource) {
 INSTANTIATE_TEST_SUITE_P(Kernels, ScaleTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Plain" : "Packed"; });
 
+// The packed bilinear loops: the eight-pixel kernel where the processor runs
+// it, and the four-pixel SSE2 loop it replaces (the only one elsewhere).
+struct PackedPath {
+  const char* name;
+  bool wide;
+};
+
+std::vector<PackedPath> PackedPaths() {
+  std::vector<PackedPath> paths = {{"sse2", false}};
+  if (WideBilinearAvailable()) paths.push_back({"wide", true});
+  return paths;
+}
+
+// Restores the kernel mode and the wide-kernel switch a test changed.
+class PathGuard {
+ public:
+  ~PathGuard() { SetWideBilinearEnabled(true); }
+
+ private:
+  KernelModeGuard mode_;
+};
+
+// Draws one variant over the background in the plain mode and on every packed
+// path; the destinations must be identical. The source buffer is exactly as
+// large as the bilinear variants may read, so a sanitizer build catches any
+// read past it.
+void ExpectPathsAgree(const Variant& v, const std::vector<uint32_t>& src, int srcW, int srcH,
+                      const std::vector<uint32_t>& background, int dstW, int dstH, float cx, float cy, float sx,
+                      float sy, uint32_t f, const std::string& what) {
+  TKSurface plain(dstW, dstH);
+  std::copy(background.begin(), background.end(), plain.Pixels());
+  SetPlainKernels(true);
+  Call(plain, v, src.data(), srcW, srcH, cx, cy, sx, sy, f);
+  SetPlainKernels(false);
+  for (const PackedPath& path : PackedPaths()) {
+    SetWideBilinearEnabled(path.wide);
+    TKSurface packed(dstW, dstH);
+    std::copy(background.begin(), background.end(), packed.Pixels());
+    Call(packed, v, src.data(), srcW, srcH, cx, cy, sx, sy, f);
+    const uint32_t* a = plain.Pixels();
+    const uint32_t* b = packed.Pixels();
+    const auto where = std::mismatch(a, a + plain.PixelCount(), b);
+    ASSERT_EQ(where.first, a + plain.PixelCount())
+        << v.name << " [" << path.name << "] " << what << ": pixel " << (where.first - a) % dstW << ","
+        << (where.first - a) / dstW << " plain " << std::hex << *where.first << " packed " << *where.second;
+  }
+  SetWideBilinearEnabled(true);
+}
+
+std::vector<uint32_t> RandomWords(std::mt19937& rng, size_t n) {
+  std::vector<uint32_t> words(n);
+  for (uint32_t& p : words) p = static_cast<uint32_t>(rng());
+  return words;
+}
+
 TEST(ScaleKernelsTest, PackedMatchesPlainOnRandomData) {
-  KernelModeGuard guard;
+  PathGuard guard;
   std::mt19937 rng(20261218);
-  auto word = [&rng] { return static_cast<uint32_t>(rng()); };
   auto real = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
   for (int trial = 0; trial < 60; ++trial) {
     const int srcW = 1 + static_cast<int>(rng() % 300);
@@ -210,27 +265,77 @@ TEST(ScaleKernelsTest, PackedMatchesPlainOnRandomData) {
     // Some destinations are wider than one block of columns of the packed loops.
     const int dstW = 2 + static_cast<int>(rng() % (trial % 5 == 0 ? 2500 : 400));
     const int dstH = 2 + static_cast<int>(rng() % 150);
-    std::vector<uint32_t> src(static_cast<size_t>((srcH + 1) * srcW + 1));
-    for (uint32_t& p : src) p = word();
-    std::vector<uint32_t> background(static_cast<size_t>(dstW) * dstH);
-    for (uint32_t& p : background) p = word();
+    const std::vector<uint32_t> src = RandomWords(rng, static_cast<size_t>((srcH + 1) * srcW + 1));
+    const std::vector<uint32_t> background = RandomWords(rng, static_cast<size_t>(dstW) * dstH);
     const float sx = real(0.05f, 8.0f) * (trial % 7 == 0 ? static_cast<float>(dstW) / srcW : 1.0f);
     const float sy = real(0.05f, 8.0f);
     const float cx = real(-0.5f, 1.5f) * dstW;
     const float cy = real(-0.5f, 1.5f) * dstH;
-    const uint32_t f = word() % 256;
+    const uint32_t f = static_cast<uint32_t>(rng()) % 256;
+    const std::string what = "trial " + std::to_string(trial) + " src " + std::to_string(srcW) + "x" +
+                             std::to_string(srcH) + " dst " + std::to_string(dstW) + "x" + std::to_string(dstH);
+    for (const Variant& v : kVariants)
+      ExpectPathsAgree(v, src, srcW, srcH, background, dstW, dstH, cx, cy, sx, sy, f, what);
+  }
+}
+
+TEST(ScaleKernelsTest, BilinearPathsAgreeOnEdgeGeometries) {
+  // Block widths around the eight-pixel step, steps whose columns just fit
+  // one load or just do not, sources too narrow for one, clipping on every
+  // side, and a destination wider than one block of columns.
+  struct Case {
+    const char* what;
+    int srcW, srcH, dstW, dstH;
+    float cx, cy, sx, sy;
+  };
+  const Case cases[] = {
+      {"2 columns", 2, 3, 9, 5, 4.5f, 2.5f, 1.0f, 1.0f},
+      {"7 columns", 7, 3, 9, 5, 4.5f, 2.5f, 1.0f, 1.0f},
+      {"8 columns", 8, 3, 9, 5, 4.5f, 2.5f, 1.0f, 1.0f},
+      {"9 columns", 9, 3, 13, 5, 6.5f, 2.5f, 1.0f, 1.0f},
+      {"17 columns", 17, 4, 21, 6, 10.5f, 3.0f, 1.0f, 1.0f},
+      {"tail of 1 after 2 steps", 34, 5, 40, 8, 20.0f, 4.0f, 0.5f, 1.3f},
+      {"reduction 6/7", 70, 9, 64, 12, 32.0f, 6.0f, 6.0f / 7.0f, 0.9f},
+      {"reduction just past 6/7", 70, 9, 64, 12, 32.0f, 6.0f, 0.855f, 0.9f},
+      {"reduction 1/3", 300, 30, 120, 12, 60.0f, 6.0f, 1.0f / 3.0f, 0.3f},
+      {"source 3 wide, enlarged", 3, 2, 40, 10, 20.0f, 5.0f, 11.0f, 4.0f},
+      {"source 6 wide, enlarged", 6, 2, 40, 10, 20.0f, 5.0f, 6.0f, 4.0f},
+      {"clipped left and top", 64, 32, 50, 20, 5.0f, 3.0f, 1.7f, 1.4f},
+      {"clipped right and bottom", 64, 32, 50, 20, 45.0f, 18.0f, 1.7f, 1.4f},
+      {"clipped on all sides", 64, 32, 37, 13, 18.0f, 6.0f, 2.3f, 2.1f},
+      {"screen stretch", 512, 256, 640, 320, 320.0f, 160.0f, 640.0f / 513.0f, 320.0f / 257.0f},
+      {"wider than a block", 400, 8, 1500, 12, 750.0f, 6.0f, 1500.0f / 403.0f, 1.5f},
+  };
+  PathGuard guard;
+  std::mt19937 rng(8);
+  for (const Case& c : cases) {
+    const std::vector<uint32_t> src = RandomWords(rng, static_cast<size_t>((c.srcH + 1) * c.srcW + 1));
+    const std::vector<uint32_t> background = RandomWords(rng, static_cast<size_t>(c.dstW) * c.dstH);
+    TKSurface drawn(c.dstW, c.dstH);
+    std::copy(background.begin(), background.end(), drawn.Pixels());
+    drawn.StretchBilinear(src.data(), c.srcW, c.srcH, c.cx, c.cy, c.sx, c.sy);
+    ASSERT_FALSE(std::equal(background.begin(), background.end(), drawn.Pixels())) << c.what << " draws nothing";
     for (const Variant& v : kVariants) {
-      TKSurface plain(dstW, dstH);
-      TKSurface packed(dstW, dstH);
-      std::copy(background.begin(), background.end(), plain.Pixels());
-      std::copy(background.begin(), background.end(), packed.Pixels());
-      SetPlainKernels(true);
-      Call(plain, v, src.data(), srcW, srcH, cx, cy, sx, sy, f);
-      SetPlainKernels(false);
-      Call(packed, v, src.data(), srcW, srcH, cx, cy, sx, sy, f);
-      ASSERT_TRUE(std::equal(plain.Pixels(), plain.Pixels() + plain.PixelCount(), packed.Pixels()))
-          << v.name << " trial " << trial << " src " << srcW << "x" << srcH << " dst " << dstW << "x" << dstH;
+      if (std::string(v.name).find("Bilinear") == std::string::npos) continue;
+      for (const uint32_t f : {0u, 77u, 255u})
+        ExpectPathsAgree(v, src, c.srcW, c.srcH, background, c.dstW, c.dstH, c.cx, c.cy, c.sx, c.sy, f, c.what);
     }
+  }
+}
+
+TEST(ScaleKernelsTest, BilinearPathsAgreeOnExtremeChannels) {
+  // All-255 and all-0 neighbours with every fraction pair: the largest
+  // weighted sums (the 16-bit limit) and the combines' saturation.
+  PathGuard guard;
+  const int srcW = 16, srcH = 16;
+  std::vector<uint32_t> src(static_cast<size_t>((srcH + 1) * srcW + 1));
+  for (size_t i = 0; i < src.size(); ++i) src[i] = ((i / 3 + i / srcW) % 2) ? 0xFFFFFFFFu : (i % 5 ? 0u : 0x00FF00FFu);
+  std::vector<uint32_t> background(static_cast<size_t>(253) * 61);
+  for (size_t i = 0; i < background.size(); ++i) background[i] = (i % 3) ? 0xFFFFFFFFu : 0x01FE7F80u;
+  for (const Variant& v : kVariants) {
+    if (std::string(v.name).find("Bilinear") == std::string::npos) continue;
+    ExpectPathsAgree(v, src, srcW, srcH, background, 253, 61, 126.5f, 30.5f, 253.0f / 17.0f, 61.0f / 17.0f, 3,
+                     "extremes");
   }
 }
 

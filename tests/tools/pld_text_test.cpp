@@ -404,6 +404,38 @@ TEST(TextForm, AReadFailureIsAProblem) {
   EXPECT_EQ(problems[0], "LibDemo : Cannot retrieve ClassDesc of effect \"NoSuchEffect\" ");
 }
 
+// Damaged scripts (cut short, bytes changed) are read as the engine reads
+// them: either decompiling fails with the engine's message, or the text it
+// gives compiles again. Fixed seed.
+TEST(TextForm, DamagedScriptsGiveTextThatCompiles) {
+  const Bytes showcase = tools_test::ReadFile(std::string(TK_SOURCE_DIR) + "/examples/showcase/vo.pld");
+  ASSERT_GT(showcase.size(), 1000u);
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  int decompiled = 0;
+  for (int i = 0; i < 400; ++i) {
+    Bytes damaged = showcase;
+    if (i % 2 == 0) {
+      damaged.resize(next() % showcase.size());
+    } else {
+      for (int k = 0; k < 3; ++k) damaged[next() % damaged.size()] = static_cast<uint8_t>(next());
+    }
+    std::string text;
+    std::vector<std::string> problems, warnings;
+    if (!pld::Decompile(damaged, &text, &problems, &warnings)) {
+      EXPECT_FALSE(problems.empty()) << i;
+      continue;
+    }
+    ++decompiled;
+    Bytes again;
+    EXPECT_TRUE(pld::Compile(text, "t", &again, &problems, &warnings)) << i << ": " << problems[0];
+  }
+  EXPECT_GT(decompiled, 200);
+}
+
 // ---- compile errors ----------------------------------------------------------------
 
 struct ErrorCase {
