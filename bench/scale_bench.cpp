@@ -4,7 +4,9 @@
 // in place of the eight-pixel one), next to pixman scaling the same pictures
 // and to a plain copy of the frame. After the usual table the run prints the
 // ratios (ours / peer) with their targets. Times vary with the machine's
-// load: --benchmark_repetitions=5 compares medians.
+// load, so by default every case runs five times, the cases interleaved in
+// random order, and the ratios compare medians; flags given on the command
+// line override these defaults.
 
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -181,7 +183,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   for (const Entry& e : kEntries) benchmark::RegisterBenchmark(e.name, e.fn);
-  benchmark::Initialize(&argc, argv);
+  // The defaults first: a later flag of the same name wins.
+  std::vector<char*> args = {argv[0]};
+  char repetitions[] = "--benchmark_repetitions=5";
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  char minTime[] = "--benchmark_min_time=0.2s";
+  args.insert(args.end(), {repetitions, interleave, minTime});
+  args.insert(args.end(), argv + 1, argv + argc);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 

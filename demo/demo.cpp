@@ -25,6 +25,20 @@ int FirstContaining(const List& list, float t, TimeOf timeOf) {
   return -1;
 }
 
+// One item per call, so the loading screen can redraw: initialises item
+// *index with `init` and moves on; past the end (or at a negative index)
+// marks the list done.
+template <typename List, typename Init>
+int InitNext(List& list, int32_t* index, uint8_t* done, Init init) {
+  if (*index >= 0 && static_cast<size_t>(*index) < list.size()) {
+    const int r = init(*list[static_cast<size_t>(*index)]);
+    if (r != 0) return r;
+    *index += 1;
+  }
+  if (*index < 0 || static_cast<size_t>(*index) >= list.size()) *done = 1;
+  return 0;
+}
+
 }  // namespace
 
 CDemo::CDemo() = default;
@@ -137,32 +151,17 @@ int CDemo::InitStep(CRenderDevice* device, LoadProgress* progress) {
     return kOk;
   }
 
-  // One part (or transition) per call, so the loading screen can redraw.
-  auto partStep = [](std::vector<std::unique_ptr<CPart>>& parts, CRenderDevice* target, int32_t* index,
-                     uint8_t* done) {
-    if (*index >= 0 && static_cast<size_t>(*index) < parts.size()) {
-      const int r = parts[static_cast<size_t>(*index)]->Init(target);
-      if (r != 0) return r;
-      *index += 1;
-    }
-    if (*index < 0 || static_cast<size_t>(*index) >= parts.size()) *done = 1;
-    return 0;
-  };
+  if (!progress->visual1Done)
+    return InitNext(visual1_, &progress->visual1Index, &progress->visual1Done,
+                    [this](CPart& part) { return part.Init(visual1Device_); });
 
-  if (!progress->visual1Done) return partStep(visual1_, visual1Device_, &progress->visual1Index, &progress->visual1Done);
+  if (!progress->transitionsDone)
+    return InitNext(transitions_, &progress->transitionIndex, &progress->transitionsDone,
+                    [this](CTransition& transition) { return transition.InitDevices(visual1Device_, visual2Device_); });
 
-  if (!progress->transitionsDone) {
-    int32_t& index = progress->transitionIndex;
-    if (index >= 0 && static_cast<size_t>(index) < transitions_.size()) {
-      const int r = transitions_[static_cast<size_t>(index)]->InitDevices(visual1Device_, visual2Device_);
-      if (r != 0) return r;
-      index += 1;
-    }
-    if (index < 0 || static_cast<size_t>(index) >= transitions_.size()) progress->transitionsDone = 1;
-    return kOk;
-  }
-
-  if (!progress->visual2Done) return partStep(visual2_, visual2Device_, &progress->visual2Index, &progress->visual2Done);
+  if (!progress->visual2Done)
+    return InitNext(visual2_, &progress->visual2Index, &progress->visual2Done,
+                    [this](CPart& part) { return part.Init(visual2Device_); });
 
   if (!progress->audioDone) {
     for (const auto& music : musicParts_) {

@@ -53,25 +53,26 @@ int CPart::Save(FileSaver& saver) {
   return 0;
 }
 
-int CPart::Init(CRenderDevice* partDevice) {
+namespace {
+
+// Takes the device and hands it to every layer through `step` (Init or
+// Attach), stopping at the first failure.
+int GiveDevice(CRenderDevice* partDevice, CRenderDevice*& device, const std::vector<std::unique_ptr<CLayer>>& layers,
+               int (CLayer::*step)(CRenderDevice*)) {
   if (!partDevice) return 1;
   device = partDevice;
   for (const auto& layer : layers) {
-    const int r = layer->Init(partDevice);
+    const int r = ((*layer).*step)(partDevice);
     if (r != 0) return r;
   }
   return 0;
 }
 
-int CPart::Attach(CRenderDevice* partDevice) {
-  if (!partDevice) return 1;
-  device = partDevice;
-  for (const auto& layer : layers) {
-    const int r = layer->Attach(partDevice);
-    if (r != 0) return r;
-  }
-  return 0;
-}
+}  // namespace
+
+int CPart::Init(CRenderDevice* partDevice) { return GiveDevice(partDevice, device, layers, &CLayer::Init); }
+
+int CPart::Attach(CRenderDevice* partDevice) { return GiveDevice(partDevice, device, layers, &CLayer::Attach); }
 
 void CPart::Render() {
   for (const auto& layer : layers) layer->Render(time);

@@ -53,6 +53,33 @@ inline int64_t DivTrunc(int64_t a, int64_t b) {
   return static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
 }
 
+// x / d truncated towards zero for 1 <= d <= kQuotientDivisors without a
+// divide instruction: |x| * m >> 42 with m = floor(2^42 / d) + 1 is the
+// exact quotient of |x| <= 2^31 (the error |x| * (m d - 2^42) <= |x| d stays
+// below 2^42).
+constexpr int kQuotientDivisors = 1024;
+struct QuotientTable {
+  uint64_t magic[kQuotientDivisors + 1] = {};
+  constexpr QuotientTable() {
+    for (int d = 1; d <= kQuotientDivisors; ++d) magic[d] = (uint64_t{1} << 42) / static_cast<uint64_t>(d) + 1;
+  }
+};
+inline constexpr QuotientTable kQuotients{};
+
+inline int32_t DivSmall(int32_t x, int32_t d) {
+  const uint32_t magnitude = x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
+  const uint32_t q =
+      static_cast<uint32_t>((static_cast<unsigned __int128>(magnitude) * kQuotients.magic[d]) >> 42);
+  return static_cast<int32_t>(x < 0 ? 0u - q : q);
+}
+
+// The same for any positive d: the table for the usual run lengths, the
+// division beyond.
+inline int32_t DivByCount(int32_t x, int32_t d) {
+  if (d <= kQuotientDivisors) return DivSmall(x, d);
+  return static_cast<int32_t>(x / d);
+}
+
 // ceil of a 16.16 value as a whole number: (v + 0xFFFF) >> 16.
 inline int32_t Ceil16(int32_t v) { return static_cast<int32_t>((static_cast<int64_t>(v) + 0xFFFF) >> 16); }
 

@@ -93,8 +93,8 @@ void PerspectiveIntSpanT(const CRenderDevice& device, const SpanBlock* blocks, i
         run = remaining;
         PerspectiveDivide(WrapAdd(A, Times(dA, run)), WrapAdd(B, Times(dB, run)), Z + dzp * static_cast<uint32_t>(run),
                           &nu, &nv);
-        du = WrapSub(nu, u) / run;
-        dv = WrapSub(nv, v) / run;
+        du = DivSmall(WrapSub(nu, u), run);
+        dv = DivSmall(WrapSub(nv, v), run);
       }
       remaining -= run;
       uint64_t U = t.ShiftU(u), V = t.ShiftV(v);
@@ -150,8 +150,8 @@ void PerspectiveFloatSpanT(const CRenderDevice& device, const SpanBlock* blocks,
         const float wk = 1.0f / (w + k * dw);
         nu = RoundToInt32((uw + k * duw) * wk * 16777216.0f);
         nv = RoundToInt32((vw + k * dvw) * wk * 16777216.0f);
-        du = WrapSub(nu, u) / run;
-        dv = WrapSub(nv, v) / run;
+        du = DivSmall(WrapSub(nu, u), run);
+        dv = DivSmall(WrapSub(nv, v), run);
       }
       remaining -= run;
       uint64_t U = t.ShiftU(u), V = t.ShiftV(v);  // 8.24 shifted left by lw, lh

@@ -32,12 +32,14 @@ int ClipTriangle(const CRenderDevice& d, const RenderVertex& a, const RenderVert
   for (int plane = 0; plane < 5; ++plane) {
     if (n < 3) return 0;
     const float* P = d.clipPlanes[plane];
-    bool any = false;
+    bool any = false, all = true;
     for (int i = 0; i < n; ++i) {
       e[i] = P[0] * src[i].cx + P[1] * src[i].cy + P[2] * src[i].cz + P[3];
       any |= e[i] >= 0.0f;
+      all &= e[i] >= 0.0f;
     }
     if (!any) return 0;
+    if (all) continue;  // the pass would copy the polygon unchanged
     int m = 0;
     for (int i = 0; i < n; ++i) {
       const int j = i + 1 == n ? 0 : i + 1;
@@ -222,7 +224,7 @@ void SetupPerspectiveInt(const CRenderDevice& device, const FixedVertex* t, Span
     block.count = count;
     int32_t start[3], step[3];
     for (int k = 0; k < 3; ++k) {
-      step[k] = static_cast<int32_t>(DivTrunc(WrapSub(right.v[k], left.v[k]), count));
+      step[k] = DivByCount(WrapSub(right.v[k], left.v[k]), count);
       start[k] = WrapAdd(left.v[k], static_cast<int32_t>((static_cast<int64_t>(step[k]) * 0xFFFF) >> 16));
     }
     block.z = static_cast<uint32_t>(start[0]);

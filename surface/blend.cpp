@@ -71,17 +71,43 @@ inline __m128i AlphaPacked(__m128i d, __m128i s) {
   return _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
 }
 
+// Built for AVX2; run only where HasAvx2().
+#define TK_AVX2 __attribute__((target("avx2")))
+
+// The two saturating combines, per channel and packed: add and subtract
+// share every row loop below.
+struct SatAdd {
+  static uint32_t One(uint32_t a, uint32_t b) { return std::min(a + b, 255u); }
+  static __m128i Four(__m128i d, __m128i s) { return _mm_adds_epu8(d, s); }
+  TK_AVX2 static __m256i Eight(__m256i d, __m256i s) { return _mm256_adds_epu8(d, s); }
+};
+struct SatSub {
+  static uint32_t One(uint32_t a, uint32_t b) { return a > b ? a - b : 0u; }
+  static __m128i Four(__m128i d, __m128i s) { return _mm_subs_epu8(d, s); }
+  TK_AVX2 static __m256i Eight(__m256i d, __m256i s) { return _mm256_subs_epu8(d, s); }
+};
+
+// sat(d op s).
+template <class Sat>
+void SatRowPlain(uint32_t* d, const uint32_t* s, int n) {
+  for (int i = 0; i < n; ++i) d[i] = PerChannel(d[i], s[i], [](uint32_t a, uint32_t b) { return Sat::One(a, b); });
+}
+
+// sat(d op ((s*f) >> 8)), the product kept to 16 bits.
+template <class Sat>
+void SatScaledRowPlain(uint32_t* d, const uint32_t* s, int n, uint32_t factor) {
+  const uint32_t f = factor & 0xFFFF;
+  for (int i = 0; i < n; ++i)
+    d[i] = PerChannel(d[i], s[i], [f](uint32_t a, uint32_t b) { return Sat::One(a, ((b * f) & 0xFFFF) >> 8); });
+}
+
 }  // namespace
 
 // --- plain per-channel rows ------------------------------------------------------
 
-void AddRowPlain(uint32_t* d, const uint32_t* s, int n) {
-  for (int i = 0; i < n; ++i) d[i] = PerChannel(d[i], s[i], [](uint32_t a, uint32_t b) { return std::min(a + b, 255u); });
-}
+void AddRowPlain(uint32_t* d, const uint32_t* s, int n) { SatRowPlain<SatAdd>(d, s, n); }
 
-void SubRowPlain(uint32_t* d, const uint32_t* s, int n) {
-  for (int i = 0; i < n; ++i) d[i] = PerChannel(d[i], s[i], [](uint32_t a, uint32_t b) { return a > b ? a - b : 0u; });
-}
+void SubRowPlain(uint32_t* d, const uint32_t* s, int n) { SatRowPlain<SatSub>(d, s, n); }
 
 void MixRowPlain(uint32_t* d, const uint32_t* s, int n, uint32_t factor) {
   const uint32_t f = factor & 0xFFFF;
@@ -91,18 +117,11 @@ void MixRowPlain(uint32_t* d, const uint32_t* s, int n, uint32_t factor) {
 }
 
 void AddScaledRowPlain(uint32_t* d, const uint32_t* s, int n, uint32_t factor) {
-  const uint32_t f = factor & 0xFFFF;
-  for (int i = 0; i < n; ++i)
-    d[i] = PerChannel(d[i], s[i], [f](uint32_t a, uint32_t b) { return std::min(a + (((b * f) & 0xFFFF) >> 8), 255u); });
+  SatScaledRowPlain<SatAdd>(d, s, n, factor);
 }
 
 void SubScaledRowPlain(uint32_t* d, const uint32_t* s, int n, uint32_t factor) {
-  const uint32_t f = factor & 0xFFFF;
-  for (int i = 0; i < n; ++i)
-    d[i] = PerChannel(d[i], s[i], [f](uint32_t a, uint32_t b) {
-      const uint32_t t = ((b * f) & 0xFFFF) >> 8;
-      return a > t ? a - t : 0u;
-    });
+  SatScaledRowPlain<SatSub>(d, s, n, factor);
 }
 
 void AlphaRowPlain(uint32_t* d, const uint32_t* s, int n) {
@@ -125,24 +144,15 @@ void CopyRowPlain(uint32_t* d, const uint32_t* s, int n) {
 
 namespace {
 
-void AddRowPacked(uint32_t* d, const uint32_t* s, int n) {
+template <class Sat>
+void SatRowPacked(uint32_t* d, const uint32_t* s, int n) {
   int i = 0;
   for (; i + 8 <= n; i += 8) {
-    Store(d + i, _mm_adds_epu8(Load(d + i), Load(s + i)));
-    Store(d + i + 4, _mm_adds_epu8(Load(d + i + 4), Load(s + i + 4)));
+    Store(d + i, Sat::Four(Load(d + i), Load(s + i)));
+    Store(d + i + 4, Sat::Four(Load(d + i + 4), Load(s + i + 4)));
   }
-  for (; i + 4 <= n; i += 4) Store(d + i, _mm_adds_epu8(Load(d + i), Load(s + i)));
-  AddRowPlain(d + i, s + i, n - i);
-}
-
-void SubRowPacked(uint32_t* d, const uint32_t* s, int n) {
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    Store(d + i, _mm_subs_epu8(Load(d + i), Load(s + i)));
-    Store(d + i + 4, _mm_subs_epu8(Load(d + i + 4), Load(s + i + 4)));
-  }
-  for (; i + 4 <= n; i += 4) Store(d + i, _mm_subs_epu8(Load(d + i), Load(s + i)));
-  SubRowPlain(d + i, s + i, n - i);
+  for (; i + 4 <= n; i += 4) Store(d + i, Sat::Four(Load(d + i), Load(s + i)));
+  SatRowPlain<Sat>(d + i, s + i, n - i);
 }
 
 void MixRowPacked(uint32_t* d, const uint32_t* s, int n, uint32_t factor) {
@@ -154,18 +164,12 @@ void MixRowPacked(uint32_t* d, const uint32_t* s, int n, uint32_t factor) {
   MixRowPlain(d + i, s + i, n - i, factor);
 }
 
-void AddScaledRowPacked(uint32_t* d, const uint32_t* s, int n, uint32_t factor) {
+template <class Sat>
+void SatScaledRowPacked(uint32_t* d, const uint32_t* s, int n, uint32_t factor) {
   const __m128i f = _mm_set1_epi16(static_cast<int16_t>(factor & 0xFFFF));
   int i = 0;
-  for (; i + 4 <= n; i += 4) Store(d + i, _mm_adds_epu8(Load(d + i), ScalePacked(Load(s + i), f)));
-  AddScaledRowPlain(d + i, s + i, n - i, factor);
-}
-
-void SubScaledRowPacked(uint32_t* d, const uint32_t* s, int n, uint32_t factor) {
-  const __m128i f = _mm_set1_epi16(static_cast<int16_t>(factor & 0xFFFF));
-  int i = 0;
-  for (; i + 4 <= n; i += 4) Store(d + i, _mm_subs_epu8(Load(d + i), ScalePacked(Load(s + i), f)));
-  SubScaledRowPlain(d + i, s + i, n - i, factor);
+  for (; i + 4 <= n; i += 4) Store(d + i, Sat::Four(Load(d + i), ScalePacked(Load(s + i), f)));
+  SatScaledRowPlain<Sat>(d + i, s + i, n - i, factor);
 }
 
 void AlphaRowPacked(uint32_t* d, const uint32_t* s, int n) {
@@ -184,8 +188,6 @@ void CopyRowPacked(uint32_t* d, const uint32_t* s, int n) {
 // Unpacking and packing work within each 128-bit half, so pixel order holds.
 
 namespace {
-
-#define TK_AVX2 __attribute__((target("avx2")))
 
 TK_AVX2 inline __m256i Load8(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 TK_AVX2 inline void Store8(uint32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
@@ -223,16 +225,11 @@ TK_AVX2 inline __m256i AlphaPacked8(__m256i d, __m256i s) {
   return _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
 }
 
-TK_AVX2 void AddRowAvx2(uint32_t* d, const uint32_t* s, int n) {
+template <class Sat>
+TK_AVX2 void SatRowAvx2(uint32_t* d, const uint32_t* s, int n) {
   int i = 0;
-  for (; i + 8 <= n; i += 8) Store8(d + i, _mm256_adds_epu8(Load8(d + i), Load8(s + i)));
-  AddRowPacked(d + i, s + i, n - i);
-}
-
-TK_AVX2 void SubRowAvx2(uint32_t* d, const uint32_t* s, int n) {
-  int i = 0;
-  for (; i + 8 <= n; i += 8) Store8(d + i, _mm256_subs_epu8(Load8(d + i), Load8(s + i)));
-  SubRowPacked(d + i, s + i, n - i);
+  for (; i + 8 <= n; i += 8) Store8(d + i, Sat::Eight(Load8(d + i), Load8(s + i)));
+  SatRowPacked<Sat>(d + i, s + i, n - i);
 }
 
 TK_AVX2 void MixRowAvx2(uint32_t* d, const uint32_t* s, int n, uint32_t factor) {
@@ -244,18 +241,12 @@ TK_AVX2 void MixRowAvx2(uint32_t* d, const uint32_t* s, int n, uint32_t factor) 
   MixRowPacked(d + i, s + i, n - i, factor);
 }
 
-TK_AVX2 void AddScaledRowAvx2(uint32_t* d, const uint32_t* s, int n, uint32_t factor) {
+template <class Sat>
+TK_AVX2 void SatScaledRowAvx2(uint32_t* d, const uint32_t* s, int n, uint32_t factor) {
   const __m256i f = _mm256_set1_epi16(static_cast<int16_t>(factor & 0xFFFF));
   int i = 0;
-  for (; i + 8 <= n; i += 8) Store8(d + i, _mm256_adds_epu8(Load8(d + i), ScalePacked8(Load8(s + i), f)));
-  AddScaledRowPacked(d + i, s + i, n - i, factor);
-}
-
-TK_AVX2 void SubScaledRowAvx2(uint32_t* d, const uint32_t* s, int n, uint32_t factor) {
-  const __m256i f = _mm256_set1_epi16(static_cast<int16_t>(factor & 0xFFFF));
-  int i = 0;
-  for (; i + 8 <= n; i += 8) Store8(d + i, _mm256_subs_epu8(Load8(d + i), ScalePacked8(Load8(s + i), f)));
-  SubScaledRowPacked(d + i, s + i, n - i, factor);
+  for (; i + 8 <= n; i += 8) Store8(d + i, Sat::Eight(Load8(d + i), ScalePacked8(Load8(s + i), f)));
+  SatScaledRowPacked<Sat>(d + i, s + i, n - i, factor);
 }
 
 TK_AVX2 void AlphaRowAvx2(uint32_t* d, const uint32_t* s, int n) {
@@ -278,12 +269,13 @@ RowKernels PlainKernels() {
 }
 
 RowKernels Sse2Kernels() {
-  return {AddRowPacked,       SubRowPacked,   MixRowPacked, AddScaledRowPacked,
-          SubScaledRowPacked, AlphaRowPacked, CopyRowPacked};
+  return {SatRowPacked<SatAdd>,       SatRowPacked<SatSub>, MixRowPacked, SatScaledRowPacked<SatAdd>,
+          SatScaledRowPacked<SatSub>, AlphaRowPacked,       CopyRowPacked};
 }
 
 RowKernels Avx2Kernels() {
-  return {AddRowAvx2, SubRowAvx2, MixRowAvx2, AddScaledRowAvx2, SubScaledRowAvx2, AlphaRowAvx2, CopyRowPacked};
+  return {SatRowAvx2<SatAdd>,       SatRowAvx2<SatSub>, MixRowAvx2,   SatScaledRowAvx2<SatAdd>,
+          SatScaledRowAvx2<SatSub>, AlphaRowAvx2,       CopyRowPacked};
 }
 
 RowKernels Kernels() {

@@ -385,9 +385,18 @@ bool WideBilinear(TKSurface& dst, const uint32_t* source, int srcW, int srcH, co
     combine = BilinearCombine::kAddScaled;
   else
     return false;
-  const BilinearBlock block{source,    srcW,        srcH,        DestinationRow(dst, span, 0),
-                            dst.width, span.columns, span.rows,   span.uStart,
-                            span.vStart, span.du,    span.dv,     w.f};
+  const BilinearBlock block{.source = source,
+                            .srcW = srcW,
+                            .srcH = srcH,
+                            .dest = DestinationRow(dst, span, 0),
+                            .destPitch = dst.width,
+                            .columns = span.columns,
+                            .rows = span.rows,
+                            .uStart = span.uStart,
+                            .vStart = span.vStart,
+                            .du = span.du,
+                            .dv = span.dv,
+                            .factor = w.f};
   return StretchBilinearWide(combine, block);
 }
 

@@ -11,10 +11,11 @@
 // whose sum is 256 * (green sum) + (blue sum) modulo 65536.
 //
 // Every row steps through the same source columns, so their indices and
-// fractions are worked out once per block of columns. When the eight columns
-// of a step lie within seven source pixels (any enlargement, and reductions
-// down to about 0.86), one unaligned load per source row and a permute pick
-// the four neighbours; otherwise they are loaded pair by pair.
+// fractions are worked out once per block of columns. The eight columns of a
+// step and their right neighbours are picked by permutes from one unaligned
+// load per source row when they lie within eight source pixels (enlargements
+// above about 7/6), from two loads when they lie within sixteen (down to
+// about half size, 1:1 included), and are otherwise loaded pair by pair.
 
 #include "surface/scale_bilinear_simd.h"
 
@@ -39,8 +40,13 @@ struct ColumnTable {
   alignas(32) uint32_t fu8[kBlockColumns];  // fu << 8 in both 16-bit halves
   alignas(32) uint32_t gu8[kBlockColumns];  // (255 - fu) << 8 likewise
   int32_t start[kBlockColumns / kStep];     // first source column loaded for the step
-  bool near[kBlockColumns / kStep];         // the step's columns lie in start .. start + 6
+  uint8_t reach[kBlockColumns / kStep];     // kOneLoad, kTwoLoads or kPairs
 };
+
+// How the neighbours of a step are read.
+constexpr uint8_t kOneLoad = 0;   // columns in start .. start + 6, one load of 8
+constexpr uint8_t kTwoLoads = 1;  // columns in start .. start + 14, two loads of 8
+constexpr uint8_t kPairs = 2;     // one load of two pixels per column
 
 // Columns first .. first + n - 1 of the block; the last step is padded with
 // copies of the last column, so it reads nothing the real columns do not.
@@ -65,9 +71,14 @@ void BuildColumns(const BilinearBlock& b, int32_t first, int32_t n, ColumnTable*
       low = std::min(low, column);
       high = std::max(high, column);
     }
-    const int32_t start = high - 6;  // the load covers start .. high + 1
+    // The loads end at high + 1, the last pixel the columns read.
+    int32_t start = high - 6;
+    t->reach[s] = kOneLoad;
+    if (start < 0 || low < start) {
+      start = high - 14;
+      t->reach[s] = start >= 0 && low >= start ? kTwoLoads : kPairs;
+    }
     t->start[s] = start;
-    t->near[s] = start >= 0 && low >= start;
     for (int32_t k = 0; k < kStep; ++k) {
       t->rel[s * kStep + k] = index[k] - start;
       t->rel1[s * kStep + k] = index[k] - start + 1;
@@ -111,15 +122,23 @@ TK_AVX2_INLINE __m256i Combine(__m256i s, __m256i d, const Factors& w) {
   }
 }
 
-// The two horizontal neighbours of eight samples on one source row, picked
-// from one load when the step is near, else loaded pair by pair.
+// The two horizontal neighbours of eight samples on one source row.
 struct Neighbours {
   __m256i left, right;
 };
 
-TK_AVX2_INLINE Neighbours NearPair(const uint32_t* row, int32_t start, __m256i rel, __m256i rel1) {
+TK_AVX2_INLINE Neighbours OneLoad(const uint32_t* row, int32_t start, __m256i rel, __m256i rel1) {
   const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + start));
   return {_mm256_permutevar8x32_epi32(pixels, rel), _mm256_permutevar8x32_epi32(pixels, rel1)};
+}
+
+// The permutes use the low three bits of rel; the masks (rel > 7) pick the second load.
+TK_AVX2_INLINE Neighbours TwoLoads(const uint32_t* row, int32_t start, __m256i rel, __m256i rel1, __m256i second,
+                                   __m256i second1) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + start));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + start + 8));
+  return {_mm256_blendv_epi8(_mm256_permutevar8x32_epi32(a, rel), _mm256_permutevar8x32_epi32(b, rel), second),
+          _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(a, rel1), _mm256_permutevar8x32_epi32(b, rel1), second1)};
 }
 
 TK_AVX2_INLINE __m128i TwoPairs(const uint32_t* a, const uint32_t* b) {
@@ -155,11 +174,19 @@ TK_AVX2_INLINE __m256i Sample(const ColumnTable& t, int32_t s, const uint32_t* s
 
   Neighbours upper, lower;
   const int32_t start = t.start[s];
-  if (t.near[s]) {
+  if (t.reach[s] == kOneLoad) {
     const __m256i rel = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.rel + i));
     const __m256i rel1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.rel1 + i));
-    upper = NearPair(src0, start, rel, rel1);
-    lower = NearPair(src1, start, rel, rel1);
+    upper = OneLoad(src0, start, rel, rel1);
+    lower = OneLoad(src1, start, rel, rel1);
+  } else if (t.reach[s] == kTwoLoads) {
+    const __m256i rel = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.rel + i));
+    const __m256i rel1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.rel1 + i));
+    const __m256i seven = _mm256_set1_epi32(7);
+    const __m256i second = _mm256_cmpgt_epi32(rel, seven);
+    const __m256i second1 = _mm256_cmpgt_epi32(rel1, seven);
+    upper = TwoLoads(src0, start, rel, rel1, second, second1);
+    lower = TwoLoads(src1, start, rel, rel1, second, second1);
   } else {
     int32_t index[kStep];
     for (int32_t k = 0; k < kStep; ++k) index[k] = t.rel[i + k] + start;
@@ -173,9 +200,9 @@ TK_AVX2_INLINE __m256i Sample(const ColumnTable& t, int32_t s, const uint32_t* s
   const __m256i high = _mm256_add_epi16(
       _mm256_add_epi16(_mm256_mullo_epi16(High(upper.left), w00), _mm256_mullo_epi16(High(upper.right), w10)),
       _mm256_add_epi16(_mm256_mullo_epi16(High(lower.left), w01), _mm256_mullo_epi16(High(lower.right), w11)));
-  const __m256i whole = _mm256_add_epi16(
-      _mm256_add_epi16(_mm256_mullo_epi16(upper.left, w00), _mm256_mullo_epi16(upper.right, w10)),
-      _mm256_add_epi16(_mm256_mullo_epi16(lower.left, w01), _mm256_mullo_epi16(lower.right, w11)));
+  const __m256i whole =
+      _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(upper.left, w00), _mm256_mullo_epi16(upper.right, w10)),
+                       _mm256_add_epi16(_mm256_mullo_epi16(lower.left, w01), _mm256_mullo_epi16(lower.right, w11)));
   const __m256i low = _mm256_sub_epi16(_mm256_srli_epi16(whole, 8), high);
   return _mm256_blendv_epi8(low, high, _mm256_set1_epi32(0xFF00FF00u));
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "render/raster_setup.h"
@@ -314,3 +315,35 @@ TEST(RasterFill, SteepOneRowEdgeStaysInsideTheRow) {
 }
 
 }  // namespace
+
+// The divide-free quotients of the run steps must equal the truncating
+// division for every divisor and the extreme dividends.
+TEST(RasterArithmetic, RunLengthQuotientIsExact) {
+  std::vector<int32_t> fixed = {0, 1, -1, 15, -15, 16, -16, 17, -17, INT32_MAX, INT32_MIN, INT32_MAX - 1,
+                                INT32_MIN + 1};
+  uint32_t r = 0x9E3779B9u;
+  for (int i = 0; i < 4000; ++i) {
+    r = r * 1664525u + 1013904223u;
+    fixed.push_back(static_cast<int32_t>(r));
+    fixed.push_back(static_cast<int32_t>(r >> (i % 31)));
+  }
+  for (int32_t d = 1; d <= raster::kQuotientDivisors + 100; ++d) {
+    std::vector<int32_t> xs = fixed;
+    // Multiples of d and their neighbours are where a rounded quotient slips.
+    const int64_t stride = std::max<int64_t>(1, (int64_t{1} << 32) / d / 2000);
+    for (int64_t k = INT32_MIN / d; k <= INT32_MAX / d; k += stride)
+      for (int64_t e = -1; e <= 1; ++e) {
+        const int64_t x = k * d + e;
+        if (x >= INT32_MIN && x <= INT32_MAX) xs.push_back(static_cast<int32_t>(x));
+      }
+    for (int64_t e = -1; e <= 1; ++e) {
+      xs.push_back(static_cast<int32_t>(INT32_MAX / d * d + e));
+      xs.push_back(static_cast<int32_t>(INT32_MIN / d * d - e));
+    }
+    for (int32_t x : xs) {
+      const int32_t want = x / d;
+      if (d <= 16) ASSERT_EQ(raster::DivSmall(x, d), want) << x << " / " << d;
+      ASSERT_EQ(raster::DivByCount(x, d), want) << x << " / " << d;
+    }
+  }
+}

@@ -280,9 +280,10 @@ TEST(ScaleKernelsTest, PackedMatchesPlainOnRandomData) {
 }
 
 TEST(ScaleKernelsTest, BilinearPathsAgreeOnEdgeGeometries) {
-  // Block widths around the eight-pixel step, steps whose columns just fit
-  // one load or just do not, sources too narrow for one, clipping on every
-  // side, and a destination wider than one block of columns.
+  // Block widths around the eight-pixel step, scales at which a step's
+  // columns just fit one or two loads or just do not, sources too narrow for
+  // them, clipping on every side, and a destination wider than one block of
+  // columns.
   struct Case {
     const char* what;
     int srcW, srcH, dstW, dstH;
@@ -295,11 +296,15 @@ TEST(ScaleKernelsTest, BilinearPathsAgreeOnEdgeGeometries) {
       {"9 columns", 9, 3, 13, 5, 6.5f, 2.5f, 1.0f, 1.0f},
       {"17 columns", 17, 4, 21, 6, 10.5f, 3.0f, 1.0f, 1.0f},
       {"tail of 1 after 2 steps", 34, 5, 40, 8, 20.0f, 4.0f, 0.5f, 1.3f},
-      {"reduction 6/7", 70, 9, 64, 12, 32.0f, 6.0f, 6.0f / 7.0f, 0.9f},
-      {"reduction just past 6/7", 70, 9, 64, 12, 32.0f, 6.0f, 0.855f, 0.9f},
+      {"enlargement 7/6", 60, 9, 72, 12, 36.0f, 6.0f, 7.0f / 6.0f, 1.1f},
+      {"enlargement just under 7/6", 60, 9, 72, 12, 36.0f, 6.0f, 1.16f, 1.1f},
+      {"1:1", 64, 9, 72, 12, 36.3f, 6.0f, 1.0f, 1.0f},
+      {"reduction 1/2", 140, 20, 72, 12, 36.0f, 6.0f, 0.5f, 0.5f},
+      {"reduction just under 1/2", 140, 20, 72, 12, 36.0f, 6.0f, 0.49f, 0.5f},
       {"reduction 1/3", 300, 30, 120, 12, 60.0f, 6.0f, 1.0f / 3.0f, 0.3f},
       {"source 3 wide, enlarged", 3, 2, 40, 10, 20.0f, 5.0f, 11.0f, 4.0f},
       {"source 6 wide, enlarged", 6, 2, 40, 10, 20.0f, 5.0f, 6.0f, 4.0f},
+      {"source 12 wide, 1:1", 12, 3, 20, 6, 10.0f, 3.0f, 1.0f, 1.0f},
       {"clipped left and top", 64, 32, 50, 20, 5.0f, 3.0f, 1.7f, 1.4f},
       {"clipped right and bottom", 64, 32, 50, 20, 45.0f, 18.0f, 1.7f, 1.4f},
       {"clipped on all sides", 64, 32, 37, 13, 18.0f, 6.0f, 2.3f, 2.1f},
