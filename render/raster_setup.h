@@ -159,19 +159,37 @@ inline int32_t Prestep(int32_t start, int32_t xl, int32_t x, int32_t gradient) {
   return WrapAdd(start, static_cast<int32_t>((sub * gradient) >> 16));
 }
 
-// The runs of one triangle, handed to the span function together (in row
-// order) so the call and its set-up are paid once per batch, not per row.
+// The runs of a list's triangles, handed to the span function together in
+// the order they were made (triangle by triangle, row by row), so the call
+// and its set-up are paid once per batch, not per row or per triangle. The
+// span works through the blocks in order, so every pixel sees the same
+// writes in the same order as one call per run would give.
 class SpanBatch {
  public:
-  static constexpr int kSize = 32;
+  static constexpr int kSize = 64;
   SpanBatch(const CRenderDevice& device, SpanFn span) : device_(device), span_(span) {}
   ~SpanBatch() { Flush(); }
   SpanBatch(const SpanBatch&) = delete;
   SpanBatch& operator=(const SpanBatch&) = delete;
 
+  const CRenderDevice& device() const { return device_; }
+  // Runs for another span function: the ones made so far are drawn first.
+  void Use(SpanFn span) {
+    if (span == span_) return;
+    Flush();
+    span_ = span;
+  }
+
   // The block to fill next; it joins the batch with Keep.
   SpanBlock& Next() { return blocks_[count_]; }
   void Keep() {
+    // The span runs a few triangles later: asking for the run's frame and
+    // depth lines now hides most of their fetch behind the set-ups.
+    const SpanBlock& b = blocks_[count_];
+    Prefetch(b.frame);
+    Prefetch(b.depth);
+    Prefetch(b.frame + (b.count - 1));
+    Prefetch(b.depth + (b.count - 1));
     if (++count_ == kSize) Flush();
   }
   void Flush() {
@@ -180,6 +198,14 @@ class SpanBatch {
   }
 
  private:
+  static void Prefetch(const uint32_t* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p, 1);
+#else
+    (void)p;
+#endif
+  }
+
   const CRenderDevice& device_;
   SpanFn span_;
   int count_ = 0;
@@ -194,12 +220,11 @@ struct AlwaysDraw {
 // families: z and N values on the left edge, per-triangle gradients. Test
 // may veto a scanline after its block is made.
 template <int N, class Test = AlwaysDraw>
-inline void SetupStandard(const CRenderDevice& device, const FixedVertex* t, SpanFn span, uint32_t colour,
-                          Test test = Test()) {
+inline void SetupStandard(SpanBatch& batch, const FixedVertex* t, uint32_t colour, Test test = Test()) {
+  const CRenderDevice& device = batch.device();
   if (!InsideFrame(device, t)) return;
   int32_t gradient[N + 1];
   PlaneGradients<N + 1>(t, gradient);
-  SpanBatch batch(device, span);
   uint32_t* frame = device.frame().pixels;
   uint32_t* depth = const_cast<uint32_t*>(device.depth());
   const size_t width = static_cast<size_t>(device.width);
@@ -219,6 +244,14 @@ inline void SetupStandard(const CRenderDevice& device, const FixedVertex* t, Spa
     }
     if (test(block)) batch.Keep();
   });
+}
+
+// One triangle drawn on its own.
+template <int N, class Test = AlwaysDraw>
+inline void SetupStandard(const CRenderDevice& device, const FixedVertex* t, SpanFn span, uint32_t colour,
+                          Test test = Test()) {
+  SpanBatch batch(device, span);
+  SetupStandard<N>(batch, t, colour, test);
 }
 
 }  // namespace raster

@@ -103,8 +103,8 @@ struct Flat : FamilyBase {
   static constexpr bool kFaceNormal = true;
   static SpanFn Span(const CRenderDevice& d) { return d.span(Slot); }
   static void Project(const CRenderDevice& d, RenderVertex& c, FixedVertex& s) { ProjectXYZ(d, c, s); }
-  static void Setup(const CRenderDevice& d, const FixedVertex* t, SpanFn span, uint32_t colour) {
-    SetupStandard<0>(d, t, span, colour);
+  static void Setup(SpanBatch& b, const FixedVertex* t, uint32_t colour) {
+    SetupStandard<0>(b, t, colour);
   }
 };
 
@@ -118,8 +118,8 @@ struct Gouraud : FamilyBase {
     ProjectXYZ(d, c, s);
     s.v[1] = RoundToInt32(c.level * 65536.0f);  // 8.16
   }
-  static void Setup(const CRenderDevice& d, const FixedVertex* t, SpanFn span, uint32_t) {
-    SetupStandard<1>(d, t, span, 0);
+  static void Setup(SpanBatch& b, const FixedVertex* t, uint32_t) {
+    SetupStandard<1>(b, t, 0);
   }
 };
 
@@ -131,8 +131,8 @@ struct TexturedBase : FamilyBase {
     s.v[1] = To824(c.u);
     s.v[2] = To824(c.v);
   }
-  static void Setup(const CRenderDevice& d, const FixedVertex* t, SpanFn span, uint32_t colour) {
-    SetupStandard<2>(d, t, span, colour);
+  static void Setup(SpanBatch& b, const FixedVertex* t, uint32_t colour) {
+    SetupStandard<2>(b, t, colour);
   }
 };
 
@@ -160,8 +160,8 @@ struct TextureGouraud : FamilyBase {
     s.v[2] = To824(c.u);
     s.v[3] = To824(c.v);
   }
-  static void Setup(const CRenderDevice& d, const FixedVertex* t, SpanFn span, uint32_t) {
-    SetupStandard<3>(d, t, span, 0);
+  static void Setup(SpanBatch& b, const FixedVertex* t, uint32_t) {
+    SetupStandard<3>(b, t, 0);
   }
 };
 
@@ -188,8 +188,8 @@ struct EnvironmentFamily : FamilyBase {
     s.v[3] = To824(c.eu);
     s.v[4] = To824(c.ev);
   }
-  static void Setup(const CRenderDevice& d, const FixedVertex* t, SpanFn span, uint32_t) {
-    SetupStandard<4>(d, t, span, 0);
+  static void Setup(SpanBatch& b, const FixedVertex* t, uint32_t) {
+    SetupStandard<4>(b, t, 0);
   }
 };
 
@@ -199,7 +199,8 @@ struct EnvironmentFamily : FamilyBase {
 // (right - left) / n from left + ((step * 0xFFFF) >> 16). Shaded adds the
 // level (v[3], 8.16) with a per-triangle gradient.
 template <bool Shaded>
-void SetupPerspectiveInt(const CRenderDevice& device, const FixedVertex* t, SpanFn span) {
+void SetupPerspectiveInt(SpanBatch& batch, const FixedVertex* t) {
+  const CRenderDevice& device = batch.device();
   if (!InsideFrame(device, t)) return;
   int32_t levelGradient = 0;
   if constexpr (Shaded) {
@@ -210,7 +211,6 @@ void SetupPerspectiveInt(const CRenderDevice& device, const FixedVertex* t, Span
     }
     PlaneGradients<1>(only, &levelGradient);
   }
-  SpanBatch batch(device, span);
   uint32_t* frame = device.frame().pixels;
   uint32_t* depth = const_cast<uint32_t*>(device.depth());
   const size_t width = static_cast<size_t>(device.width);
@@ -255,14 +255,15 @@ struct PerspectiveInt : FamilyBase {
     s.v[2] = RoundToInt32(c.v * w * 4294967296.0f);                   // v/z x 2^32
     if constexpr (Shaded) s.v[3] = RoundToInt32(c.level * 65535.0f);  // 8.16, a level L indexes L - 1
   }
-  static void Setup(const CRenderDevice& d, const FixedVertex* t, SpanFn span, uint32_t) {
-    SetupPerspectiveInt<Shaded>(d, t, span);
+  static void Setup(SpanBatch& b, const FixedVertex* t, uint32_t) {
+    SetupPerspectiveInt<Shaded>(b, t);
   }
 };
 
 // Floating-point set-up: the edge walk of the fixed-point families in floats,
 // both edges carrying x, w, u/z, v/z.
-void SetupPerspectiveFloat(const CRenderDevice& device, const FloatVertex* t, SpanFn span) {
+void SetupPerspectiveFloat(SpanBatch& batch, const FloatVertex* t) {
+  const CRenderDevice& device = batch.device();
   for (int i = 0; i < 3; ++i) {
     const float cx = ceilf(t[i].x), cy = ceilf(t[i].y);
     if (!(cx >= 0.0f && cx <= static_cast<float>(device.width) && cy >= 0.0f &&
@@ -319,7 +320,6 @@ void SetupPerspectiveFloat(const CRenderDevice& device, const FloatVertex* t, Sp
   uint32_t* frame = device.frame().pixels;
   uint32_t* depth = const_cast<uint32_t*>(device.depth());
   const size_t width = static_cast<size_t>(device.width);
-  SpanBatch batch(device, span);
   int row = static_cast<int>(ceilf(t[top].y));
   for (;;) {
     // Runs stay inside the row whatever rounding did to the edges.
@@ -368,8 +368,8 @@ struct PerspectiveFloat : FamilyBase {
     s.uw = c.u * w;
     s.vw = c.v * w;
   }
-  static void Setup(const CRenderDevice& d, const FloatVertex* t, SpanFn span, uint32_t) {
-    SetupPerspectiveFloat(d, t, span);
+  static void Setup(SpanBatch& b, const FloatVertex* t, uint32_t) {
+    SetupPerspectiveFloat(b, t);
   }
 };
 
@@ -494,6 +494,7 @@ void DrawList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const RenderF
 
   RenderVertex work[2][20];
   Screen screen[12];
+  SpanBatch batch(d, span);
   for (int f = 0; f < faceCount; ++f) {
     const RenderFace& face = faces[f];
     if (!FaceInRange(face, vertexCount)) continue;
@@ -516,7 +517,7 @@ void DrawList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const RenderF
       colour = FaceColour(d, normal);
     if ((outcode[ia] | outcode[ib] | outcode[ic]) == 0) {
       const Screen tri[3] = {screenOf[ia], screenOf[ib], screenOf[ic]};
-      F::Setup(d, tri, span, colour);
+      F::Setup(batch, tri, colour);
       continue;
     }
     const RenderVertex* poly = nullptr;
@@ -526,7 +527,7 @@ void DrawList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const RenderF
     for (int i = 0; i < n; ++i) F::Project(d, clipped[i], screen[i]);
     for (int i = 2; i < n; ++i) {
       const Screen tri[3] = {screen[0], screen[i - 1], screen[i]};
-      F::Setup(d, tri, span, colour);
+      F::Setup(batch, tri, colour);
     }
   }
 }
@@ -600,6 +601,7 @@ void DecalList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const Render
   if (!HasTexture(d.texture1) || !inside) return;
   RenderVertex work[2][20];
   FixedVertex screen[12];
+  SpanBatch batch(d, inside);
   for (int f = 0; f < faceCount; ++f) {
     const RenderFace& face = faces[f];
     if (face.nx == 666.0f || !FaceInRange(face, vertexCount)) continue;
@@ -634,10 +636,13 @@ void DecalList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const Render
         inside3 &= u >= 0 && u <= 0xFFFFFF && v >= 0 && v <= 0xFFFFFF;
       }
       if (allULow || allUHigh || allVLow || allVHigh) continue;
-      if (inside3)
-        SetupStandard<2>(d, tri, inside, 0);
-      else
-        SetupStandard<2>(d, tri, decal, 0, DecalScanTest());
+      if (inside3) {
+        batch.Use(inside);
+        SetupStandard<2>(batch, tri, 0);
+      } else {
+        batch.Use(decal);
+        SetupStandard<2>(batch, tri, 0, DecalScanTest());
+      }
     }
   }
 }

@@ -41,6 +41,7 @@ struct ColumnTable {
   alignas(32) uint32_t gu8[kBlockColumns];  // (255 - fu) << 8 likewise
   int32_t start[kBlockColumns / kStep];     // first source column loaded for the step
   uint8_t reach[kBlockColumns / kStep];     // kOneLoad, kTwoLoads or kPairs
+  uint8_t widest;                           // the largest reach of the block
 };
 
 // How the neighbours of a step are read.
@@ -55,6 +56,7 @@ void BuildColumns(const BilinearBlock& b, int32_t first, int32_t n, ColumnTable*
   uint32_t u = b.uStart + static_cast<uint32_t>(first) * b.du;  // 16.16, wraps like the row loop
   int32_t column = 0;
   uint32_t fu = 0;
+  t->widest = kOneLoad;
   for (int32_t s = 0; s * kStep < n; ++s) {
     int32_t index[kStep];
     int32_t low = INT32_MAX, high = 0;
@@ -79,6 +81,7 @@ void BuildColumns(const BilinearBlock& b, int32_t first, int32_t n, ColumnTable*
       t->reach[s] = start >= 0 && low >= start ? kTwoLoads : kPairs;
     }
     t->start[s] = start;
+    t->widest = std::max(t->widest, t->reach[s]);
     for (int32_t k = 0; k < kStep; ++k) {
       t->rel[s * kStep + k] = index[k] - start;
       t->rel1[s * kStep + k] = index[k] - start + 1;
@@ -146,7 +149,7 @@ TK_AVX2_INLINE __m128i TwoPairs(const uint32_t* a, const uint32_t* b) {
   return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(b)));
 }
 
-TK_AVX2_INLINE Neighbours FarPair(const uint32_t* row, const int32_t* index) {
+TK_AVX2_INLINE Neighbours PairLoads(const uint32_t* row, const int32_t* index) {
   // Pixels 0, 1, 4, 5 and 2, 3, 6, 7: the shuffles below then keep the order.
   const __m256i even = _mm256_inserti128_si256(_mm256_castsi128_si256(TwoPairs(row + index[0], row + index[1])),
                                                TwoPairs(row + index[4], row + index[5]), 1);
@@ -161,7 +164,9 @@ struct RowWeights {
   __m256i fv, gv;
 };
 
-// The filtered sample of the eight columns of step s on one row pair.
+// The filtered sample of the eight columns of step s on one row pair, its
+// neighbours read as kReach says (kPairs: as the step's own reach says).
+template <uint8_t kReach>
 TK_AVX2_INLINE __m256i Sample(const ColumnTable& t, int32_t s, const uint32_t* src0, const uint32_t* src1,
                               const RowWeights& r) {
   const int32_t i = s * kStep;
@@ -174,12 +179,13 @@ TK_AVX2_INLINE __m256i Sample(const ColumnTable& t, int32_t s, const uint32_t* s
 
   Neighbours upper, lower;
   const int32_t start = t.start[s];
-  if (t.reach[s] == kOneLoad) {
+  const uint8_t reach = kReach == kPairs ? t.reach[s] : kReach;
+  if (reach == kOneLoad) {
     const __m256i rel = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.rel + i));
     const __m256i rel1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.rel1 + i));
     upper = OneLoad(src0, start, rel, rel1);
     lower = OneLoad(src1, start, rel, rel1);
-  } else if (t.reach[s] == kTwoLoads) {
+  } else if (reach == kTwoLoads) {
     const __m256i rel = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.rel + i));
     const __m256i rel1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.rel1 + i));
     const __m256i seven = _mm256_set1_epi32(7);
@@ -190,8 +196,8 @@ TK_AVX2_INLINE __m256i Sample(const ColumnTable& t, int32_t s, const uint32_t* s
   } else {
     int32_t index[kStep];
     for (int32_t k = 0; k < kStep; ++k) index[k] = t.rel[i + k] + start;
-    upper = FarPair(src0, index);
-    lower = FarPair(src1, index);
+    upper = PairLoads(src0, index);
+    lower = PairLoads(src1, index);
   }
 
   // Green and alpha from their own lanes; blue and red from the products of
@@ -207,7 +213,7 @@ TK_AVX2_INLINE __m256i Sample(const ColumnTable& t, int32_t s, const uint32_t* s
   return _mm256_blendv_epi8(low, high, _mm256_set1_epi32(0xFF00FF00u));
 }
 
-template <BilinearCombine C>
+template <BilinearCombine C, uint8_t kReach>
 TK_AVX2 void RowsAvx2(const BilinearBlock& b, int32_t first, int32_t n, const ColumnTable& t) {
   const Factors w{_mm256_set1_epi16(static_cast<int16_t>(b.factor)),
                   _mm256_set1_epi16(static_cast<int16_t>(255u - b.factor))};
@@ -227,7 +233,7 @@ TK_AVX2 void RowsAvx2(const BilinearBlock& b, int32_t first, int32_t n, const Co
 
     for (int32_t s = 0; s < whole; ++s) {
       __m256i* o = reinterpret_cast<__m256i*>(out + s * kStep);
-      const __m256i sample = Sample(t, s, src0, src1, r);
+      const __m256i sample = Sample<kReach>(t, s, src0, src1, r);
       if constexpr (C == BilinearCombine::kCopy)
         _mm256_storeu_si256(o, sample);
       else
@@ -235,7 +241,7 @@ TK_AVX2 void RowsAvx2(const BilinearBlock& b, int32_t first, int32_t n, const Co
     }
     if (whole < steps) {
       int* o = reinterpret_cast<int*>(out + whole * kStep);
-      const __m256i sample = Sample(t, whole, src0, src1, r);
+      const __m256i sample = Sample<kReach>(t, whole, src0, src1, r);
       if constexpr (C == BilinearCombine::kCopy)
         _mm256_maskstore_epi32(o, tailMask, sample);
       else
@@ -250,7 +256,11 @@ void RunAvx2(const BilinearBlock& b) {
   for (int32_t first = 0; first < b.columns; first += kBlockColumns) {
     const int32_t n = std::min(kBlockColumns, b.columns - first);
     BuildColumns(b, first, n, &table);
-    RowsAvx2<C>(b, first, n, table);
+    // A block whose steps all read the same way runs without a choice per step.
+    if (table.widest == kOneLoad)
+      RowsAvx2<C, kOneLoad>(b, first, n, table);
+    else
+      RowsAvx2<C, kPairs>(b, first, n, table);
   }
 }
 

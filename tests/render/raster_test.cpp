@@ -342,7 +342,9 @@ TEST(RasterArithmetic, RunLengthQuotientIsExact) {
     }
     for (int32_t x : xs) {
       const int32_t want = x / d;
-      if (d <= 16) ASSERT_EQ(raster::DivSmall(x, d), want) << x << " / " << d;
+      if (d <= 16) {
+        ASSERT_EQ(raster::DivSmall(x, d), want) << x << " / " << d;
+      }
       ASSERT_EQ(raster::DivByCount(x, d), want) << x << " / " << d;
     }
   }
