@@ -166,7 +166,7 @@ inline int32_t Prestep(int32_t start, int32_t xl, int32_t x, int32_t gradient) {
 // writes in the same order as one call per run would give.
 class SpanBatch {
  public:
-  static constexpr int kSize = 64;
+  static constexpr int kSize = 32;
   SpanBatch(const CRenderDevice& device, SpanFn span) : device_(device), span_(span) {}
   ~SpanBatch() { Flush(); }
   SpanBatch(const SpanBatch&) = delete;
@@ -180,18 +180,36 @@ class SpanBatch {
     span_ = span;
   }
 
-  // The block to fill next; it joins the batch with Keep.
-  SpanBlock& Next() { return blocks_[count_]; }
-  void Keep() {
-    // The span runs a few triangles later: asking for the run's frame and
-    // depth lines now hides most of their fetch behind the set-ups.
-    const SpanBlock& b = blocks_[count_];
-    Prefetch(b.frame);
-    Prefetch(b.depth);
-    Prefetch(b.frame + (b.count - 1));
-    Prefetch(b.depth + (b.count - 1));
-    if (++count_ == kSize) Flush();
-  }
+  // A set-up's view of the batch: Next is the block to fill, Keep adds it.
+  // The fill count lives in a local while the triangle's rows are made, so
+  // the row loop does not go through memory for it. Keep also asks for the
+  // run's frame and depth lines: the span runs a few triangles later, so
+  // most of their fetch hides behind the set-ups.
+  class Writer {
+   public:
+    explicit Writer(SpanBatch& batch) : batch_(batch), count_(batch.count_) {}
+    ~Writer() { batch_.count_ = count_; }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    SpanBlock& Next() { return batch_.blocks_[count_]; }
+    void Keep() {
+      const SpanBlock& b = batch_.blocks_[count_];
+      Prefetch(b.frame);
+      Prefetch(b.depth);
+      Prefetch(b.frame + (b.count - 1));
+      Prefetch(b.depth + (b.count - 1));
+      if (++count_ == kSize) {
+        batch_.count_ = count_;
+        batch_.Flush();
+        count_ = 0;
+      }
+    }
+
+   private:
+    SpanBatch& batch_;
+    int count_;
+  };
+
   void Flush() {
     if (count_ > 0) span_(device_, blocks_, count_);
     count_ = 0;
@@ -229,8 +247,9 @@ inline void SetupStandard(SpanBatch& batch, const FixedVertex* t, uint32_t colou
   uint32_t* depth = const_cast<uint32_t*>(device.depth());
   const size_t width = static_cast<size_t>(device.width);
   EdgeWalker<N + 1, 0> walker(t, device.width);
+  SpanBatch::Writer out(batch);
   walker.Walk([&](int32_t row, int32_t xl, int32_t count, const auto& left, const auto&) {
-    SpanBlock& block = batch.Next();
+    SpanBlock& block = out.Next();
     const size_t offset = static_cast<size_t>(row) * width + static_cast<size_t>(xl);
     block.frame = frame + offset;
     block.depth = depth + offset;
@@ -242,7 +261,7 @@ inline void SetupStandard(SpanBatch& batch, const FixedVertex* t, uint32_t colou
       block.value[i] = Prestep(left.v[i + 1], xl, left.x, gradient[i + 1]);
       block.step[i] = gradient[i + 1];
     }
-    if (test(block)) batch.Keep();
+    if (test(block)) out.Keep();
   });
 }
 

@@ -215,8 +215,9 @@ void SetupPerspectiveInt(SpanBatch& batch, const FixedVertex* t) {
   uint32_t* depth = const_cast<uint32_t*>(device.depth());
   const size_t width = static_cast<size_t>(device.width);
   EdgeWalker<Shaded ? 4 : 3, 3> walker(t, device.width);
+  SpanBatch::Writer out(batch);
   walker.Walk([&](int32_t row, int32_t xl, int32_t count, const auto& left, const auto& right) {
-    SpanBlock& block = batch.Next();
+    SpanBlock& block = out.Next();
     block.colour = 0;
     const size_t offset = static_cast<size_t>(row) * width + static_cast<size_t>(xl);
     block.frame = frame + offset;
@@ -240,7 +241,7 @@ void SetupPerspectiveInt(SpanBatch& batch, const FixedVertex* t) {
       block.value[2] = 0;
       block.step[2] = 0;
     }
-    batch.Keep();
+    out.Keep();
   });
 }
 
@@ -321,13 +322,14 @@ void SetupPerspectiveFloat(SpanBatch& batch, const FloatVertex* t) {
   uint32_t* depth = const_cast<uint32_t*>(device.depth());
   const size_t width = static_cast<size_t>(device.width);
   int row = static_cast<int>(ceilf(t[top].y));
+  SpanBatch::Writer out(batch);
   for (;;) {
     // Runs stay inside the row whatever rounding did to the edges.
     const float cxl = std::max(ceilf(left.x), 0.0f);
     const int xl = static_cast<int>(cxl);
     const int count = static_cast<int>(std::min(ceilf(right.x), static_cast<float>(device.width))) - xl;
     if (count > 0) {
-      SpanBlock& block = batch.Next();
+      SpanBlock& block = out.Next();
       block.colour = 0;
       const float span_dx = right.x - left.x;
       const float pre = cxl - left.x;
@@ -341,7 +343,7 @@ void SetupPerspectiveFloat(SpanBatch& batch, const FloatVertex* t) {
       block.frame = frame + offset;
       block.depth = depth + offset;
       block.count = count;
-      batch.Keep();
+      out.Keep();
     }
     ++row;
     if (--left.remaining > 0)

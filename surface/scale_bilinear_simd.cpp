@@ -203,14 +203,16 @@ TK_AVX2_INLINE __m256i Sample(const ColumnTable& t, int32_t s, const uint32_t* s
   // Green and alpha from their own lanes; blue and red from the products of
   // the whole lanes, whose sum is 256 * (green or alpha sum) + (blue or red
   // sum) modulo 65536: its high byte less the green sum is the blue result.
+  // A byte subtraction gives (blue, -green) per lane; the sign step then
+  // negates the high byte back to green.
   const __m256i high = _mm256_add_epi16(
       _mm256_add_epi16(_mm256_mullo_epi16(High(upper.left), w00), _mm256_mullo_epi16(High(upper.right), w10)),
       _mm256_add_epi16(_mm256_mullo_epi16(High(lower.left), w01), _mm256_mullo_epi16(High(lower.right), w11)));
   const __m256i whole =
       _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(upper.left, w00), _mm256_mullo_epi16(upper.right, w10)),
                        _mm256_add_epi16(_mm256_mullo_epi16(lower.left, w01), _mm256_mullo_epi16(lower.right, w11)));
-  const __m256i low = _mm256_sub_epi16(_mm256_srli_epi16(whole, 8), high);
-  return _mm256_blendv_epi8(low, high, _mm256_set1_epi32(0xFF00FF00u));
+  const __m256i mixed = _mm256_sub_epi8(_mm256_srli_epi16(whole, 8), high);
+  return _mm256_sign_epi8(mixed, _mm256_set1_epi32(static_cast<int>(0xFF01FF01u)));
 }
 
 template <BilinearCombine C, uint8_t kReach>
