@@ -9,6 +9,15 @@ bool KeyByName(const std::string& name, AppKey* key) {
   else if (name == "F2") *key = AppKey::kF2;
   else if (name == "F3") *key = AppKey::kF3;
   else if (name == "F11") *key = AppKey::kF11;
+  else if (name == "Space" || name == "space") *key = AppKey::kSpace;
+  else if (name == "Left" || name == "left") *key = AppKey::kLeft;
+  else if (name == "Right" || name == "right") *key = AppKey::kRight;
+  else if (name == "Home" || name == "home") *key = AppKey::kHome;
+  else if (name == "R" || name == "r") *key = AppKey::kR;
+  else if (name == "escape") *key = AppKey::kEscape;
+  else if (name == "f2") *key = AppKey::kF2;
+  else if (name == "f3") *key = AppKey::kF3;
+  else if (name == "f11") *key = AppKey::kF11;
   else return false;
   return true;
 }

@@ -13,6 +13,7 @@ struct ScriptedKey {
   AppKey key;
 };
 
-// "frame:KEY,frame:KEY,..." with KEY one of Escape, F2, F3, F11. Returns
+// "frame:KEY,frame:KEY,..." with KEY one of Escape, F2, F3, F11, Space,
+// Left, Right, Home, R (or the same in lower case). Returns
 // false (and no keys) when the text is not such a list.
 bool ParseKeyScript(const std::string& text, std::vector<ScriptedKey>* keys);

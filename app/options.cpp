@@ -74,6 +74,7 @@ void AddOptions(CLI::App& app, AppOptions& options) {
                  "write the soundtrack, in step with the frames, to FILE (16-bit stereo 44,100 Hz WAV)")
       ->type_name("FILE")
       ->needs(headless);
+  AddPlaybackOptions(app, options.playback);
   app.set_version_flag("--version", kVersion);
 }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/playback_options.h"
+
 namespace CLI {
 class App;
 }
@@ -25,6 +27,7 @@ struct AppOptions {
   std::string dumpDirectory;   // --dump: PNG frames
   std::string rawDirectory;    // --dump-raw: raw 0xAARRGGBB frames
   std::string screenDirectory; // --dump-screen: the presented back buffer
+  PlaybackOptions playback;     // --start, --loop, --watch, --keys, --video, --audio-out
   std::string audioOut;        // --audio-out: the soundtrack of a headless run as WAV
 };
 

@@ -6,7 +6,9 @@
 #include "app/options.h"
 
 void AddPlaybackOptions(CLI::App& app, PlaybackOptions& options) {
-  app.add_option("--start", options.start, "begin at SECONDS of demo time")->check(CLI::NonNegativeNumber);
+  app.add_option("--start", options.start, "begin at SECONDS of demo time")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("SECONDS");
   app.add_flag("--loop", options.loop, "start again from 0 when the last part has ended");
   app.add_flag("--watch", options.watch, "reload the script and its files when the script file changes");
   app.add_option("--keys", options.keys,
@@ -17,7 +19,8 @@ void AddPlaybackOptions(CLI::App& app, PlaybackOptions& options) {
             std::vector<ScriptedKey> keys;
             return ParseKeyScript(text, &keys) ? std::string() : std::string("expected frame:key,frame:key,...");
           },
-          "KEYS");
+          "")
+      ->type_name("KEYS");
   app.add_option("--video", options.video, "with --headless: capture the frames and the music to FILE (with ffmpeg)")
       ->type_name("FILE");
   app.add_option_function<std::string>(
@@ -26,6 +29,7 @@ void AddPlaybackOptions(CLI::App& app, PlaybackOptions& options) {
         if (!ParseScreenSize(text, &options.videoWidth, &options.videoHeight))
           throw CLI::ValidationError("--video-size", "expected WxH, e.g. 1024x512");
       },
-      "size of the captured video, WxH (default 1024x512)");
+      "size of the captured video, WxH (default 1024x512)")
+      ->type_name("WxH");
 }
 

@@ -38,6 +38,7 @@ CPlayer::CPlayer(const AppOptions& options)
   if (const char* script = std::getenv("TK_KEY_SCRIPT")) {
     if (!ParseKeyScript(script, &keys_)) std::fprintf(stderr, "demoplayer: ignoring unreadable TK_KEY_SCRIPT\n");
   }
+  InitPlayback();
 }
 
 CPlayer::~CPlayer() { Shutdown(); }
@@ -97,6 +98,11 @@ int CPlayer::Run() {
     }
   }
 
+  if (!OpenCapture()) {
+    Shutdown();
+    return 1;
+  }
+
   // The soundtrack is captured only on the virtual clock, where nothing
   // but the capture pulls the music forward.
   if (options_.headless && !options_.audioOut.empty()) {
@@ -121,8 +127,10 @@ int CPlayer::Run() {
     Shutdown();
     return loaded == kLoadFailed ? 1 : 0;
   }
+  StartPlayback();
   RunFrames();
   if (audioSink_ && !audioSink_->Finish()) frameFailed_ = true;
+  if (!CloseCapture()) frameFailed_ = true;
   Shutdown();
   return frameFailed_ ? 1 : 0;
 }
@@ -177,6 +185,13 @@ void CPlayer::Dispatch(const PumpEvent& event) {
           break;
         case AppKey::kF11:
           if (display_) display_->ToggleFullScreen();
+          break;
+        case AppKey::kSpace:
+        case AppKey::kLeft:
+        case AppKey::kRight:
+        case AppKey::kHome:
+        case AppKey::kR:
+          HandlePlaybackKey(event.key);
           break;
       }
       break;
@@ -255,10 +270,15 @@ void CPlayer::RunFrames() {
       continue;
     }
     if (active_ != 1 || ready_ != 1) continue;
+    if (!BeforeFrame()) {
+      frameFailed_ = true;
+      break;
+    }
     if (!Frame()) {
       frameFailed_ = true;
       break;
     }
+    AfterFrame();
     ++frame_;
     pushed = false;
   }

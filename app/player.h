@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -8,6 +9,8 @@
 #include "app/frame_dump.h"
 #include "app/key_script.h"
 #include "app/options.h"
+#include "app/playback_controls.h"
+#include "app/video_capture.h"
 #include "app/presentation.h"
 #include "demo/load_progress.h"
 #include "platform/event_pump.h"
@@ -57,6 +60,16 @@ class CPlayer {
   void Present(uint32_t* locked, int pitchWords);
   void DrawFps(int x, int y, float fps);
   void PushScriptedKeys();
+  // The playback workflow (app/player_playback.cpp).
+  void InitPlayback();
+  bool OpenCapture();
+  bool CloseCapture();
+  void StartPlayback();
+  bool Reload();
+  void HandlePlaybackKey(AppKey key);
+  bool WatchDue();
+  bool BeforeFrame();
+  void AfterFrame();
   void Shutdown();
 
   AppOptions options_;
@@ -86,4 +99,11 @@ class CPlayer {
   uint64_t frame_ = 0;
   bool frameFailed_ = false;  // a dump could not be written
   bool shutDown_ = false;
+  CPlaybackControls controls_;
+  CFileWatch watch_;
+  CVideoCapture capture_;
+  CTemporaryFile audioTemp_;  // the soundtrack of --video without --audio-out
+  std::string lastGoodScript_;  // the script as it last loaded
+  bool reloading_ = false;
+  std::chrono::steady_clock::time_point lastWatch_;
 };

@@ -34,8 +34,14 @@ int ExitStatus(int status) { return status == -1 ? -1 : WIFEXITED(status) ? WEXI
 
 CVideoCapture::CVideoCapture() = default;
 
+CTemporaryFile::~CTemporaryFile() {
+  if (!path_.empty()) std::remove(path_.c_str());
+}
+
 CVideoCapture::~CVideoCapture() {
-  if (pipe_) Close("");
+  if (!pipe_) return;
+  pclose(pipe_);
+  std::remove(videoTemp_.c_str());
 }
 
 std::string CVideoCapture::FindFfmpeg() {

@@ -7,6 +7,20 @@
 
 class TKSurface;
 
+// A file removed when this object goes away: the soundtrack of a video
+// captured without --audio-out, also when the run ends early.
+class CTemporaryFile {
+ public:
+  CTemporaryFile() = default;
+  CTemporaryFile(const CTemporaryFile&) = delete;
+  CTemporaryFile& operator=(const CTemporaryFile&) = delete;
+  ~CTemporaryFile();
+  void Set(const std::string& path) { path_ = path; }
+
+ private:
+  std::string path_;
+};
+
 // Records a headless run as a video: every frame is scaled to the video
 // size with the player's bilinear stretch and piped to ffmpeg; when the run
 // ends, the soundtrack the player wrote in step with the frames (--audio-out)
@@ -14,6 +28,8 @@ class TKSurface;
 class CVideoCapture {
  public:
   CVideoCapture();
+  // A capture that was not closed is dropped: ffmpeg is stopped, its
+  // partial output removed.
   ~CVideoCapture();
 
   // The ffmpeg program: $TK_FFMPEG, else "ffmpeg" from the PATH; empty when

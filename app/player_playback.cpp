@@ -1,0 +1,152 @@
+// The player's authoring and playback workflow: pause, seek, restart,
+// reload (on R or when the script changes), start time, loop, and the
+// capture of a headless run as a video.
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/player.h"
+#include "core/error_log.h"
+#include "demo/demo.h"
+#include "demo/music_part.h"
+#include "demo/part.h"
+#include "platform/event_pump.h"
+#include "platform/tick_clock.h"
+#include "render/render_device.h"
+#include "surface/surface.h"
+
+namespace {
+
+constexpr float kSeekStep = 5.0f;  // seconds per arrow key
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Count(int n, const char* what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+void CPlayer::InitPlayback() {
+  if (!options_.playback.keys.empty() && !ParseKeyScript(options_.playback.keys, &keys_))
+    std::fprintf(stderr, "demoplayer: ignoring unreadable --keys\n");
+}
+
+bool CPlayer::OpenCapture() {
+  const PlaybackOptions& p = options_.playback;
+  if (p.video.empty()) return true;
+  if (!options_.headless) {
+    std::fprintf(stderr, "demoplayer: --video records a --headless run\n");
+    return false;
+  }
+  // The soundtrack comes from the player's own capture, in step with the
+  // frames; without --audio-out it goes to a temporary beside the video.
+  if (options_.audioOut.empty()) {
+    options_.audioOut = p.video + ".audio.wav";
+    audioTemp_.Set(options_.audioOut);
+  }
+  return capture_.Open(p.video, p.videoWidth, p.videoHeight, options_.fps);
+}
+
+bool CPlayer::CloseCapture() {
+  if (!capture_.IsOpen()) return true;
+  return capture_.Close(options_.audioOut);
+}
+
+void CPlayer::StartPlayback() {
+  controls_.Attach(demo_.get());
+  if (options_.playback.start > 0.0f) controls_.Seek(options_.playback.start);
+  lastGoodScript_ = ReadWhole(options_.script);
+  if (options_.playback.watch) watch_.Watch(options_.script);
+}
+
+bool CPlayer::Reload() {
+  // Keys that arrive while the new script loads do not start another load.
+  if (reloading_) return true;
+  reloading_ = true;
+  const float time = controls_.Time();
+  const bool paused = controls_.Paused();
+  controls_.Attach(nullptr);
+  const std::string script = ReadWhole(options_.script);
+  LoadResult result = LoadDemo(options_.script.c_str());
+  if (result == kLoadFailed && !lastGoodScript_.empty()) {
+    // The changed script does not load (the error box said why): go on with
+    // the last one that did, from a copy beside it so its files are found.
+    const std::string previous = options_.script + ".last";
+    {
+      std::ofstream out(previous, std::ios::binary);
+      out.write(lastGoodScript_.data(), static_cast<std::streamsize>(lastGoodScript_.size()));
+    }
+    result = LoadDemo(previous.c_str());
+    std::remove(previous.c_str());
+    if (result == kLoaded) std::fprintf(stderr, "demoplayer: %s does not load; playing on with the previous version\n",
+                                        options_.script.c_str());
+  } else if (result == kLoaded) {
+    lastGoodScript_ = script;
+  }
+  reloading_ = false;
+  if (result != kLoaded) {
+    pump_->PostQuit();
+    return false;
+  }
+  controls_.Attach(demo_.get(), paused);
+  controls_.Seek(time);
+  std::fprintf(stderr, "demoplayer: reloaded %s (%s, %s, %s, %s) at %.2f s\n", options_.script.c_str(),
+               Count(demo_->Count(0), "visual1 part").c_str(), Count(demo_->Count(1), "visual2 part").c_str(),
+               Count(demo_->Count(2), "transition").c_str(), Count(demo_->Count(3), "music part").c_str(),
+               static_cast<double>(time));
+  return true;
+}
+
+void CPlayer::HandlePlaybackKey(AppKey key) {
+  switch (key) {
+    case AppKey::kSpace:
+      controls_.TogglePause();
+      break;
+    case AppKey::kLeft:
+      controls_.SeekBy(-kSeekStep);
+      break;
+    case AppKey::kRight:
+      controls_.SeekBy(kSeekStep);
+      break;
+    case AppKey::kHome:
+      controls_.Restart();
+      break;
+    case AppKey::kR:
+      if (!Reload()) frameFailed_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+bool CPlayer::WatchDue() {
+  // A headless run looks every frame, so that what it sees depends on frames
+  // only; a window looks five times a second.
+  if (options_.headless) return true;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastWatch_ < std::chrono::milliseconds(200)) return false;
+  lastWatch_ = now;
+  return true;
+}
+
+bool CPlayer::BeforeFrame() {
+  // The virtual clock shows this frame's time already, so that a loop
+  // lands exactly on 0.
+  if (virtualClock_) virtualClock_->SetFrame(frame_);
+  if (options_.playback.watch && WatchDue() && watch_.Changed() && !Reload()) return false;
+  if (options_.playback.loop) controls_.LoopIfEnded();
+  return true;
+}
+
+void CPlayer::AfterFrame() {
+  controls_.AfterFrame();
+  if (capture_.IsOpen() && !capture_.AddFrame(device_->frame().Pixels(), device_->frame().Width(), device_->frame().Height()))
+    frameFailed_ = true;
+}
