@@ -1,6 +1,6 @@
 #pragma once
 
-// Helpers of the tool tests: scripts written with the engine's own Save
+// What the tests of the command-line programs share: scripts written with the engine's own Save
 // operations, files, a scratch folder and running the built tools.
 
 #include <gtest/gtest.h>
