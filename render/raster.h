@@ -340,6 +340,50 @@ inline uint32_t Bilinear(const uint32_t* p, uint32_t index, uint32_t width, uint
   }
 }
 
+// Two samples of Bilinear at once, s[0] at (i0, fu0, fv0) and s[1] at (i1,
+// fu1, fv1), with the same words as two single calls. The packed form
+// forms the eight weights with one 16-bit multiply and filters both pixels
+// in the 16-bit lanes of one register per neighbour.
+template <class K = Plain>
+inline void Bilinear2(const uint32_t* p, uint32_t width, uint32_t i0, uint32_t fu0, uint32_t fv0, uint32_t i1,
+                      uint32_t fu1, uint32_t fv1, uint32_t* s) {
+#if defined(__x86_64__) || defined(_M_X64)
+  if constexpr (std::is_same_v<K, Packed>) {
+    const __m128i zero = _mm_setzero_si128();
+    // Fractions (fu0, fu1, fv0, fv1) and their complements as 16-bit lanes.
+    const uint64_t packed = fu0 | (fu1 << 16) | (static_cast<uint64_t>(fv0 | (fv1 << 16)) << 32);
+    const __m128i f = _mm_cvtsi64_si128(static_cast<long long>(packed));
+    const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), f);
+    const __m128i mixed = _mm_unpacklo_epi32(inv, f);  // iu0 iu1 fu0 fu1 iv0 iv1 fv0 fv1
+    const __m128i ua = _mm_shuffle_epi32(mixed, _MM_SHUFFLE(1, 1, 0, 0));  // iu iu fu fu (pairs)
+    const __m128i vb = _mm_shuffle_epi32(mixed, _MM_SHUFFLE(3, 2, 3, 2));  // iv fv iv fv (pairs)
+    // w00 w00' w01 w01' w10 w10' w11 w11'
+    const __m128i w = _mm_srli_epi16(_mm_mullo_epi16(ua, vb), 8);
+    const __m128i wlo = _mm_unpacklo_epi16(w, w);  // w00 w00 w00' w00' w01 w01 w01' w01'
+    const __m128i whi = _mm_unpackhi_epi16(w, w);  // the same for w10, w11
+    const __m128i w00 = _mm_shuffle_epi32(wlo, _MM_SHUFFLE(1, 1, 0, 0));
+    const __m128i w01 = _mm_shuffle_epi32(wlo, _MM_SHUFFLE(3, 3, 2, 2));
+    const __m128i w10 = _mm_shuffle_epi32(whi, _MM_SHUFFLE(1, 1, 0, 0));
+    const __m128i w11 = _mm_shuffle_epi32(whi, _MM_SHUFFLE(3, 3, 2, 2));
+    // (a, c) and (b, d) of each pixel are adjacent words.
+    const __m128i top = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i0)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i1)));
+    const __m128i bottom =
+        _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i0 + width)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i1 + width)));
+    __m128i sum = _mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), w00);  // a
+    sum = _mm_add_epi16(sum, _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), w01));  // b
+    sum = _mm_add_epi16(sum, _mm_mullo_epi16(_mm_unpackhi_epi8(top, zero), w10));     // c
+    sum = _mm_add_epi16(sum, _mm_mullo_epi16(_mm_unpackhi_epi8(bottom, zero), w11));  // d
+    sum = _mm_srli_epi16(sum, 8);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(s), _mm_packus_epi16(sum, sum));
+    return;
+  }
+#endif
+  s[0] = Bilinear<K>(p, i0, width, fu0, fv0);
+  s[1] = Bilinear<K>(p, i1, width, fu1, fv1);
+}
+
 // (t * c) >> 8 on every lane.
 template <class K = Plain>
 inline uint32_t Modulate(uint32_t t, uint32_t c) {

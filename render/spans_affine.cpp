@@ -33,7 +33,33 @@ void AffineSpanT(const CRenderDevice& device, const SpanBlock* blocks, int spanC
     uint64_t u = t.ShiftU(b.value[0]), v = t.ShiftV(b.value[1]);
     const uint64_t du = t.ShiftU(b.step[0]), dv = t.ShiftV(b.step[1]);
     constexpr int kTest = Filter ? kUnsignedGreater : kSignedLessEqual;
-    for (int32_t n = b.count; n > 0; --n, ++p) {
+    int32_t n = b.count;
+    if constexpr (Filter) {
+      // Two filtered samples per step; both texels are read whatever the
+      // depth test says (every position addresses inside the block).
+      const uint32_t width = t.maskW + 1;
+      for (; n >= 2; n -= 2, p += 2) {
+        const uint64_t u1 = u + du, v1 = v + dv;
+        uint32_t s[2];
+        Bilinear2<K>(t.pixels, width, t.IndexShifted(u, v), TexAddress::FracShifted(u), TexAddress::FracShifted(v),
+                     t.IndexShifted(u1, v1), TexAddress::FracShifted(u1), TexAddress::FracShifted(v1), s);
+        for (int k = 0; k < 2; ++k) {
+          if constexpr (Depth) {
+            if (DepthPasses<kTest>(zb[k], z)) {
+              p[k] = Blend<Op, K>(s[k], p[k], opacity);
+              if constexpr (Op == kOpaque) zb[k] = z;
+            }
+            z += dz;
+          } else {
+            p[k] = Blend<Op, K>(s[k], p[k], opacity);
+          }
+        }
+        if constexpr (Depth) zb += 2;
+        u = u1 + du;
+        v = v1 + dv;
+      }
+    }
+    for (; n > 0; --n, ++p) {
       if constexpr (Depth) {
         if (DepthPasses<kTest>(*zb, z)) {
           *p = Blend<Op, K>(Sample<K, Filter>(t, u, v), *p, opacity);

@@ -47,7 +47,9 @@ template <class K>
 struct IntPoint {
   using Kernel = K;
   static constexpr int kTest = kSignedLessEqual;
+  static constexpr bool kPairs = false;
   static uint32_t Texel(const TexAddress16& t, uint64_t U, uint64_t V) { return t.pixels[t.Index(U, V)]; }
+  static void Texels(const TexAddress16&, uint64_t, uint64_t, uint64_t, uint64_t, uint32_t*) {}
 };
 template <class K>
 struct IntBilinear {
@@ -55,6 +57,12 @@ struct IntBilinear {
   static constexpr int kTest = kUnsignedGreater;
   static uint32_t Texel(const TexAddress16& t, uint64_t U, uint64_t V) {
     return Bilinear<K>(t.pixels, t.Index(U, V), t.maskW + 1, TexAddress16::Frac(U), TexAddress16::Frac(V));
+  }
+  // Two pixels at once; both are sampled whatever the depth test says.
+  static constexpr bool kPairs = true;
+  static void Texels(const TexAddress16& t, uint64_t U0, uint64_t V0, uint64_t U1, uint64_t V1, uint32_t* s) {
+    Bilinear2<K>(t.pixels, t.maskW + 1, t.Index(U0, V0), TexAddress16::Frac(U0), TexAddress16::Frac(V0),
+                 t.Index(U1, V1), TexAddress16::Frac(U1), TexAddress16::Frac(V1), s);
   }
 };
 
@@ -99,7 +107,27 @@ void PerspectiveIntSpanT(const CRenderDevice& device, const SpanBlock* blocks, i
       remaining -= run;
       uint64_t U = t.ShiftU(u), V = t.ShiftV(v);
       const uint64_t dU = t.ShiftU(du), dV = t.ShiftV(dv);
-      for (int32_t n = run; n > 0; --n, ++p, ++zb, zp += dzp, U += dU, V += dV) {
+      int32_t n = run;
+      if constexpr (Sampler::kPairs && !Shaded) {
+        for (; n >= 2; n -= 2, p += 2, zb += 2, U += dU, V += dV) {
+          const uint64_t U1 = U + dU, V1 = V + dV;
+          uint32_t s[2];
+          Sampler::Texels(t, U, V, U1, V1, s);
+          if (DepthPasses<Sampler::kTest>(zb[0], zp)) {
+            p[0] = s[0];
+            zb[0] = zp;
+          }
+          zp += dzp;
+          if (DepthPasses<Sampler::kTest>(zb[1], zp)) {
+            p[1] = s[1];
+            zb[1] = zp;
+          }
+          zp += dzp;
+          U = U1;
+          V = V1;
+        }
+      }
+      for (; n > 0; --n, ++p, ++zb, zp += dzp, U += dU, V += dV) {
         if constexpr (Shaded) {
           const uint32_t c = shade[(level >> 16) & 0xFF];
           level += dlevel;
@@ -156,7 +184,25 @@ void PerspectiveFloatSpanT(const CRenderDevice& device, const SpanBlock* blocks,
       remaining -= run;
       uint64_t U = t.ShiftU(u), V = t.ShiftV(v);  // 8.24 shifted left by lw, lh
       const uint64_t dU = t.ShiftU(du), dV = t.ShiftV(dv);
-      for (int32_t n = run; n > 0; --n, ++p, ++zb, z += dz, U += dU, V += dV) {
+      int32_t n = run;
+      if constexpr (Filter) {
+        // Two filtered samples per step, read whatever the depth test says.
+        for (; n >= 2; n -= 2, p += 2, zb += 2, U += dU, V += dV) {
+          const uint64_t U1 = U + dU, V1 = V + dV;
+          uint32_t s[2];
+          Bilinear2<K>(t.pixels, t.maskW + 1, t.IndexShifted(U, V), TexAddress::FracShifted(U),
+                       TexAddress::FracShifted(V), t.IndexShifted(U1, V1), TexAddress::FracShifted(U1),
+                       TexAddress::FracShifted(V1), s);
+          for (int k = 0; k < 2; ++k, z += dz) {
+            if (!DepthPasses<kSignedLessEqual>(zb[k], z)) continue;
+            p[k] = Blend<Op, K>(s[k], p[k], opacity);
+            if constexpr (Op == kOpaque) zb[k] = z;
+          }
+          U = U1;
+          V = V1;
+        }
+      }
+      for (; n > 0; --n, ++p, ++zb, z += dz, U += dU, V += dV) {
         if (!DepthPasses<kSignedLessEqual>(*zb, z)) continue;
         const uint32_t i = t.IndexShifted(U, V);
         uint32_t s;

@@ -29,6 +29,8 @@ struct BlendCase {
   int renders;        // effect renders in the frame
 };
 
+void PrintTo(const BlendCase& c, std::ostream* os) { *os << c.label; }
+
 // A part-sized stand-in: a 4 x 2 target holding kDst, one layer read from
 // its chunk, whose effect (if any) fills kSrc.
 std::unique_ptr<CLayer> ReadLayer(int32_t kind, uint8_t amount, bool withEffect, bool once = false) {

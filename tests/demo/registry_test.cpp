@@ -79,6 +79,8 @@ struct CreationCase {
   const char* message;
 };
 
+void PrintTo(const CreationCase& c, std::ostream* os) { *os << c.label; }
+
 class CreationByName : public RegistryTest, public testing::WithParamInterface<CreationCase> {};
 
 TEST_P(CreationByName, ResultAndExactMessage) {

@@ -99,6 +99,8 @@ struct CompositionCase {
   uint32_t pixel;
 };
 
+void PrintTo(const CompositionCase& c, std::ostream* os) { *os << c.label; }
+
 class Composition : public TimelineTest, public testing::WithParamInterface<CompositionCase> {};
 
 TEST_P(Composition, Frame) {

@@ -322,6 +322,8 @@ struct RoundTripCase {
   Bytes (*script)();
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
 class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(RoundTrip, CompileOfDecompileIsByteIdentical) {
@@ -444,6 +446,8 @@ struct ErrorCase {
   const char* where;    // "LINE: PATH"
   const char* message;  // part of the message
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 const ErrorCase kErrorCases[] = {
     {"UnknownClass",
