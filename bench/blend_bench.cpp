@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "core/kernel_mode.h"
 #include "surface/surface.h"
 
@@ -117,27 +118,6 @@ const Pairing kPairs[] = {
     {"AlphaBlend", AlphaBlend, "pixman OVER", PixmanOver, 1.0},
     {"Blit", Blit, "pixman SRC", PixmanSrc, 1.0},
     {"BlitMix", BlitMix, "pixman OVER x888 + solid mask", PixmanOverMasked, 1.0},
-};
-
-// Keeps the console table and remembers every run's time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // With --benchmark_repetitions the median stands for the run.
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const std::string name = run.run_name.str();
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times[name] = run.GetAdjustedRealTime();
-        medians.insert(name);
-      } else if (run.run_type == Run::RT_Iteration && !medians.count(name)) {
-        times[name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-  std::set<std::string> medians;
 };
 
 }  // namespace

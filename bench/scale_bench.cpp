@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "core/kernel_mode.h"
 #include "render/texture.h"
 #include "surface/scale_bilinear_simd.h"
@@ -156,27 +157,6 @@ const Ratio kRatios[] = {
     {"StretchBilinear", "memcpy frame", 0.0},
     {"pixman nearest", "memcpy frame", 0.0},
     {"pixman bilinear", "memcpy frame", 0.0},
-};
-
-// Keeps the console table and remembers every run's time per iteration
-// (the median when repetitions are asked for).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const std::string name = run.run_name.str();
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times[name] = run.GetAdjustedRealTime();
-        medians.insert(name);
-      } else if (run.run_type == Run::RT_Iteration && !medians.count(name)) {
-        times[name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-  std::set<std::string> medians;
 };
 
 }  // namespace
