@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh release
+scripts/build.sh release demoplayer showcase
 root=$(pwd)
 demo_dir=examples/showcase
 [ -f "$demo_dir/vo.pld" ] || demo_dir=examples/sample

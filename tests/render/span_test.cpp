@@ -269,3 +269,36 @@ TEST(Spans, DivisionsMatchIntegerDivision) {
 }
 
 }  // namespace
+
+namespace {
+
+// The two-pixel filter against two single plain samples, over every pair of
+// fractions (the largest weights included) and different texels and
+// fractions on the two sides, so swapped pixels or weights show.
+TEST(Spans, PairedBilinearMatchesSingleSamples) {
+  std::mt19937 rng(31);
+  constexpr uint32_t kWidth = 8;
+  std::vector<uint32_t> block(kWidth * 3);
+  for (uint32_t& w : block) w = static_cast<uint32_t>(rng());
+  for (uint32_t fu = 0; fu < 256; ++fu) {
+    for (uint32_t fv = 0; fv < 256; ++fv) {
+      const uint32_t i0 = rng() % (2 * kWidth - 1), i1 = rng() % (2 * kWidth - 1);
+      const uint32_t fu1 = 255 - fv, fv1 = (fu * 7 + 3) & 0xFF;
+      const uint32_t want0 = Bilinear<Plain>(block.data(), i0, kWidth, fu, fv);
+      const uint32_t want1 = Bilinear<Plain>(block.data(), i1, kWidth, fu1, fv1);
+      uint32_t plain[2], packed[2];
+      Bilinear2<Plain>(block.data(), kWidth, i0, fu, fv, i1, fu1, fv1, plain);
+      Bilinear2<Packed>(block.data(), kWidth, i0, fu, fv, i1, fu1, fv1, packed);
+      ASSERT_EQ(Bilinear<Packed>(block.data(), i0, kWidth, fu, fv), want0) << fu << "," << fv;
+      ASSERT_EQ(plain[0], want0) << fu << "," << fv;
+      ASSERT_EQ(plain[1], want1) << fu << "," << fv;
+      ASSERT_EQ(packed[0], want0) << fu << "," << fv;
+      ASSERT_EQ(packed[1], want1) << fu << "," << fv;
+    }
+    // Fresh texels now and then, the extreme words among them.
+    if (fu % 64 == 0)
+      for (uint32_t& w : block) w = rng() % 4 == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(rng());
+  }
+}
+
+}  // namespace
