@@ -1,0 +1,1000 @@
+// Compiling: text to engine objects, checked as the loader would, then the
+// engine's Save writes the script.
+
+#include "tools/pld_text.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/error_log.h"
+#include "core/stream.h"
+#include "demo/builtin_classes.h"
+#include "demo/class_registry.h"
+#include "demo/effect.h"
+#include "demo/layer.h"
+#include "demo/music_part.h"
+#include "demo/param_value.h"
+#include "demo/part.h"
+#include "demo/part_time.h"
+#include "demo/synchro.h"
+#include "demo/transition.h"
+#include "maths/float_controller.h"
+#include "tools/pld_text_internal.h"
+
+namespace pld {
+
+using namespace detail;
+
+namespace {
+
+int SectionId(const std::string& name) {
+  for (int i = 0; i < 5; ++i)
+    if (name == kSectionNames[i]) return i;
+  return -1;
+}
+
+// ---- numbers and strings ------------------------------------------------------
+
+bool FromHex(const std::string& text, std::vector<uint8_t>* out) {
+  if (text.size() % 2) return false;
+  out->clear();
+  for (size_t i = 0; i < text.size(); i += 2) {
+    auto nibble = [](char c) -> int {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      return -1;
+    };
+    int hi = nibble(text[i]), lo = nibble(text[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out->push_back(static_cast<uint8_t>(hi * 16 + lo));
+  }
+  return true;
+}
+
+std::string JsonTypeName(const Json& j) {
+  switch (j.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::string: return "a string";
+    case Json::value_t::array: return "a list";
+    case Json::value_t::object: return "an object";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "an integer";
+    case Json::value_t::number_float: return "a number";
+    default: return "a value";
+  }
+}
+
+// ---- where things are in the text ----------------------------------------------
+
+std::string EscapeKey(const std::string& key) {
+  std::string out;
+  for (char c : key) {
+    if (c == '~')
+      out += "~0";
+    else if (c == '/')
+      out += "~1";
+    else
+      out += c;
+  }
+  return out;
+}
+
+// Maps the path of every value of the text to the line where it starts. The
+// text has already been parsed successfully, so this walk can be simple.
+class LineMap {
+ public:
+  explicit LineMap(const std::string& text) : s_(text) {
+    Skip();
+    Value("");
+  }
+  int Line(std::string path) const {
+    for (;;) {
+      auto it = lines_.find(path);
+      if (it != lines_.end()) return it->second;
+      const size_t slash = path.rfind('/');
+      if (slash == std::string::npos) return 1;
+      path.resize(slash);
+    }
+  }
+
+ private:
+  void Skip() {
+    while (i_ < s_.size()) {
+      const char c = s_[i_];
+      if (c == '\n') {
+        ++line_;
+        ++i_;
+      } else if (c == ' ' || c == '\t' || c == '\r') {
+        ++i_;
+      } else if (c == '/' && i_ + 1 < s_.size() && s_[i_ + 1] == '/') {
+        while (i_ < s_.size() && s_[i_] != '\n') ++i_;
+      } else if (c == '/' && i_ + 1 < s_.size() && s_[i_ + 1] == '*') {
+        i_ += 2;
+        while (i_ + 1 < s_.size() && !(s_[i_] == '*' && s_[i_ + 1] == '/')) {
+          if (s_[i_] == '\n') ++line_;
+          ++i_;
+        }
+        i_ += 2;
+      } else {
+        break;
+      }
+    }
+  }
+  std::string String() {
+    std::string raw;
+    ++i_;  // opening quote
+    while (i_ < s_.size() && s_[i_] != '"') {
+      if (s_[i_] == '\\' && i_ + 1 < s_.size()) {
+        raw += s_.substr(i_, 2);
+        i_ += 2;
+        if (raw.back() == 'u') {
+          raw += s_.substr(i_, 4);
+          i_ += 4;
+        }
+      } else {
+        raw += s_[i_++];
+      }
+    }
+    ++i_;
+    try {
+      return Json::parse("\"" + raw + "\"").get<std::string>();
+    } catch (...) {
+      return raw;
+    }
+  }
+  void Value(const std::string& path) {
+    lines_.emplace(path, line_);
+    if (i_ >= s_.size()) return;
+    const char c = s_[i_];
+    if (c == '{') {
+      ++i_;
+      Skip();
+      while (i_ < s_.size() && s_[i_] != '}') {
+        const std::string key = String();
+        Skip();
+        ++i_;  // colon
+        Skip();
+        Value(path + "/" + EscapeKey(key));
+        Skip();
+        if (i_ < s_.size() && s_[i_] == ',') ++i_;
+        Skip();
+      }
+      ++i_;
+    } else if (c == '[') {
+      ++i_;
+      Skip();
+      int index = 0;
+      while (i_ < s_.size() && s_[i_] != ']') {
+        Value(path + "/" + std::to_string(index++));
+        Skip();
+        if (i_ < s_.size() && s_[i_] == ',') ++i_;
+        Skip();
+      }
+      ++i_;
+    } else if (c == '"') {
+      String();
+    } else {
+      while (i_ < s_.size() && !std::strchr(",]} \t\r\n/", s_[i_])) ++i_;
+    }
+  }
+
+  const std::string& s_;
+  size_t i_ = 0;
+  int line_ = 1;
+  std::map<std::string, int> lines_;
+};
+
+// =================================================================================
+// Compiling: text to engine objects, then the engine's Save.
+// =================================================================================
+
+class Compiler {
+ public:
+  Compiler(const std::string& text, const std::string& source, std::vector<std::string>* problems,
+           std::vector<std::string>* warnings)
+      : lines_(text), source_(source), problems_(problems), warnings_(warnings) {}
+
+  void Problem(const std::string& path, const std::string& message) {
+    problems_->push_back(Where(path) + message);
+  }
+  void Warning(const std::string& path, const std::string& message) {
+    warnings_->push_back(Where(path) + "warning: " + message);
+  }
+
+  bool Run(const Json& doc, FileSaver& saver);
+
+ private:
+  std::string Where(const std::string& path) const {
+    return source_ + ":" + std::to_string(lines_.Line(path)) + ": " + (path.empty() ? "/" : path) + ": ";
+  }
+
+  // Key checks: every key of obj must be one of allowed.
+  void Keys(const Json& obj, const std::string& path, std::initializer_list<const char*> allowed) {
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+      bool ok = false;
+      for (const char* a : allowed) ok = ok || it.key() == a;
+      if (!ok) {
+        std::string list;
+        for (const char* a : allowed) list += std::string(list.empty() ? "" : ", ") + a;
+        Problem(path + "/" + EscapeKey(it.key()), "unknown key \"" + it.key() + "\" (expected one of " + list + ")");
+      }
+    }
+  }
+
+  bool Object(const Json& j, const std::string& path, const char* what) {
+    if (j.is_object()) return true;
+    Problem(path, std::string("expected ") + what + " (an object), got " + JsonTypeName(j));
+    return false;
+  }
+
+  bool Unchecked(const Json& obj, const std::string& path, bool inherited) {
+    auto it = obj.find("unchecked");
+    if (it != obj.end() && !it->is_boolean()) Problem(path + "/unchecked", "expected true or false, got " + JsonTypeName(*it));
+    if (inherited) return true;
+    return it != obj.end() && it->is_boolean() && it->get<bool>();
+  }
+
+  bool GetFloat(const Json& j, const std::string& path, float* out) {
+    if (j.is_number()) {
+      *out = static_cast<float>(j.get<double>());
+      return true;
+    }
+    if (j.is_string()) {
+      const std::string s = j.get<std::string>();
+      if (s.size() == 10 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        std::vector<uint8_t> b;
+        if (FromHex(s.substr(2), &b)) {
+          const uint32_t bits = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+          std::memcpy(out, &bits, 4);
+          return true;
+        }
+      }
+    }
+    Problem(path, "expected a number, got " + JsonTypeName(j));
+    return false;
+  }
+
+  bool GetInt(const Json& j, const std::string& path, int64_t lo, int64_t hi, int64_t* out) {
+    if (j.is_number_integer()) {
+      const int64_t v = j.is_number_unsigned() && j.get<uint64_t>() > uint64_t(INT64_MAX) ? INT64_MAX : j.get<int64_t>();
+      if (v < lo || v > hi) {
+        Problem(path, "integer " + j.dump() + " out of range " + std::to_string(lo) + ".." + std::to_string(hi));
+        return false;
+      }
+      *out = v;
+      return true;
+    }
+    Problem(path, "expected an integer, got " + JsonTypeName(j));
+    return false;
+  }
+
+  bool GetString(const Json& j, const std::string& path, std::string* out) {
+    if (j.is_string()) {
+      *out = j.get<std::string>();
+      return true;
+    }
+    if (j.is_object() && j.size() == 1 && j.contains("bytes") && j["bytes"].is_string()) {
+      std::vector<uint8_t> b;
+      if (FromHex(j["bytes"].get<std::string>(), &b)) {
+        out->assign(b.begin(), b.end());
+        if (out->find('\0') == std::string::npos) return true;
+      }
+    }
+    Problem(path, "expected a string, got " + JsonTypeName(j));
+    return false;
+  }
+
+  // [[time, value], ...] into a parameter curve (time and value only).
+  bool ParamCurve(const Json& j, const std::string& path, CTCBFloatController* curve) {
+    if (!j.is_array()) {
+      Problem(path, "expected a curve [[time, value], ...], got " + JsonTypeName(j));
+      return false;
+    }
+    bool ok = true;
+    for (size_t i = 0; i < j.size(); ++i) {
+      const std::string kp = path + "/" + std::to_string(i);
+      const Json& key = j[i];
+      if (!key.is_array() || key.size() != 2) {
+        Problem(kp, "a curve key is [time, value]");
+        ok = false;
+        continue;
+      }
+      float t = 0, v = 0;
+      if (!GetFloat(key[0], kp + "/0", &t) || !GetFloat(key[1], kp + "/1", &v)) {
+        ok = false;
+        continue;
+      }
+      curve->AddKey(t, v);
+    }
+    return ok;
+  }
+
+  // A key track of a layer or synchro.
+  std::unique_ptr<CFloatController> Track(const Json& j, const std::string& path) {
+    if (j.is_object()) {
+      Keys(j, path, {"sampled"});
+      if (!j.contains("sampled") || !j["sampled"].is_array()) {
+        Problem(path, "expected [[time, value], ...] or {\"sampled\": [[time, value], ...]}");
+        return nullptr;
+      }
+      auto track = std::make_unique<CSampledFloatController>();
+      const Json& keys = j["sampled"];
+      for (size_t i = 0; i < keys.size(); ++i) {
+        const std::string kp = path + "/sampled/" + std::to_string(i);
+        float t = 0, v = 0;
+        if (!keys[i].is_array() || keys[i].size() != 2) {
+          Problem(kp, "a sampled key is [time, value]");
+          continue;
+        }
+        if (GetFloat(keys[i][0], kp + "/0", &t) && GetFloat(keys[i][1], kp + "/1", &v)) track->AddKey(t, v);
+      }
+      return track;
+    }
+    if (!j.is_array()) {
+      Problem(path, "expected a curve [[time, value], ...], got " + JsonTypeName(j));
+      return nullptr;
+    }
+    auto track = std::make_unique<CTCBFloatController>();
+    for (size_t i = 0; i < j.size(); ++i) {
+      const std::string kp = path + "/" + std::to_string(i);
+      const Json& key = j[i];
+      if (!key.is_array() || key.size() < 2 || key.size() > 3 || (key.size() == 3 && !key[2].is_object())) {
+        Problem(kp, "a curve key is [time, value] or [time, value, {fields}]");
+        continue;
+      }
+      auto k = std::make_unique<TCBFloatKey>();
+      bool ok = GetFloat(key[0], kp + "/0", &k->time) && GetFloat(key[1], kp + "/1", &k->value);
+      if (key.size() == 3) {
+        const Json& extra = key[2];
+        Keys(extra, kp + "/2", {"tension", "continuity", "bias", "easeIn", "easeOut", "spin", "in", "out"});
+        const std::pair<const char*, float*> fields[] = {{"tension", &k->tension}, {"continuity", &k->continuity},
+                                                         {"bias", &k->bias},       {"easeIn", &k->easeIn},
+                                                         {"easeOut", &k->easeOut}, {"spin", &k->spin}};
+        for (const auto& [name, field] : fields)
+          if (extra.contains(name)) ok = GetFloat(extra[name], kp + "/2/" + name, field) && ok;
+        for (const char* name : {"in", "out"}) {
+          if (!extra.contains(name)) continue;
+          const Json& v = extra[name];
+          float* dest = std::strcmp(name, "in") == 0 ? k->inTangent : k->outTangent;
+          if (!v.is_array() || v.size() != 4) {
+            Problem(kp + "/2/" + name, "a tangent is a list of four numbers");
+            ok = false;
+            continue;
+          }
+          for (size_t c = 0; c < 4; ++c) ok = GetFloat(v[c], kp + "/2/" + name + "/" + std::to_string(c), &dest[c]) && ok;
+        }
+      }
+      if (ok) track->AddKey(k.release());
+    }
+    return track;
+  }
+
+  std::unique_ptr<CParamValue> Value(int kind, const Json& j, const std::string& path) {
+    const std::string want = std::string(" (kind ") + std::to_string(kind) + " \"" + KindName(kind) + "\")";
+    switch (kind) {
+      case kParamPosition:
+      case kParamInt: {
+        int64_t v = 0;
+        if (!j.is_number_integer()) {
+          Problem(path, "expected an integer" + want + ", got " + JsonTypeName(j));
+          return nullptr;
+        }
+        if (!GetInt(j, path, INT32_MIN, INT32_MAX, &v)) return nullptr;
+        auto p = std::make_unique<CIntValue>(static_cast<uint8_t>(kind));
+        p->value = static_cast<int32_t>(v);
+        return p;
+      }
+      case kParamBool: {
+        auto p = std::make_unique<CBoolValue>();
+        if (j.is_boolean()) {
+          p->value = j.get<bool>() ? 1 : 0;
+          return p;
+        }
+        int64_t v = 0;
+        if (j.is_number_integer() && GetInt(j, path, 0, 255, &v)) {
+          p->value = static_cast<uint8_t>(v);
+          return p;
+        }
+        if (!j.is_number_integer()) Problem(path, "expected true or false" + want + ", got " + JsonTypeName(j));
+        return nullptr;
+      }
+      case kParamFloat: {
+        auto p = std::make_unique<CFloatValue>();
+        if (!j.is_number() && !j.is_string()) {
+          Problem(path, "expected a number" + want + ", got " + JsonTypeName(j));
+          return nullptr;
+        }
+        if (!GetFloat(j, path, &p->value)) return nullptr;
+        return p;
+      }
+      case kParamColor: {
+        auto p = std::make_unique<CColorValue>();
+        std::vector<uint8_t> b;
+        if (j.is_string() && j.get<std::string>().size() == 9 && j.get<std::string>()[0] == '#' &&
+            FromHex(j.get<std::string>().substr(1), &b)) {
+          p->value = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+          return p;
+        }
+        Problem(path, "expected a colour \"#AARRGGBB\"" + want + ", got " + (j.is_string() ? "\"" + j.get<std::string>() + "\"" : JsonTypeName(j)));
+        return nullptr;
+      }
+      case kParamString:
+      case kParamFile: {
+        auto p = std::make_unique<CStringValue>(static_cast<uint8_t>(kind));
+        if (!j.is_string() && !j.is_object()) {
+          Problem(path, "expected a string" + want + ", got " + JsonTypeName(j));
+          return nullptr;
+        }
+        if (!GetString(j, path, &p->value)) return nullptr;
+        return p;
+      }
+      case kParamCurve: {
+        auto p = std::make_unique<CCurveValue>();
+        if (!j.is_array()) {
+          Problem(path, "expected a curve [[time, value], ...]" + want + ", got " + JsonTypeName(j));
+          return nullptr;
+        }
+        if (!ParamCurve(j, path, p->curve.get())) return nullptr;
+        return p;
+      }
+      case kParamCurve2: {
+        auto p = std::make_unique<CCurve2Value>();
+        if (!j.is_array() || j.size() != 2 || !j[0].is_array() || !j[1].is_array()) {
+          Problem(path, "expected two curves [[[t, x], ...], [[t, y], ...]]" + want + ", got " + JsonTypeName(j));
+          return nullptr;
+        }
+        bool ok = ParamCurve(j[0], path + "/0", p->first.get());
+        ok = ParamCurve(j[1], path + "/1", p->second.get()) && ok;
+        if (!ok) return nullptr;
+        return p;
+      }
+      default:
+        Problem(path, "unknown parameter kind " + std::to_string(kind));
+        return nullptr;
+    }
+  }
+
+  int KindFromJson(const Json& j, const std::string& path) {
+    if (j.is_number_integer()) {
+      int64_t v = 0;
+      if (GetInt(j, path, 0, 255, &v)) return static_cast<int>(v);
+      return -1;
+    }
+    if (j.is_string())
+      for (int k = 0; k < 9; ++k)
+        if (j.get<std::string>() == kKindNames[k]) return k;
+    Problem(path, "unknown parameter kind " + j.dump() +
+                      " (position, integer, bool, float, color, string, file, curve, curve2 or 0..255)");
+    return -1;
+  }
+
+  std::string ParamLabel(const ClassInfo& info, int i) {
+    const char* name = i < info.count ? info.name(i) : nullptr;
+    return std::string(name ? "\"" + std::string(name) + "\" " : "") + "(index " + std::to_string(i) + ", " +
+           (i < info.count && info.kind(i) >= 0 && info.kind(i) <= 8 ? KindName(info.kind(i)) : "no kind") + ")";
+  }
+
+  // The parameter list of an effect or transition.
+  bool Params(const Json& j, const std::string& path, const ClassInfo& info, bool unchecked,
+              std::vector<std::unique_ptr<CParamValue>>* out) {
+    std::vector<std::unique_ptr<CParamValue>> params;
+    bool ok = true;
+    if (j.is_object()) {
+      std::map<int, std::pair<std::string, const Json*>> byIndex;
+      for (auto it = j.begin(); it != j.end(); ++it) {
+        int index = -1;
+        for (int i = 0; i < info.count && index < 0; ++i)
+          if (info.name(i) && it.key() == info.name(i)) index = i;
+        if (index < 0) {
+          std::string names;
+          for (int i = 0; i < info.count; ++i)
+            if (info.name(i)) names += std::string(names.empty() ? "" : ", ") + "\"" + info.name(i) + "\"";
+          Problem(path + "/" + EscapeKey(it.key()), "\"" + info.className + "\" has no parameter \"" + it.key() + "\"" +
+                                                        (names.empty() ? " (its parameters have no names: use the list form)"
+                                                                       : " (parameters: " + names + ")"));
+          ok = false;
+          continue;
+        }
+        byIndex[index] = {path + "/" + EscapeKey(it.key()), &it.value()};
+      }
+      int expected = 0;
+      for (auto& [index, entry] : byIndex) {
+        if (index != expected) {
+          Problem(path, "missing parameter " + ParamLabel(info, expected) + " of \"" + info.className +
+                            "\": Init would reject the effect");
+          ok = false;
+          break;
+        }
+        ++expected;
+        auto value = Value(info.kind(index), *entry.second, entry.first);
+        if (!value) {
+          ok = false;
+          continue;
+        }
+        params.push_back(std::move(value));
+      }
+      if (ok && !unchecked && expected < info.count) {
+        Problem(path, "missing parameter " + ParamLabel(info, expected) + " of \"" + info.className +
+                          "\": Init would reject it");
+        ok = false;
+      }
+    } else if (j.is_array()) {
+      for (size_t i = 0; i < j.size(); ++i) {
+        const std::string ep = path + "/" + std::to_string(i);
+        const int index = static_cast<int>(i);
+        const Json& entry = j[i];
+        if (!Object(entry, ep, "a parameter {\"name\", \"kind\", \"value\"}")) {
+          ok = false;
+          continue;
+        }
+        Keys(entry, ep, {"name", "kind", "value"});
+        const int declared = index < info.count ? info.kind(index) : -1;
+        const char* declaredName = index < info.count ? info.name(index) : nullptr;
+        if (entry.contains("name")) {
+          std::string name;
+          if (!GetString(entry["name"], ep + "/name", &name)) {
+            ok = false;
+          } else if (!declaredName || name != declaredName) {
+            Problem(ep + "/name", "parameter " + std::to_string(index) + " of \"" + info.className + "\" is " +
+                                      (declaredName ? "\"" + std::string(declaredName) + "\"" : "unnamed") + ", not \"" +
+                                      name + "\"");
+            ok = false;
+          }
+        }
+        int kind = declared;
+        if (entry.contains("kind")) kind = KindFromJson(entry["kind"], ep + "/kind");
+        if (!entry.contains("kind") && index >= info.count) {
+          Problem(ep, "\"" + info.className + "\" takes " + std::to_string(info.count) +
+                          " parameters; an extra one needs its \"kind\"");
+          ok = false;
+          continue;
+        }
+        if (kind < 0) {
+          ok = false;
+          continue;
+        }
+        if (!unchecked && index >= info.count) {
+          Problem(ep, "extra parameter: \"" + info.className + "\" takes " + std::to_string(info.count) + " parameters");
+          ok = false;
+        } else if (!unchecked && kind != declared) {
+          Problem(ep + (entry.contains("kind") ? "/kind" : ""),
+                  "parameter " + ParamLabel(info, index) + " of \"" + info.className + "\" cannot be of kind " +
+                      std::to_string(kind) + (kind <= 8 ? std::string(" \"") + KindName(kind) + "\"" : "") +
+                      ": Init would reject it");
+          ok = false;
+        }
+        if (kind > kParamCurve2) {
+          if (entry.contains("value")) {
+            Problem(ep + "/value", "a parameter of kind " + std::to_string(kind) + " holds no value");
+            ok = false;
+          }
+          params.push_back(std::make_unique<CUnknownValue>(static_cast<uint8_t>(kind)));
+          continue;
+        }
+        if (!entry.contains("value")) {
+          Problem(ep, "parameter " + ParamLabel(info, index) + " has no \"value\"");
+          ok = false;
+          continue;
+        }
+        auto value = Value(kind, entry["value"], ep + "/value");
+        if (!value) {
+          ok = false;
+          continue;
+        }
+        params.push_back(std::move(value));
+      }
+      if (ok && !unchecked && static_cast<int>(j.size()) < info.count) {
+        Problem(path, "missing parameter " + ParamLabel(info, static_cast<int>(j.size())) + " of \"" + info.className +
+                          "\": Init would reject it");
+        ok = false;
+      }
+    } else {
+      Problem(path, "expected the parameters as an object (by name) or a list, got " + JsonTypeName(j));
+      return false;
+    }
+    *out = std::move(params);
+    return ok;
+  }
+
+  void Span(const Json& j, const std::string& path, bool unchecked, CPartTime* time) {
+    bool have = true;
+    for (const char* key : {"start", "end"}) {
+      if (!j.contains(key)) {
+        Problem(path, std::string("missing \"") + key + "\"");
+        have = false;
+      }
+    }
+    if (!have) return;
+    if (!GetFloat(j["start"], path + "/start", &time->start) || !GetFloat(j["end"], path + "/end", &time->end)) return;
+    if (!unchecked && time->end < time->start) {
+      Problem(path + "/end", "end " + FloatToJson(time->end).dump() + " is before start " +
+                                 FloatToJson(time->start).dump());
+    } else if (time->end == time->start) {
+      Warning(path, "the span is empty: it is never current");
+    }
+  }
+
+  EffectPtr Effect(const Json& j, const std::string& path, bool inherited) {
+    if (!Object(j, path, "an effect")) return nullptr;
+    Keys(j, path, {"class", "params", "synchros", "unchecked"});
+    const bool unchecked = Unchecked(j, path, inherited);
+    std::string className;
+    if (!j.contains("class")) {
+      Problem(path, "an effect needs its \"class\"");
+      return nullptr;
+    }
+    if (!GetString(j["class"], path + "/class", &className)) return nullptr;
+    ClassDesc* desc = FindClassDesc(className.c_str());
+    if (!desc) {
+      Problem(path + "/class", "unknown class \"" + className + "\" (pldtool classes lists them)");
+      return nullptr;
+    }
+    if (desc->ClassKind() != kEffectClass) {
+      Problem(path + "/class", "\"" + className + "\" is a transition, not an effect");
+      return nullptr;
+    }
+    EffectPtr effect(static_cast<CEffect*>(desc->Create()));
+    if (!effect) {
+      Problem(path + "/class", "cannot create an effect of class \"" + className + "\"");
+      return nullptr;
+    }
+    effect->classDesc = desc;
+    const ClassInfo info = EffectInfo(effect.get());
+    bool ok = Params(j.contains("params") ? j["params"] : Json::object(), path + "/params", info, unchecked,
+                     &effect->parameters);
+    if (j.contains("synchros")) {
+      const Json& links = j["synchros"];
+      if (!links.is_array()) {
+        Problem(path + "/synchros", "expected a list of synchro names, got " + JsonTypeName(links));
+        ok = false;
+      } else {
+        for (size_t i = 0; i < links.size(); ++i) {
+          auto link = std::make_unique<CSynchroLink>();
+          const std::string lp = path + "/synchros/" + std::to_string(i);
+          if (!GetString(links[i], lp, &link->name)) {
+            ok = false;
+            continue;
+          }
+          links_.push_back({lp, link->name});
+          effect->synchroLinks.push_back(std::move(link));
+        }
+        if (!unchecked && static_cast<int>(links.size()) > info.synchroCount) {
+          Problem(path + "/synchros", "\"" + className + "\" follows " + std::to_string(info.synchroCount) +
+                                          " synchro" + (info.synchroCount == 1 ? "" : "s") + ", not " +
+                                          std::to_string(links.size()));
+          ok = false;
+        }
+      }
+    }
+    return ok ? std::move(effect) : nullptr;
+  }
+
+  std::unique_ptr<CLayer> Layer(const Json& j, const std::string& path, bool inherited) {
+    if (!Object(j, path, "a layer")) return nullptr;
+    Keys(j, path, {"name", "blend", "amount", "curve", "effects", "unchecked"});
+    const bool unchecked = Unchecked(j, path, inherited);
+    auto layer = std::make_unique<CLayerSoft>();
+    bool ok = true;
+    if (j.contains("name")) {
+      ok = GetString(j["name"], path + "/name", &layer->name);
+      layer->hasName = true;
+    }
+    if (j.contains("blend")) {
+      const Json& b = j["blend"];
+      int64_t v = 0;
+      bool found = false;
+      if (b.is_string()) {
+        for (const BlendName& n : kBlendNames)
+          if (b.get<std::string>() == n.name) {
+            layer->blendKind = n.kind;
+            found = true;
+          }
+        if (!found) {
+          std::string names;
+          for (const BlendName& n : kBlendNames) names += std::string(names.empty() ? "" : ", ") + n.name;
+          Problem(path + "/blend", "unknown blend \"" + b.get<std::string>() + "\" (" + names + " or an integer)");
+          ok = false;
+        }
+      } else if (GetInt(b, path + "/blend", INT32_MIN, INT32_MAX, &v)) {
+        layer->blendKind = static_cast<int32_t>(v);
+        if (!unchecked && v != 0 && (v < 10 || v > 19))
+          Warning(path + "/blend", "blend kind " + std::to_string(v) + " combines nothing");
+      } else {
+        ok = false;
+      }
+    }
+    if (j.contains("amount")) {
+      int64_t v = 0;
+      if (GetInt(j["amount"], path + "/amount", 0, 255, &v))
+        layer->amount = static_cast<uint8_t>(v);
+      else
+        ok = false;
+    }
+    if (j.contains("curve") && !j["curve"].is_null()) {
+      layer->curve = Track(j["curve"], path + "/curve");
+      if (!layer->curve) ok = false;
+    }
+    if (j.contains("effects")) {
+      const Json& effects = j["effects"];
+      if (!effects.is_array()) {
+        Problem(path + "/effects", "expected a list of effects, got " + JsonTypeName(effects));
+        ok = false;
+      } else {
+        for (size_t i = 0; i < effects.size(); ++i) {
+          EffectPtr e = Effect(effects[i], path + "/effects/" + std::to_string(i), unchecked);
+          if (e)
+            layer->effects.push_back(std::move(e));
+          else
+            ok = false;
+        }
+      }
+    }
+    return ok ? std::move(layer) : nullptr;
+  }
+
+  bool Part(const Json& j, const std::string& path, bool inherited, FileSaver& saver, int id) {
+    if (!Object(j, path, "a part")) return false;
+    Keys(j, path, {"name", "start", "end", "layers", "unchecked"});
+    const bool unchecked = Unchecked(j, path, inherited);
+    CPartSoft part;
+    bool ok = true;
+    if (j.contains("name")) {
+      std::string name;
+      if (GetString(j["name"], path + "/name", &name))
+        part.SetName(name.c_str());
+      else
+        ok = false;
+    }
+    Span(j, path, unchecked, &part.time);
+    if (j.contains("layers")) {
+      const Json& layers = j["layers"];
+      if (!layers.is_array()) {
+        Problem(path + "/layers", "expected a list of layers, got " + JsonTypeName(layers));
+        ok = false;
+      } else {
+        for (size_t i = 0; i < layers.size(); ++i) {
+          auto layer = Layer(layers[i], path + "/layers/" + std::to_string(i), unchecked);
+          if (layer)
+            part.layers.push_back(std::move(layer));
+          else
+            ok = false;
+        }
+      }
+    }
+    if (!ok || !problems_->empty()) return false;
+    saver.FSBeginChunk(id);
+    part.Save(saver);
+    saver.FSEndChunk();
+    return true;
+  }
+
+  bool Transition(const Json& j, const std::string& path, bool inherited, FileSaver& saver) {
+    if (!Object(j, path, "a transition")) return false;
+    Keys(j, path, {"class", "start", "end", "params", "unchecked"});
+    const bool unchecked = Unchecked(j, path, inherited);
+    std::string className;
+    if (!j.contains("class")) {
+      Problem(path, "a transition needs its \"class\"");
+      return false;
+    }
+    if (!GetString(j["class"], path + "/class", &className)) return false;
+    ClassDesc* desc = FindClassDesc(className.c_str());
+    if (!desc) {
+      Problem(path + "/class", "unknown class \"" + className + "\" (pldtool classes lists them)");
+      return false;
+    }
+    if (desc->ClassKind() != kTransitionClass) {
+      Problem(path + "/class", "\"" + className + "\" is an effect, not a transition");
+      return false;
+    }
+    TransitionPtr t(static_cast<CTransition*>(desc->Create()));
+    if (!t) {
+      Problem(path + "/class", "cannot create a transition of class \"" + className + "\"");
+      return false;
+    }
+    t->classDesc = desc;
+    Span(j, path, unchecked, &t->time);
+    const ClassInfo info = TransitionInfo(t.get());
+    if (!Params(j.contains("params") ? j["params"] : Json::object(), path + "/params", info, unchecked, &t->parameters))
+      return false;
+    if (!problems_->empty()) return false;
+    saver.FSBeginChunk(kTransitionRecord);
+    t->Save(saver);
+    saver.FSEndChunk();
+    return true;
+  }
+
+  bool Music(const Json& j, const std::string& path, bool inherited, FileSaver& saver) {
+    if (!Object(j, path, "a music part")) return false;
+    Keys(j, path, {"file", "start", "end", "unchecked"});
+    const bool unchecked = Unchecked(j, path, inherited);
+    CMusicPart music;
+    if (j.contains("file")) {
+      std::string file;
+      if (!GetString(j["file"], path + "/file", &file)) return false;
+      music.SetName(file.c_str());
+      const size_t dot = file.rfind('.');
+      std::string ext = dot == std::string::npos ? "" : file.substr(dot);
+      for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (ext != ".ogg" && ext != ".mp3" && ext != ".xm" && ext != ".mod" && ext != ".s3m" && ext != ".it")
+        Warning(path + "/file", "\"" + file + "\" is not a music format the player knows: the part will never play");
+    } else if (!unchecked) {
+      Problem(path, "a music part needs its \"file\": loading would fail");
+      return false;
+    }
+    Span(j, path, unchecked, &music.time);
+    if (!problems_->empty()) return false;
+    saver.FSBeginChunk(kMusicRecord);
+    music.Save(saver);
+    saver.FSEndChunk();
+    return true;
+  }
+
+  bool Synchro(const Json& j, const std::string& path, FileSaver& saver) {
+    if (!Object(j, path, "a synchro")) return false;
+    Keys(j, path, {"name", "period", "curve", "positions"});
+    CSynchro s;
+    bool ok = true;
+    if (!j.contains("name")) {
+      Problem(path, "a synchro needs its \"name\"");
+      ok = false;
+    } else {
+      ok = GetString(j["name"], path + "/name", &s.name) && ok;
+      synchroNames_.insert(s.name);
+    }
+    if (j.contains("period")) ok = GetFloat(j["period"], path + "/period", &s.period) && ok;
+    if (j.contains("curve") && !j["curve"].is_null()) {
+      s.curve = Track(j["curve"], path + "/curve");
+      ok = s.curve != nullptr && ok;
+      // The reader replaces the period with the span of a curve of two keys
+      // or more; the script says so too.
+      if (s.curve && s.curve->KeyCount() >= 2) {
+        const float span = s.curve->GetKey(s.curve->KeyCount() - 1)->time - s.curve->GetKey(0)->time;
+        if (j.contains("period") && FloatBits(span) != FloatBits(s.period))
+          Warning(path + "/period", "the period " + FloatToJson(s.period).dump() + " is replaced by the curve's span " +
+                                        FloatToJson(span).dump());
+        s.period = span;
+      }
+    }
+    if (j.contains("positions")) {
+      const Json& positions = j["positions"];
+      if (!positions.is_array()) {
+        Problem(path + "/positions", "expected a list of times, got " + JsonTypeName(positions));
+        ok = false;
+      } else {
+        for (size_t i = 0; i < positions.size(); ++i) {
+          float p = 0;
+          if (GetFloat(positions[i], path + "/positions/" + std::to_string(i), &p))
+            s.positions.push_back(p);
+          else
+            ok = false;
+        }
+        // Written as given: the reader sorts them (and keeps the order of
+        // equal ones as they come, which a second sort here would not).
+      }
+    }
+    if (!ok || !problems_->empty()) return false;
+    saver.FSBeginChunk(kSynchroRecord);
+    s.Save(saver);
+    saver.FSEndChunk();
+    return true;
+  }
+
+  bool Section(int id, const Json& list, const std::string& path, FileSaver& saver) {
+    if (!list.is_array()) {
+      Problem(path, std::string("expected a list of ") + kSectionNames[id] + ", got " + JsonTypeName(list));
+      return false;
+    }
+    bool ok = true;
+    for (size_t i = 0; i < list.size(); ++i) {
+      const std::string p = path + "/" + std::to_string(i);
+      switch (id) {
+        case kVisual1:
+        case kVisual2: ok = Part(list[i], p, false, saver, id) && ok; break;
+        case kTransitionRecord: ok = Transition(list[i], p, false, saver) && ok; break;
+        case kMusicRecord: ok = Music(list[i], p, false, saver) && ok; break;
+        case kSynchroRecord: ok = Synchro(list[i], p, saver) && ok; break;
+        default: break;
+      }
+    }
+    return ok;
+  }
+
+  LineMap lines_;
+  std::string source_;
+  std::vector<std::string>* problems_;
+  std::vector<std::string>* warnings_;
+  std::vector<std::pair<std::string, std::string>> links_;  // path, synchro name
+  std::set<std::string> synchroNames_;
+};
+
+bool Compiler::Run(const Json& doc, FileSaver& saver) {
+  bool ok = true;
+  auto section = [&](const std::string& key, const Json& value, const std::string& path) {
+    const int id = SectionId(key);
+    if (id < 0) {
+      Problem(path, "unknown section \"" + key + "\" (synchros, visual1, visual2, transitions, music)");
+      ok = false;
+      return;
+    }
+    ok = Section(id, value, path, saver) && ok;
+  };
+  if (doc.is_object()) {
+    for (auto it = doc.begin(); it != doc.end(); ++it) section(it.key(), it.value(), "/" + EscapeKey(it.key()));
+  } else if (doc.is_array()) {
+    for (size_t i = 0; i < doc.size(); ++i) {
+      const std::string p = "/" + std::to_string(i);
+      if (!doc[i].is_object() || doc[i].size() != 1) {
+        Problem(p, "expected an object with one section, e.g. {\"visual1\": [...]}");
+        ok = false;
+        continue;
+      }
+      section(doc[i].begin().key(), doc[i].begin().value(), p + "/" + EscapeKey(doc[i].begin().key()));
+    }
+  } else {
+    Problem("", "expected an object of sections, got " + JsonTypeName(doc));
+    return false;
+  }
+  for (const auto& [path, name] : links_)
+    if (!synchroNames_.count(name)) Warning(path, "no synchro is named \"" + name + "\": the link will read 0");
+  return ok && problems_->empty();
+}
+
+}  // namespace
+
+bool Compile(const std::string& text, const std::string& sourceName, std::vector<uint8_t>* script,
+             std::vector<std::string>* problems, std::vector<std::string>* warnings) {
+  EnsureClasses();
+  script->clear();
+  Json doc;
+  try {
+    doc = Json::parse(text, nullptr, true, true);
+  } catch (const Json::parse_error& e) {
+    // "[json.exception.parse_error.101] parse error at line 3, column 5: ..."
+    std::string what = e.what();
+    const size_t at = what.find("at line ");
+    std::string line = "1", rest = what;
+    if (at != std::string::npos) {
+      line = what.substr(at + 8, what.find(',', at) - (at + 8));
+      const size_t colon = what.find(": ", at);
+      rest = "column " + what.substr(what.find("column ", at) + 7, colon - (what.find("column ", at) + 7)) + ": " +
+             (colon == std::string::npos ? what : what.substr(colon + 2));
+    }
+    problems->push_back(sourceName + ":" + line + ": " + rest);
+    return false;
+  }
+  char* buffer = nullptr;
+  size_t size = 0;
+  FILE* memory = open_memstream(&buffer, &size);
+  if (!memory) {
+    problems->push_back(sourceName + ": cannot allocate the output buffer");
+    return false;
+  }
+  bool ok;
+  {
+    FileSaver saver(memory);
+    Compiler compiler(text, sourceName, problems, warnings);
+    ok = compiler.Run(doc, saver);
+  }
+  std::fclose(memory);
+  if (ok) script->assign(buffer, buffer + size);
+  std::free(buffer);
+  TKError::Destroy();
+  return ok;
+}
+
+}  // namespace pld
