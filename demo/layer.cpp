@@ -33,9 +33,7 @@ int CLayer::Read(CStream& stream) {
         break;
       case 3: {
         // A chunk without a controller record leaves the curve as it was.
-        CFloatController* read = nullptr;
-        ReadFloatController(stream, read);
-        if (read) curve.reset(read);
+        ReadFloatController(stream, curve);
         if (curve) curve->ComputeTangents();
         break;
       }

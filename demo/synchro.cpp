@@ -32,9 +32,7 @@ int CSynchro::Read(CStream& stream) {
         stream.Read(&period, 4, 1);
         break;
       case 2: {
-        CFloatController* read = nullptr;
-        ReadFloatController(stream, read);
-        if (read) curve.reset(read);
+        ReadFloatController(stream, curve);
         break;
       }
       case 3: {

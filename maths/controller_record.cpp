@@ -5,18 +5,15 @@
 namespace {
 
 template <typename Base, typename Sampled, typename TCB>
-int ReadController(CStream& stream, Base*& controller) {
-  Base* created = nullptr;
+int ReadController(CStream& stream, std::unique_ptr<Base>& controller) {
   while (stream.OpenChunk() == 0) {
     const int32_t id = stream.ChunkId();
     if (id == kSampledRecordChunk || id == kTCBRecordChunk) {
-      delete created;
       if (id == kSampledRecordChunk)
-        created = new Sampled;
+        controller = std::make_unique<Sampled>();
       else
-        created = new TCB;
-      controller = created;
-      created->Load(stream);
+        controller = std::make_unique<TCB>();
+      controller->Load(stream);
     }
     stream.CloseChunk();
   }
@@ -25,15 +22,15 @@ int ReadController(CStream& stream, Base*& controller) {
 
 }  // namespace
 
-int ReadFloatController(CStream& stream, CFloatController*& controller) {
+int ReadFloatController(CStream& stream, std::unique_ptr<CFloatController>& controller) {
   return ReadController<CFloatController, CSampledFloatController, CTCBFloatController>(stream, controller);
 }
 
-int ReadPointController(CStream& stream, CPointController*& controller) {
+int ReadPointController(CStream& stream, std::unique_ptr<CPointController>& controller) {
   return ReadController<CPointController, CSampledPointController, CTCBPointController>(stream, controller);
 }
 
-int ReadRotationController(CStream& stream, CRotationController*& controller) {
+int ReadRotationController(CStream& stream, std::unique_ptr<CRotationController>& controller) {
   return ReadController<CRotationController, CSampledRotationController, CTCBRotationController>(stream, controller);
 }
 

@@ -44,11 +44,11 @@ std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
 
 // Reads with `read` from inside an outer chunk wrapped around `bytes`.
 template <typename Base>
-Base* ReadBack(const std::vector<uint8_t>& bytes, int (*read)(CStream&, Base*&)) {
+std::unique_ptr<Base> ReadBack(const std::vector<uint8_t>& bytes, int (*read)(CStream&, std::unique_ptr<Base>&)) {
   CStream stream;
   stream.SetData(Chunk(1, bytes));
   EXPECT_EQ(stream.OpenChunk(), 0);
-  Base* controller = nullptr;
+  std::unique_ptr<Base> controller;
   EXPECT_EQ(read(stream, controller), 0);
   stream.CloseChunk();
   return controller;
@@ -96,7 +96,7 @@ TEST(ControllerRecord, EveryKindRoundTripsByteForByte) {
   struct Case {
     const char* name;
     CController* original;
-    std::function<CController*(const std::vector<uint8_t>&)> read;
+    std::function<std::unique_ptr<CController>(const std::vector<uint8_t>&)> read;
     int32_t tag, keyChunk, recordSize;
   } cases[] = {
       {"tcb float", &tcbFloat, [](auto& b) { return ReadBack(b, &ReadFloatController); }, 210, 106, 64},
@@ -120,14 +120,14 @@ TEST(ControllerRecord, EveryKindRoundTripsByteForByte) {
     EXPECT_EQ(keyChunk, c.keyChunk);
     EXPECT_EQ(count, 5);
 
-    std::unique_ptr<CController> copy(c.read(bytes));
+    std::unique_ptr<CController> copy = c.read(bytes);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(typeid(*copy), typeid(*c.original));
     EXPECT_EQ(Record(copy.get()), bytes);
   }
   // The loaded tracks evaluate as the originals do.
-  std::unique_ptr<CFloatController> f(ReadBack(Record(&tcbFloat), &ReadFloatController));
-  std::unique_ptr<CRotationController> r(ReadBack(Record(&tcbRotation), &ReadRotationController));
+  std::unique_ptr<CFloatController> f = ReadBack(Record(&tcbFloat), &ReadFloatController);
+  std::unique_ptr<CRotationController> r = ReadBack(Record(&tcbRotation), &ReadRotationController);
   for (float t = -0.5f; t < 3.0f; t += 0.1f) {
     EXPECT_EQ(f->Evaluate(t), tcbFloat.Evaluate(t));
     EXPECT_EQ(r->Evaluate(t), tcbRotation.Evaluate(t));
@@ -182,9 +182,9 @@ TEST(ControllerRecord, KeyRecordLayout) {
   std::vector<uint8_t> keys;
   Put(keys, int32_t{1});
   keys.insert(keys.end(), record.begin(), record.end());
-  std::unique_ptr<CFloatController> track(
+  std::unique_ptr<CFloatController> track =
       ReadBack(Concat({Chunk(77, {1, 2, 3}), Chunk(210, Concat({Chunk(5, {}), Chunk(106, keys)}))}),
-               &ReadFloatController));
+               &ReadFloatController);
   ASSERT_NE(track, nullptr);
   ASSERT_EQ(track->KeyCount(), 1);
   const auto* key = static_cast<TCBFloatKey*>(track->GetKey(0));
@@ -202,7 +202,7 @@ TEST(ControllerRecord, KeyRecordLayout) {
   std::vector<uint8_t> rotation;
   Put(rotation, int32_t{1});
   for (float f : {1.0f, 0.1f, 0.2f, 0.3f, 0.4f}) Put(rotation, f);
-  std::unique_ptr<CRotationController> r(ReadBack(Chunk(209, Chunk(104, rotation)), &ReadRotationController));
+  std::unique_ptr<CRotationController> r = ReadBack(Chunk(209, Chunk(104, rotation)), &ReadRotationController);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->Evaluate(0.0f), CQuaternion(0.1f, 0.2f, 0.3f, 0.4f));
 }
@@ -216,8 +216,8 @@ TEST(ControllerRecord, ReadersSkipReplaceAndLeaveAlone) {
   Put(two, 0.0f);
   Put(two, CVector3(4, 5, 6));
   // A second tagged chunk replaces the first.
-  std::unique_ptr<CPointController> p(ReadBack(
-      Concat({Chunk(209, Chunk(102, one)), Chunk(300, {}), Chunk(209, Chunk(102, two))}), &ReadPointController));
+  std::unique_ptr<CPointController> p = ReadBack(
+      Concat({Chunk(209, Chunk(102, one)), Chunk(300, {}), Chunk(209, Chunk(102, two))}), &ReadPointController);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->Evaluate(0.0f), CVector3(4, 5, 6));
 
@@ -225,10 +225,10 @@ TEST(ControllerRecord, ReadersSkipReplaceAndLeaveAlone) {
   CStream stream;
   stream.SetData(Chunk(1, Concat({Chunk(208, Chunk(102, one)), Chunk(102, one)})));
   ASSERT_EQ(stream.OpenChunk(), 0);
-  CSampledPointController kept;
-  CPointController* destination = &kept;
+  std::unique_ptr<CPointController> destination = std::make_unique<CSampledPointController>();
+  const CPointController* kept = destination.get();
   EXPECT_EQ(ReadPointController(stream, destination), 0);
-  EXPECT_EQ(destination, &kept);
+  EXPECT_EQ(destination.get(), kept);
   stream.CloseChunk();
 }
 
@@ -240,9 +240,8 @@ TEST(ControllerRecord, TruncatedKeysStopAtTheEnd) {
   CStream stream;
   stream.SetData(Chunk(1, Chunk(209, Chunk(102, body))));
   ASSERT_EQ(stream.OpenChunk(), 0);
-  CPointController* track = nullptr;
+  std::unique_ptr<CPointController> track;
   ReadPointController(stream, track);
-  std::unique_ptr<CPointController> owned(track);
   ASSERT_NE(track, nullptr);
   ASSERT_EQ(track->KeyCount(), 2);
   // The cut key keeps its constructed fields where the data ran out.

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "maths/matrix4.h"
+#include "maths/point_controller.h"
+#include "maths/quaternion.h"
+#include "maths/rotation_controller.h"
+#include "maths/vector3.h"
+
+class CStream;
+class FileSaver;
+
+// Modifier type codes as stored in the files and reported by type().
+enum ModifierType : int32_t {
+  kModifierBend = 0,
+  kModifierStretch = 1,
+  kModifierSkin = 2,
+  kModifierSkinAlias = 3,  // written with the skin's chunk id
+  kModifierWave = 5,
+  kModifierRipple = 6,
+  kModifierTwist = 7,
+  kModifierExplode = 13,
+};
+
+// Ids of the single kind chunk inside a mesh's modifier chunk.
+enum ModifierChunk : int32_t {
+  kModifierSkinChunk = 77,
+  kModifierBendChunk = 78,
+  kModifierStretchChunk = 79,
+  kModifierWaveChunk = 1026,
+  kModifierRippleChunk = 1027,
+  kModifierTwistChunk = 1028,
+};
+
+// Deforms the points of one mesh. Every kind but the skin works in an
+// animated deformation frame: F maps object space into it, G maps back.
+// The mesh gives the box and offset, then calls init once; every frame the
+// scene calls updateAt then refresh, and the mesh calls deformPoint for each
+// of its modifier points, modifiers in list order.
+class CModifier {
+ public:
+  explicit CModifier(int32_t type);
+  CModifier(const CModifier&) = delete;
+  CModifier& operator=(const CModifier&) = delete;
+  virtual ~CModifier();
+
+  virtual int init();
+  virtual void refresh();
+  virtual void updateAt(float t);
+  // `input` and `output` may be the same point; `index` is the modifier point's index.
+  virtual void deformPoint(const CVector3& input, CVector3& output, int index);
+  virtual void setOffset(const CVector3& offset);
+  virtual void setBoxMin(const CVector3& boxMin);
+  virtual void setBoxMax(const CVector3& boxMax);
+  // Reads the sub-chunks of the kind chunk, which the caller has opened.
+  virtual int Load(CStream& stream);
+  // Writes the whole kind chunk (id and body).
+  virtual int Save(FileSaver& saver);
+
+  int32_t type() const { return type_; }
+  void setType(int32_t type) { type_ = type; }
+
+  // A space warp's object hands its pose to its modifier each frame.
+  void setFramePosition(const CVector3& position) { framePosition_ = position; }
+  void setFrameScale(const CVector3& scale) { frameScale_ = scale; }
+  void setFrameRotation(const CQuaternion& rotation) { frameRotation_ = rotation; }
+
+ protected:
+  int32_t type_;
+  std::unique_ptr<CPointController> centreController_;
+  std::unique_ptr<CPointController> positionController_;
+  std::unique_ptr<CRotationController> rotationController_;
+  std::unique_ptr<CPointController> scaleController_;
+  CMatrix4 baseMatrix_;
+  CVector3 offset_;
+  CVector3 frameCentre_;
+  CVector3 framePosition_;
+  CVector3 frameScale_{1.0f, 1.0f, 1.0f};
+  CQuaternion frameRotation_ = QuatIdentity();
+  CMatrix4 frame_;         // F: object space to deformation space
+  CMatrix4 inverseFrame_;  // G: deformation space back to object space
+  CVector3 boxMin_;
+  CVector3 boxMax_;
+};
+
+// The modifier for the kind chunk id found inside a mesh's modifier chunk;
+// null for an id that names no kind (the chunk is then skipped).
+std::unique_ptr<CModifier> CreateModifier(int32_t kindChunkId);
