@@ -10,6 +10,8 @@ case "$kind" in
   asan) dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DTK_SANITIZE=ON -DTK_BUILD_BENCH=OFF) ;;
   *) echo "usage: $0 [release|asan]" >&2; exit 2 ;;
 esac
+# The test command builds with warnings as errors, so none can creep in.
+if [ -n "${TK_WERROR:-}" ]; then flags+=(-DTK_WERROR=ON); else flags+=(-DTK_WERROR=OFF); fi
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done

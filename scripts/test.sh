@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+export TK_WERROR=1
 scripts/build.sh release
 scripts/build.sh asan
 jobs=$(nproc)
