@@ -141,3 +141,24 @@ class CaptionCapture {
 };
 
 }  // namespace modifier_test
+
+namespace modifier_test {
+
+// What a mesh and the scene do before points are deformed: box and offset,
+// init, then one frame's updateAt and refresh.
+inline void Prepare(CModifier& modifier, const CVector3& boxMin, const CVector3& boxMax, float t = 0.0f) {
+  modifier.setBoxMin(boxMin);
+  modifier.setBoxMax(boxMax);
+  modifier.setOffset(CVector3());
+  ASSERT_EQ(modifier.init(), 0);
+  modifier.updateAt(t);
+  modifier.refresh();
+}
+
+inline CVector3 Deformed(CModifier& modifier, const CVector3& p) {
+  CVector3 out;
+  modifier.deformPoint(p, out, 0);
+  return out;
+}
+
+}  // namespace modifier_test
