@@ -9,6 +9,8 @@
 namespace {
 
 constexpr uint32_t kNoColour = 0xFFFFFFFFu;
+// Face records hold 16-bit vertex indices.
+constexpr int32_t kMaxIndexedVertices = 65536;
 
 void StoreVertex(std::vector<uint8_t>& buffer, size_t index, size_t size, const WeldVertex& v, int32_t format,
                  bool withUV, bool withColour) {
@@ -95,6 +97,10 @@ void CMesh::buildVertexBuffer() {
     face.material = source.material;
   }
   vertexCount_ = static_cast<int32_t>(grid.vertices().size());
+  if (vertexCount_ > kMaxIndexedVertices) {
+    ShowWarning("LibTKF : The mesh %s has %d vertices; faces index only the first %d", name_.c_str(), vertexCount_,
+                kMaxIndexedVertices);
+  }
   vertexBuffer_.resize(static_cast<size_t>(vertexCount_) * size);
   groupFacesByMaterial();
 }
