@@ -236,6 +236,7 @@ void CMesh::buildVisibleEdges() {
   edges_.clear();
   faceEdges_.assign(faces_.size(), FaceEdges());
   std::unordered_map<std::pair<PositionKey, PositionKey>, int32_t, PositionPairHash> made;
+  made.reserve(faces_.size() * 3);
   for (size_t f = 0; f < faces_.size(); ++f) {
     FaceEdges& record = faceEdges_[f];
     record.face = static_cast<int32_t>(f);

@@ -10,9 +10,11 @@ constexpr float kWeldTolerance = 0.00001f;
 constexpr double kCellWidth = 0.0002;
 constexpr double kSearchMargin = 2.0 * kWeldTolerance;
 constexpr double kCellLimit = 4.0e18;
+// Cell borders off round numbers, where modelled coordinates gather.
+constexpr double kCellOrigin = 0.0000731;
 
 int64_t CellOf(double value) {
-  const double cell = std::floor(value / kCellWidth);
+  const double cell = std::floor((value - kCellOrigin) / kCellWidth);
   if (cell > kCellLimit) return static_cast<int64_t>(kCellLimit);
   if (cell < -kCellLimit) return static_cast<int64_t>(-kCellLimit);
   return static_cast<int64_t>(cell);
@@ -22,14 +24,19 @@ bool Finite(const WeldVertex& v) {
   return std::isfinite(v.position[0]) && std::isfinite(v.position[1]) && std::isfinite(v.position[2]);
 }
 
-size_t Mix(size_t seed, uint64_t value) {
-  return seed ^ (std::hash<uint64_t>()(value) + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
+// splitmix64's finaliser over the running value: neighbouring cells and
+// nearby float bit patterns spread over the whole table.
+size_t Mix(uint64_t seed, uint64_t value) {
+  uint64_t z = seed ^ (value + 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return static_cast<size_t>(z ^ (z >> 31));
 }
 
 }  // namespace
 
 size_t CWeldGrid::CellHash::operator()(const Cell& c) const {
-  return Mix(Mix(std::hash<int64_t>()(c.x), static_cast<uint64_t>(c.y)), static_cast<uint64_t>(c.z));
+  return Mix(Mix(Mix(0, static_cast<uint64_t>(c.x)), static_cast<uint64_t>(c.y)), static_cast<uint64_t>(c.z));
 }
 
 bool CWeldGrid::equal(const WeldVertex& a, const WeldVertex& b) const {
@@ -95,7 +102,7 @@ bool MakePositionKey(const CVector3& p, PositionKey& key) {
 }
 
 size_t PositionKeyHash::operator()(const PositionKey& k) const {
-  return Mix(Mix(std::hash<uint32_t>()(k.bits[0]), k.bits[1]), k.bits[2]);
+  return Mix(Mix(Mix(0, k.bits[0]), k.bits[1]), k.bits[2]);
 }
 
 size_t PositionPairHash::operator()(const std::pair<PositionKey, PositionKey>& k) const {
