@@ -1,0 +1,133 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/stream.h"
+#include "scene/camera.h"
+#include "scene/helper.h"
+#include "scene/light.h"
+#include "scene/material.h"
+#include "scene/mesh.h"
+#include "scene/node.h"
+#include "scene/shape.h"
+#include "scene/wsm_object.h"
+
+class CRenderDevice;
+
+// What the renderer keeps for the transparent faces of a scene; the scene
+// owns it and deletes it last.
+class CSceneRenderList {
+ public:
+  virtual ~CSceneRenderList() = default;
+};
+
+// The TKF version this reader understands.
+inline constexpr int32_t kTKFVersion = 100;
+
+// Everything read from one TKF file, posed at any time. The renderer derives
+// from it: the factories make its object classes and the drawing operations
+// are its own.
+class CScene {
+ public:
+  CScene() = default;
+  CScene(const CScene&) = delete;
+  CScene& operator=(const CScene&) = delete;
+  // Lists in declaration order, objects in list order, then the render list.
+  virtual ~CScene();
+
+  // Each stores a new object of the renderer's class and returns 0, or
+  // returns non-zero on failure.
+  virtual int createMaterial(std::unique_ptr<CMaterial>& material) = 0;
+  virtual int createMesh(std::unique_ptr<CMesh>& mesh) = 0;
+  virtual int createCamera(std::unique_ptr<CCamera>& camera) = 0;
+  virtual int createLight(std::unique_ptr<CLight>& light) = 0;
+  virtual int createShape(std::unique_ptr<CShape>& shape) = 0;
+  virtual int createHelper(std::unique_ptr<CHelper>& helper) = 0;
+
+  virtual int createRenderList() = 0;
+  virtual void drawTransparent(CRenderDevice* device) = 0;
+  virtual void drawShadows(CRenderDevice* device) = 0;
+  virtual void drawObjects(CRenderDevice* device) = 0;
+  virtual int init(CRenderDevice* device) = 0;
+
+  // Reads a TKF file, plain or a member of "data.pac"; 0, or 1 with the
+  // reasons in the error log.
+  int load(const char* fileName);
+  // Reads the chunks of an open stream; `fileName` names it in messages.
+  int load(CStream& stream, const char* fileName);
+  // Writes the whole scene in the reader's layout.
+  int Save(FileSaver& saver);
+  // Writes the scene to a file; 0, or 1 when the file cannot be written.
+  int saveFile(const char* fileName);
+
+  // Resolves the names of every node (roots first, children after). 0.
+  int link();
+  // Poses nodes, modifiers, space warps and material maps at scene time t (frames).
+  void update(float t);
+
+  // Each returns the first object of its list with that exact name, or null.
+  CMesh* findMesh(const std::string& name) const;
+  CCamera* findCamera(const std::string& name) const;
+  CLight* findLight(const std::string& name) const;
+  CShape* findShape(const std::string& name) const;
+  CHelper* findHelper(const std::string& name) const;
+  CWSMObject* findWSMObject(const std::string& name) const;
+  // The cameras' targets in camera order, then the lights' targets.
+  CSceneObject* findTarget(const std::string& name) const;
+
+  int32_t headerValue() const { return headerValue_; }
+  int32_t firstSceneValue() const { return firstSceneValue_; }
+  int32_t frameCount() const { return frameCount_; }
+  int32_t frameRate() const { return frameRate_; }
+  void setSceneValues(int32_t first, int32_t frameCount, int32_t frameRate);
+  void setHeaderValue(int32_t value);
+  bool hasHeader() const { return hasHeader_; }
+
+  const std::vector<std::unique_ptr<CMaterial>>& materials() const { return materials_; }
+  const std::vector<std::unique_ptr<CMesh>>& meshes() const { return meshes_; }
+  std::vector<std::unique_ptr<CMesh>>& meshes() { return meshes_; }
+  const std::vector<std::unique_ptr<CCamera>>& cameras() const { return cameras_; }
+  const std::vector<std::unique_ptr<CLight>>& lights() const { return lights_; }
+  const std::vector<std::unique_ptr<CShape>>& shapes() const { return shapes_; }
+  const std::vector<std::unique_ptr<CHelper>>& helpers() const { return helpers_; }
+  const std::vector<std::unique_ptr<CWSMObject>>& wsmObjects() const { return wsmObjects_; }
+  const std::vector<std::unique_ptr<CNode>>& nodes() const { return nodes_; }
+
+  CMaterial* addMaterial(std::unique_ptr<CMaterial> material);
+  CMesh* addMesh(std::unique_ptr<CMesh> mesh);
+  CCamera* addCamera(std::unique_ptr<CCamera> camera);
+  CLight* addLight(std::unique_ptr<CLight> light);
+  CShape* addShape(std::unique_ptr<CShape> shape);
+  CHelper* addHelper(std::unique_ptr<CHelper> helper);
+  CWSMObject* addWSMObject(std::unique_ptr<CWSMObject> object);
+  CNode* addNode(std::unique_ptr<CNode> node);
+
+  CSceneRenderList* renderList() const { return renderList_.get(); }
+  void setRenderList(std::unique_ptr<CSceneRenderList> list) { renderList_ = std::move(list); }
+
+ private:
+  int readHeader(CStream& stream, const char* fileName);
+  int readChunk(CStream& stream, int32_t id, const char* fileName);
+  template <typename T>
+  int readObject(CStream& stream, int (CScene::*factory)(std::unique_ptr<T>&),
+                 std::vector<std::unique_ptr<T>>& list, const char* message, const char* fileName);
+
+  int32_t headerValue_ = 0;
+  bool hasHeader_ = false;
+  int32_t firstSceneValue_ = 0;
+  int32_t frameCount_ = 0;
+  int32_t frameRate_ = 0;
+  bool hasSceneValues_ = false;
+  std::vector<std::unique_ptr<CMaterial>> materials_;
+  std::vector<std::unique_ptr<CMesh>> meshes_;
+  std::vector<std::unique_ptr<CCamera>> cameras_;
+  std::vector<std::unique_ptr<CLight>> lights_;
+  std::vector<std::unique_ptr<CShape>> shapes_;
+  std::vector<std::unique_ptr<CHelper>> helpers_;
+  std::vector<std::unique_ptr<CWSMObject>> wsmObjects_;
+  std::vector<std::unique_ptr<CNode>> nodes_;
+  std::unique_ptr<CSceneRenderList> renderList_;
+};

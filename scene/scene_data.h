@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+#include "scene/scene.h"
+
+// A mesh that keeps its data and draws nothing: for tools that read, check
+// and write scenes without a renderer.
+class CMeshData : public CMesh {
+ public:
+  void draw(CRenderDevice*) override {}
+  void afterModifiersBound() override {}
+  void afterDeform() override {}
+  // The drawing-support tables are built as the renderer's mesh builds them.
+  int buildRenderData(CRenderDevice*) override {
+    buildDrawingSupport();
+    return 0;
+  }
+};
+
+// A scene of the plain object classes that draws nothing. init prepares it
+// as the player's renderer does, without a device: every light and shape,
+// every mesh's vertex buffer and init, then link and a first update.
+class CSceneData : public CScene {
+ public:
+  int createMaterial(std::unique_ptr<CMaterial>& material) override;
+  int createMesh(std::unique_ptr<CMesh>& mesh) override;
+  int createCamera(std::unique_ptr<CCamera>& camera) override;
+  int createLight(std::unique_ptr<CLight>& light) override;
+  int createShape(std::unique_ptr<CShape>& shape) override;
+  int createHelper(std::unique_ptr<CHelper>& helper) override;
+
+  int createRenderList() override { return 0; }
+  void drawTransparent(CRenderDevice*) override {}
+  void drawShadows(CRenderDevice*) override {}
+  void drawObjects(CRenderDevice*) override {}
+  // 0, or 1 when a light or a shape fails; a mesh whose init fails does not stop it.
+  int init(CRenderDevice* device) override;
+};
