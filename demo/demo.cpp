@@ -54,11 +54,11 @@ CDemo::~CDemo() {
   if (registryOwner_) CClassRegistry::Destroy();
 }
 
-int CDemo::RegisterClasses() {
+int CDemo::RegisterClasses(ClassRegistrar registrar) {
   registryOwner_ = true;
   char path[1024];
   std::snprintf(path, sizeof path, "%s\\Plugins\\", TKError::Instance()->GetCurrentDirectory());
-  const int v = CClassRegistry::Instance()->Classes().LoadPlugins(path);
+  const int v = CClassRegistry::Instance()->Classes().LoadPlugins(path, registrar);
   if (v != 0) {
     AddError(v, FormatText("LibDemo : Cannot load plugins from \"%s\" directory", path));
     return kPluginStepFailed;

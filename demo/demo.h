@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "demo/class_registry.h"
 #include "demo/load_progress.h"
 #include "demo/transition.h"
 
@@ -34,9 +35,10 @@ class CDemo {
   virtual int CreateVisual2Device() = 0;
 
   // --- application-facing ---------------------------------------------------------
-  // The plug-in step: registers the built-in classes and makes this demo
-  // the owner of the registry; 0 or 14.
-  int RegisterClasses();
+  // The plug-in step: registers the classes the registrar names (the
+  // built-in table, RegisterBuiltinClasses of the effects) and makes this
+  // demo the owner of the registry; 0 or 14.
+  int RegisterClasses(ClassRegistrar registrar);
   // Reads the whole script; 0 or the failing result (logged).
   int ReadScript(const char* path);
   // One initialisation step; 0 until done (progress.done), else the failing result.

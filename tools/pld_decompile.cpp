@@ -19,7 +19,6 @@
 
 #include "core/error_log.h"
 #include "core/stream.h"
-#include "demo/builtin_classes.h"
 #include "demo/class_registry.h"
 #include "demo/effect.h"
 #include "demo/layer.h"
