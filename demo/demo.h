@@ -14,6 +14,12 @@ class CMusicPart;
 class CSoundManager;
 class CTimer;
 
+// The lists CDemo::Count reports, in the order of the progress totals.
+enum DemoList { kListVisual1Parts = 0, kListVisual2Parts = 1, kListTransitions = 2, kListMusicParts = 3 };
+
+// Play states: the music of a newly current part plays only while playing.
+enum DemoPlayState { kPlayStopped = 0, kPlayPlaying = 2 };
+
 // The demo: what the script names, its clock, and the frame composition.
 // The application drives it through the public operations below.
 class CDemo {
@@ -43,7 +49,7 @@ class CDemo {
   int ReadScript(const char* path);
   // One initialisation step; 0 until done (progress.done), else the failing result.
   int InitStep(CRenderDevice* device, LoadProgress* progress);
-  // Elements of a list: 0 visual1 parts, 1 visual2 parts, 2 transitions, 3 music parts; -1 otherwise.
+  // Elements of a list (a DemoList); -1 for any other selector.
   int Count(int selector) const;
 
   void Stop();
@@ -82,7 +88,7 @@ class CDemo {
   std::vector<std::unique_ptr<CMusicPart>> musicParts_;
   float currentTime_ = 0.0f;
   std::unique_ptr<CTimer> clock_;
-  int playState_ = 0;  // 0 stopped, 2 playing
+  int playState_ = kPlayStopped;
   int currentVisual1_ = -1;
   int currentTransition_ = -1;
   int currentVisual2_ = -1;

@@ -13,6 +13,9 @@ class CStream;
 class FileSaver;
 class CSynchro;
 
+// Child chunks of an effect record, after its class name; others are skipped.
+enum EffectChunkId { kEffectParamChunk = 1, kEffectLinkChunk = 2 };
+
 // A named reference from an effect to a synchro track.
 class CSynchroLink {
  public:
@@ -69,12 +72,12 @@ class CEffect {
   // Value of the synchro link i resolved to; 0 when the link or synchro is missing.
   float GetSynchroValue(int i) const;
 
-  // Reads the parameter (id 1) and link (id 2) chunks of the open effect
+  // Reads the parameter and link chunks of the open effect
   // chunk, after its class name. 0 or the failing result.
   int ReadParameters(CStream& stream);
   // The layer's loading step: attach, resolve links by name, Init.
   int SetDeviceAndInit(CRenderDevice* device);
-  // The class name, then one chunk 1 per parameter and one chunk 2 per link.
+  // The class name, then one parameter chunk per parameter and one link chunk per link.
   int Save(FileSaver& saver) const;
 
   // The descriptor's class name, "" without a descriptor.

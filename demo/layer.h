@@ -28,6 +28,10 @@ enum LayerBlendKind : int32_t {
   kBlendAddCurveSkip = 19,  // as 16, and the layer is skipped while the curve is <= 0
 };
 
+// Child chunks of a layer record: its name, one effect each, the blend kind
+// with its amount, the blend curve; others are skipped.
+enum LayerChunkId { kLayerNameChunk = 0, kLayerEffectChunk = 1, kLayerBlendChunk = 2, kLayerCurveChunk = 3 };
+
 // An ordered list of effects and the way their picture is combined.
 //
 // Chunk body: id 0 name; id 1 (repeated) an effect; id 2 blend kind (int32)

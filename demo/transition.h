@@ -11,9 +11,12 @@ class CRenderDevice;
 class CStream;
 class FileSaver;
 
+// Child chunks of a transition record, after its class name: the span holds
+// start and end (float32), each parameter chunk one value; others are skipped.
+enum TransitionChunkId { kTransitionSpanChunk = 1, kTransitionParamChunk = 2 };
+
 // Blends the newer part (device 2) over the older one (device 1) while it
-// is current. Chunk body after the class name: id 1 start, end (float32);
-// id 2 (repeated) one parameter value; other ids skipped.
+// is current.
 class CTransition {
  public:
   CTransition();
@@ -36,7 +39,7 @@ class CTransition {
   int InitDevices(CRenderDevice* visual1, CRenderDevice* visual2);
   // Reads the chunks after the class name. Never fails: 0.
   int ReadChunks(CStream& stream);
-  // The class name, chunk 1 with the span, one chunk 2 per parameter.
+  // The class name, the span chunk, one parameter chunk per parameter.
   int Save(FileSaver& saver) const;
   // One frame while current: attach both devices, then Render(time).
   int Compose(CRenderDevice* visual1);
