@@ -28,7 +28,8 @@ class CDemo {
   CDemo(const CDemo&) = delete;
   CDemo& operator=(const CDemo&) = delete;
 
-  // --- the class interface, in its fixed order ---------------------------------
+  // --- the class interface: the order of the virtual operations never changes,
+  // so that every class built on it keeps the same table of operations ------
   virtual ~CDemo();
   // The last loading step: radial tables of the existing devices.
   virtual int FinishInit() = 0;

@@ -36,7 +36,8 @@ class CEffect {
   CEffect(const CEffect&) = delete;
   CEffect& operator=(const CEffect&) = delete;
 
-  // --- the class interface, in its fixed order ---------------------------------
+  // --- the class interface: the order of the virtual operations never changes,
+  // so that every class built on it keeps the same table of operations ------
   // Once, after parameters, working device and synchro links are set: reads and
   // checks the parameters (GetParam, kinds); 0, 5 bad or missing parameter,
   // 11 resource not loadable (after releasing what it had created).
@@ -83,7 +84,7 @@ class CEffect {
   // The descriptor's class name, "" without a descriptor.
   const char* ClassNameText() const;
 
-  // --- members, in their documented order -------------------------------------------
+  // --- members ---------------------------------------------------------------------
   ClassDesc* classDesc = nullptr;          // the descriptor that created it
   CRenderDevice* givenDevice = nullptr;    // handed over before each attach
   std::vector<std::unique_ptr<CParamValue>> parameters;  // index i = parameter i

@@ -42,7 +42,8 @@ class CLayer {
   CLayer(const CLayer&) = delete;
   CLayer& operator=(const CLayer&) = delete;
 
-  // --- the class interface, in its fixed order ---------------------------------
+  // --- the class interface: the order of the virtual operations never changes,
+  // so that every class built on it keeps the same table of operations ------
   virtual ~CLayer();
   virtual int Render(const CPartTime& partTime) = 0;
   virtual int SetTarget() = 0;
@@ -56,7 +57,7 @@ class CLayer {
   int Init(CRenderDevice* device);
   int Attach(CRenderDevice* device);
 
-  // --- members, in their documented order -------------------------------------------
+  // --- members ---------------------------------------------------------------------
   CRenderDevice* givenDevice = nullptr;  // the part's device
   CRenderDevice* ownDevice = nullptr;    // the layer's device used for drawing
   std::string name;

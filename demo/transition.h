@@ -23,7 +23,8 @@ class CTransition {
   CTransition(const CTransition&) = delete;
   CTransition& operator=(const CTransition&) = delete;
 
-  // --- the class interface, in its fixed order ---------------------------------
+  // --- the class interface: the order of the virtual operations never changes,
+  // so that every class built on it keeps the same table of operations ------
   virtual int Init() = 0;
   virtual void Release();                              // base: nothing
   virtual int Render(const CPartTime& time) = 0;       // device 2 into device 1
@@ -47,7 +48,7 @@ class CTransition {
   CParamValue* GetParam(int i) const;
   const char* ClassNameText() const;
 
-  // --- members, in their documented order -------------------------------------------
+  // --- members ---------------------------------------------------------------------
   ClassDesc* classDesc = nullptr;
   CRenderDevice* givenDevice = nullptr;
   CRenderDevice* secondDevice = nullptr;
