@@ -11,6 +11,7 @@
 #include "app/progress_screen.h"
 #include "core/error_log.h"
 #include "demo/demo.h"
+#include "effects/builtin_classes.h"
 #include "platform/audio_output.h"
 #include "platform/display.h"
 #include "platform/headless_display.h"
@@ -201,7 +202,7 @@ void CPlayer::Dispatch(const PumpEvent& event) {
 CPlayer::LoadResult CPlayer::LoadDemo(const char* path) {
   demo_.reset();
   demo_ = std::make_unique<CDemoSoft>();
-  if (demo_->RegisterClasses() != 0 || demo_->ReadScript(path) != 0) {
+  if (demo_->RegisterClasses(RegisterBuiltinClasses) != 0 || demo_->ReadScript(path) != 0) {
     AddError(0, "Cannot load the Demo!");
     TKError::Instance()->ReportErrors();
     return kLoadFailed;

@@ -5,7 +5,6 @@
 
 #include "core/error_log.h"
 #include "core/stream.h"
-#include "demo/builtin_classes.h"
 
 namespace {
 
@@ -28,8 +27,8 @@ bool CClassList::Exists() { return g_classList != nullptr; }
 
 CClassTable::~CClassTable() { CClassList::Destroy(); }
 
-int CClassTable::LoadPlugins(const char*) {
-  RegisterBuiltinClasses();
+int CClassTable::LoadPlugins(const char*, ClassRegistrar registrar) {
+  if (registrar) registrar(*CClassList::Instance());
   return 0;
 }
 

@@ -27,6 +27,10 @@ class CClassList {
   std::vector<ClassDesc*> descs_;
 };
 
+// Fills the class list in the plug-in step. The classes live above the demo
+// engine, so whoever loads a demo hands in the function that names them.
+using ClassRegistrar = void (*)(CClassList& list);
+
 // Registration and lookup. Destroying the table destroys the class list.
 class CClassTable {
  public:
@@ -35,9 +39,9 @@ class CClassTable {
   CClassTable& operator=(const CClassTable&) = delete;
   ~CClassTable();
 
-  // All classes are built in: registers them and lists no directory.
-  // 0 for success, otherwise an error value.
-  int LoadPlugins(const char* directory);
+  // All classes are built in: the registrar adds them (null adds none) and
+  // no directory is listed. 0 for success, otherwise an error value.
+  int LoadPlugins(const char* directory, ClassRegistrar registrar);
 };
 
 // The process-wide registry: the synchros of the loaded demo and the class

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "demo/class_registry.h"
 #include "demo/load_progress.h"
 #include "demo/transition.h"
 
@@ -13,6 +14,12 @@ class CMusicPart;
 class CSoundManager;
 class CTimer;
 
+// The lists CDemo::Count reports, in the order of the progress totals.
+enum DemoList { kListVisual1Parts = 0, kListVisual2Parts = 1, kListTransitions = 2, kListMusicParts = 3 };
+
+// Play states: the music of a newly current part plays only while playing.
+enum DemoPlayState { kPlayStopped = 0, kPlayPlaying = 2 };
+
 // The demo: what the script names, its clock, and the frame composition.
 // The application drives it through the public operations below.
 class CDemo {
@@ -21,7 +28,8 @@ class CDemo {
   CDemo(const CDemo&) = delete;
   CDemo& operator=(const CDemo&) = delete;
 
-  // --- the class interface, in its fixed order ---------------------------------
+  // --- the class interface: the order of the virtual operations never changes,
+  // so that every class built on it keeps the same table of operations ------
   virtual ~CDemo();
   // The last loading step: radial tables of the existing devices.
   virtual int FinishInit() = 0;
@@ -34,14 +42,15 @@ class CDemo {
   virtual int CreateVisual2Device() = 0;
 
   // --- application-facing ---------------------------------------------------------
-  // The plug-in step: registers the built-in classes and makes this demo
-  // the owner of the registry; 0 or 14.
-  int RegisterClasses();
+  // The plug-in step: registers the classes the registrar names (the
+  // built-in table, RegisterBuiltinClasses of the effects) and makes this
+  // demo the owner of the registry; 0 or 14.
+  int RegisterClasses(ClassRegistrar registrar);
   // Reads the whole script; 0 or the failing result (logged).
   int ReadScript(const char* path);
   // One initialisation step; 0 until done (progress.done), else the failing result.
   int InitStep(CRenderDevice* device, LoadProgress* progress);
-  // Elements of a list: 0 visual1 parts, 1 visual2 parts, 2 transitions, 3 music parts; -1 otherwise.
+  // Elements of a list (a DemoList); -1 for any other selector.
   int Count(int selector) const;
 
   void Stop();
@@ -80,7 +89,7 @@ class CDemo {
   std::vector<std::unique_ptr<CMusicPart>> musicParts_;
   float currentTime_ = 0.0f;
   std::unique_ptr<CTimer> clock_;
-  int playState_ = 0;  // 0 stopped, 2 playing
+  int playState_ = kPlayStopped;
   int currentVisual1_ = -1;
   int currentTransition_ = -1;
   int currentVisual2_ = -1;

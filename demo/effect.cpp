@@ -38,11 +38,11 @@ float CEffect::GetSynchroValue(int i) const {
 int CEffect::ReadParameters(CStream& stream) {
   while (stream.OpenChunk() == 0) {
     switch (stream.ChunkId()) {
-      case 1:
+      case kEffectParamChunk:
         // The value readers have no failing path: a short chunk leaves defaults.
         parameters.push_back(ReadParamValue(stream));
         break;
-      case 2: {
+      case kEffectLinkChunk: {
         auto link = std::make_unique<CSynchroLink>();
         link->name = stream.ReadString();
         synchroLinks.push_back(std::move(link));
@@ -76,12 +76,12 @@ int CEffect::SetDeviceAndInit(CRenderDevice* target) {
 int CEffect::Save(FileSaver& saver) const {
   saver.WriteString(ClassNameText());
   for (const auto& value : parameters) {
-    saver.FSBeginChunk(1);
+    saver.FSBeginChunk(kEffectParamChunk);
     WriteParamValue(saver, *value);
     saver.FSEndChunk();
   }
   for (const auto& link : synchroLinks) {
-    saver.FSBeginChunk(2);
+    saver.FSBeginChunk(kEffectLinkChunk);
     saver.WriteString(link->name.c_str());
     saver.FSEndChunk();
   }

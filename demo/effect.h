@@ -13,6 +13,9 @@ class CStream;
 class FileSaver;
 class CSynchro;
 
+// Child chunks of an effect record, after its class name; others are skipped.
+enum EffectChunkId { kEffectParamChunk = 1, kEffectLinkChunk = 2 };
+
 // A named reference from an effect to a synchro track.
 class CSynchroLink {
  public:
@@ -33,7 +36,8 @@ class CEffect {
   CEffect(const CEffect&) = delete;
   CEffect& operator=(const CEffect&) = delete;
 
-  // --- the class interface, in its fixed order ---------------------------------
+  // --- the class interface: the order of the virtual operations never changes,
+  // so that every class built on it keeps the same table of operations ------
   // Once, after parameters, working device and synchro links are set: reads and
   // checks the parameters (GetParam, kinds); 0, 5 bad or missing parameter,
   // 11 resource not loadable (after releasing what it had created).
@@ -69,18 +73,18 @@ class CEffect {
   // Value of the synchro link i resolved to; 0 when the link or synchro is missing.
   float GetSynchroValue(int i) const;
 
-  // Reads the parameter (id 1) and link (id 2) chunks of the open effect
+  // Reads the parameter and link chunks of the open effect
   // chunk, after its class name. 0 or the failing result.
   int ReadParameters(CStream& stream);
   // The layer's loading step: attach, resolve links by name, Init.
   int SetDeviceAndInit(CRenderDevice* device);
-  // The class name, then one chunk 1 per parameter and one chunk 2 per link.
+  // The class name, then one parameter chunk per parameter and one link chunk per link.
   int Save(FileSaver& saver) const;
 
   // The descriptor's class name, "" without a descriptor.
   const char* ClassNameText() const;
 
-  // --- members, in their documented order -------------------------------------------
+  // --- members ---------------------------------------------------------------------
   ClassDesc* classDesc = nullptr;          // the descriptor that created it
   CRenderDevice* givenDevice = nullptr;    // handed over before each attach
   std::vector<std::unique_ptr<CParamValue>> parameters;  // index i = parameter i

@@ -14,11 +14,11 @@ CLayer::~CLayer() = default;  // effects: Release, then delete (EffectPtr)
 int CLayer::Read(CStream& stream) {
   while (stream.OpenChunk() == 0) {
     switch (stream.ChunkId()) {
-      case 0:
+      case kLayerNameChunk:
         name = stream.ReadString();
         hasName = true;
         break;
-      case 1: {
+      case kLayerEffectChunk: {
         EffectPtr effect;
         if (CreateEffect(stream, &effect) != 0) {
           AddError(0, "LibDemo : Cannot read layer-effect");
@@ -27,11 +27,11 @@ int CLayer::Read(CStream& stream) {
         effects.push_back(std::move(effect));
         break;
       }
-      case 2:
+      case kLayerBlendChunk:
         stream.Read(&blendKind, 4, 1);
         stream.Read(&amount, 1, 1);
         break;
-      case 3: {
+      case kLayerCurveChunk: {
         // A chunk without a controller record leaves the curve as it was.
         ReadFloatController(stream, curve);
         if (curve) curve->ComputeTangents();
@@ -47,21 +47,21 @@ int CLayer::Read(CStream& stream) {
 
 int CLayer::Save(FileSaver& saver) const {
   if (hasName) {
-    saver.FSBeginChunk(0);
+    saver.FSBeginChunk(kLayerNameChunk);
     saver.WriteString(name.c_str());
     saver.FSEndChunk();
   }
   for (const auto& effect : effects) {
-    saver.FSBeginChunk(1);
+    saver.FSBeginChunk(kLayerEffectChunk);
     effect->Save(saver);
     saver.FSEndChunk();
   }
-  saver.FSBeginChunk(2);
+  saver.FSBeginChunk(kLayerBlendChunk);
   saver.WriteValue(blendKind);
   saver.WriteValue(amount);
   saver.FSEndChunk();
   if (curve) {
-    saver.FSBeginChunk(3);
+    saver.FSBeginChunk(kLayerCurveChunk);
     WriteController(saver, curve.get());
     saver.FSEndChunk();
   }

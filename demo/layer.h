@@ -28,6 +28,10 @@ enum LayerBlendKind : int32_t {
   kBlendAddCurveSkip = 19,  // as 16, and the layer is skipped while the curve is <= 0
 };
 
+// Child chunks of a layer record: its name, one effect each, the blend kind
+// with its amount, the blend curve; others are skipped.
+enum LayerChunkId { kLayerNameChunk = 0, kLayerEffectChunk = 1, kLayerBlendChunk = 2, kLayerCurveChunk = 3 };
+
 // An ordered list of effects and the way their picture is combined.
 //
 // Chunk body: id 0 name; id 1 (repeated) an effect; id 2 blend kind (int32)
@@ -38,7 +42,8 @@ class CLayer {
   CLayer(const CLayer&) = delete;
   CLayer& operator=(const CLayer&) = delete;
 
-  // --- the class interface, in its fixed order ---------------------------------
+  // --- the class interface: the order of the virtual operations never changes,
+  // so that every class built on it keeps the same table of operations ------
   virtual ~CLayer();
   virtual int Render(const CPartTime& partTime) = 0;
   virtual int SetTarget() = 0;
@@ -52,7 +57,7 @@ class CLayer {
   int Init(CRenderDevice* device);
   int Attach(CRenderDevice* device);
 
-  // --- members, in their documented order -------------------------------------------
+  // --- members ---------------------------------------------------------------------
   CRenderDevice* givenDevice = nullptr;  // the part's device
   CRenderDevice* ownDevice = nullptr;    // the layer's device used for drawing
   std::string name;

@@ -9,7 +9,7 @@ CPart::~CPart() = default;
 int CPart::Read(CStream& stream) {
   while (stream.OpenChunk() == 0) {
     switch (stream.ChunkId()) {
-      case 0: {
+      case kPartTimeChunk: {
         const int r = CTimedElement::Read(stream);
         if (r != 0) {
           AddError(r, "LibDemo : Cannot read Part Time");
@@ -17,7 +17,7 @@ int CPart::Read(CStream& stream) {
         }
         break;
       }
-      case 1: {
+      case kPartLayerChunk: {
         std::unique_ptr<CLayer> layer;
         int r = CreateLayer(&layer);
         if (r != 0 || !layer) {
@@ -42,11 +42,11 @@ int CPart::Read(CStream& stream) {
 }
 
 int CPart::Save(FileSaver& saver) {
-  saver.FSBeginChunk(0);
+  saver.FSBeginChunk(kPartTimeChunk);
   CTimedElement::Save(saver);
   saver.FSEndChunk();
   for (const auto& layer : layers) {
-    saver.FSBeginChunk(1);
+    saver.FSBeginChunk(kPartLayerChunk);
     layer->Save(saver);
     saver.FSEndChunk();
   }

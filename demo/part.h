@@ -10,6 +10,9 @@ class CRenderDevice;
 class CStream;
 class FileSaver;
 
+// Child chunks of a part record: its timed element, one layer each.
+enum PartChunkId { kPartTimeChunk = 0, kPartLayerChunk = 1 };
+
 // A span of the timeline on one visual layer: a stack of layers drawn in
 // order. Chunk body: id 0 the time chunk (name, span); id 1 (repeated) a layer.
 class CPart : public CTimedElement {

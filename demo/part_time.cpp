@@ -25,12 +25,12 @@ void CTimedElement::SetName(const char* text) {
 int CTimedElement::Read(CStream& stream) {
   while (stream.OpenChunk() == 0) {
     switch (stream.ChunkId()) {
-      case 0: {
+      case kTimedNameChunk: {
         const std::string text = stream.ReadString();
         SetName(text.c_str());
         break;
       }
-      case 1:
+      case kTimedSpanChunk:
         stream.Read(&time.start, 4, 1);
         stream.Read(&time.end, 4, 1);
         break;
@@ -44,11 +44,11 @@ int CTimedElement::Read(CStream& stream) {
 
 int CTimedElement::Save(FileSaver& saver) {
   if (hasName) {
-    saver.FSBeginChunk(0);
+    saver.FSBeginChunk(kTimedNameChunk);
     saver.WriteString(name.c_str());
     saver.FSEndChunk();
   }
-  saver.FSBeginChunk(1);
+  saver.FSBeginChunk(kTimedSpanChunk);
   saver.WriteValue(time.start);
   saver.WriteValue(time.end);
   saver.FSEndChunk();

@@ -22,6 +22,9 @@ class CPartTime {
   float progress = 0.0f;  // not clamped
 };
 
+// Child chunks of a timed element: its name, its span (start, end).
+enum TimedChunkId { kTimedNameChunk = 0, kTimedSpanChunk = 1 };
+
 // Common base of the parts and the music parts: a name and a span.
 //
 // Chunk body (the current chunk's children): id 0 the name (string),

@@ -25,17 +25,17 @@ CSynchro::~CSynchro() = default;
 int CSynchro::Read(CStream& stream) {
   while (stream.OpenChunk() == 0) {
     switch (stream.ChunkId()) {
-      case 0:
+      case kSynchroNameChunk:
         name = stream.ReadString();
         break;
-      case 1:
+      case kSynchroPeriodChunk:
         stream.Read(&period, 4, 1);
         break;
-      case 2: {
+      case kSynchroCurveChunk: {
         ReadFloatController(stream, curve);
         break;
       }
-      case 3: {
+      case kSynchroPositionsChunk: {
         int32_t count = 0;
         stream.Read(&count, 4, 1);
         // A count beyond what is left of the data is cut to it.
@@ -63,18 +63,18 @@ int CSynchro::Read(CStream& stream) {
 }
 
 int CSynchro::Save(FileSaver& saver) const {
-  saver.FSBeginChunk(0);
+  saver.FSBeginChunk(kSynchroNameChunk);
   saver.WriteString(name.c_str());
   saver.FSEndChunk();
-  saver.FSBeginChunk(1);
+  saver.FSBeginChunk(kSynchroPeriodChunk);
   saver.WriteValue(period);
   saver.FSEndChunk();
   if (curve) {
-    saver.FSBeginChunk(2);
+    saver.FSBeginChunk(kSynchroCurveChunk);
     WriteController(saver, curve.get());
     saver.FSEndChunk();
   }
-  saver.FSBeginChunk(3);
+  saver.FSBeginChunk(kSynchroPositionsChunk);
   const int32_t count = static_cast<int32_t>(positions.size());
   saver.WriteValue(count);
   for (float position : positions) saver.WriteValue(position);

@@ -8,6 +8,9 @@ class CStream;
 class FileSaver;
 class CFloatController;
 
+// Child chunks of a synchro record: name, period, curve, beat positions.
+enum SynchroChunkId { kSynchroNameChunk = 0, kSynchroPeriodChunk = 1, kSynchroCurveChunk = 2, kSynchroPositionsChunk = 3 };
+
 // A named time-driven value: events start at the positions, each one plays
 // the curve over 0..period; the value sums what the events up to t gave.
 //

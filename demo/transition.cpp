@@ -31,11 +31,11 @@ int CTransition::InitDevices(CRenderDevice* visual1, CRenderDevice* visual2) {
 int CTransition::ReadChunks(CStream& stream) {
   while (stream.OpenChunk() == 0) {
     switch (stream.ChunkId()) {
-      case 1:
+      case kTransitionSpanChunk:
         stream.Read(&time.start, 4, 1);
         stream.Read(&time.end, 4, 1);
         break;
-      case 2:
+      case kTransitionParamChunk:
         parameters.push_back(ReadParamValue(stream));
         break;
       default:
@@ -48,12 +48,12 @@ int CTransition::ReadChunks(CStream& stream) {
 
 int CTransition::Save(FileSaver& saver) const {
   saver.WriteString(ClassNameText());
-  saver.FSBeginChunk(1);
+  saver.FSBeginChunk(kTransitionSpanChunk);
   saver.WriteValue(time.start);
   saver.WriteValue(time.end);
   saver.FSEndChunk();
   for (const auto& value : parameters) {
-    saver.FSBeginChunk(2);
+    saver.FSBeginChunk(kTransitionParamChunk);
     WriteParamValue(saver, *value);
     saver.FSEndChunk();
   }

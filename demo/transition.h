@@ -11,16 +11,20 @@ class CRenderDevice;
 class CStream;
 class FileSaver;
 
+// Child chunks of a transition record, after its class name: the span holds
+// start and end (float32), each parameter chunk one value; others are skipped.
+enum TransitionChunkId { kTransitionSpanChunk = 1, kTransitionParamChunk = 2 };
+
 // Blends the newer part (device 2) over the older one (device 1) while it
-// is current. Chunk body after the class name: id 1 start, end (float32);
-// id 2 (repeated) one parameter value; other ids skipped.
+// is current.
 class CTransition {
  public:
   CTransition();
   CTransition(const CTransition&) = delete;
   CTransition& operator=(const CTransition&) = delete;
 
-  // --- the class interface, in its fixed order ---------------------------------
+  // --- the class interface: the order of the virtual operations never changes,
+  // so that every class built on it keeps the same table of operations ------
   virtual int Init() = 0;
   virtual void Release();                              // base: nothing
   virtual int Render(const CPartTime& time) = 0;       // device 2 into device 1
@@ -36,7 +40,7 @@ class CTransition {
   int InitDevices(CRenderDevice* visual1, CRenderDevice* visual2);
   // Reads the chunks after the class name. Never fails: 0.
   int ReadChunks(CStream& stream);
-  // The class name, chunk 1 with the span, one chunk 2 per parameter.
+  // The class name, the span chunk, one parameter chunk per parameter.
   int Save(FileSaver& saver) const;
   // One frame while current: attach both devices, then Render(time).
   int Compose(CRenderDevice* visual1);
@@ -44,7 +48,7 @@ class CTransition {
   CParamValue* GetParam(int i) const;
   const char* ClassNameText() const;
 
-  // --- members, in their documented order -------------------------------------------
+  // --- members ---------------------------------------------------------------------
   ClassDesc* classDesc = nullptr;
   CRenderDevice* givenDevice = nullptr;
   CRenderDevice* secondDevice = nullptr;

@@ -1,4 +1,4 @@
-#include "demo/builtin_classes.h"
+#include "effects/builtin_classes.h"
 
 #include "demo/class_registry.h"
 #include "demo/transition.h"
@@ -6,7 +6,7 @@
 
 // The built-in classes in registration order. Each descriptor is a static
 // object built on its accessor's first call.
-void RegisterBuiltinClasses() {
+void RegisterBuiltinClasses(CClassList& list) {
   ClassDesc* const table[] = {
       BufferClearEffectDesc(),
       BufferClearZEffectDesc(),
@@ -35,6 +35,5 @@ void RegisterBuiltinClasses() {
       // places here, before the transition.
       TRLinearClassDesc(),
   };
-  CClassList* list = CClassList::Instance();
-  for (ClassDesc* desc : table) list->Add(desc);
+  for (ClassDesc* desc : table) list.Add(desc);
 }

@@ -1,6 +1,9 @@
 #include "effects/image_effects.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 
 #include "core/error_log.h"
 #include "render/render_device.h"
@@ -134,99 +137,91 @@ int ImageBlitEffect::Init() {
   return kOk;
 }
 
+namespace {
+
+// Where and how strongly the picture of an ImageBlitEffect is drawn.
+struct Placement {
+  const uint32_t* source;
+  int width, height;
+  float centreX, centreY;  // the stretches, centred on the point
+  float scaleX, scaleY;
+  int left, top;           // the unscaled blits, corner of the picture
+  uint32_t factor;         // 0..255
+};
+
+using PlaceFn = void (*)(TKSurface& layer, const Placement& p);
+
+// One row per blending mode: the operation when filtered (always stretched),
+// when stretched and when blitted unscaled; null where that way of drawing
+// has no such mode, which then draws nothing.
+struct BlendingRow {
+  PlaceFn bilinear;
+  PlaceFn stretched;
+  PlaceFn unscaled;
+};
+
+constexpr BlendingRow kBlendingRows[] = {
+    {  // 0 copy
+     [](TKSurface& l, const Placement& p) { l.StretchBilinear(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY); },
+     [](TKSurface& l, const Placement& p) { l.Stretch(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY); },
+     [](TKSurface& l, const Placement& p) { l.Blit(p.source, p.width, p.height, p.left, p.top); }},
+    {  // 1 saturating add
+     [](TKSurface& l, const Placement& p) { l.StretchBilinearAdd(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY); },
+     [](TKSurface& l, const Placement& p) { l.StretchAdd(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY); },
+     [](TKSurface& l, const Placement& p) { l.BlitAdd(p.source, p.width, p.height, p.left, p.top); }},
+    {  // 2 saturating subtract
+     [](TKSurface& l, const Placement& p) { l.StretchBilinearSub(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY); },
+     [](TKSurface& l, const Placement& p) { l.StretchSub(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY); },
+     [](TKSurface& l, const Placement& p) { l.BlitSub(p.source, p.width, p.height, p.left, p.top); }},
+    {  // 3 mix by the curve
+     [](TKSurface& l, const Placement& p) { l.StretchBilinearMix(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY, p.factor); },
+     [](TKSurface& l, const Placement& p) { l.StretchMix(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY, p.factor); },
+     [](TKSurface& l, const Placement& p) { l.BlitMix(p.source, p.width, p.height, p.left, p.top, p.factor); }},
+    {  // 4 add scaled by the curve
+     [](TKSurface& l, const Placement& p) { l.StretchBilinearAddScaled(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY, p.factor); },
+     [](TKSurface& l, const Placement& p) { l.StretchAddScaled(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY, p.factor); },
+     [](TKSurface& l, const Placement& p) { l.BlitAddScaled(p.source, p.width, p.height, p.left, p.top, p.factor); }},
+    {  // 5 subtract scaled by the curve
+     nullptr,
+     [](TKSurface& l, const Placement& p) { l.StretchSubScaled(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY, p.factor); },
+     [](TKSurface& l, const Placement& p) { l.BlitSubScaled(p.source, p.width, p.height, p.left, p.top, p.factor); }},
+    {  // 6 alpha blend
+     nullptr,
+     [](TKSurface& l, const Placement& p) { l.StretchAlpha(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY); },
+     [](TKSurface& l, const Placement& p) { l.BlitAlpha(p.source, p.width, p.height, p.left, p.top); }},
+};
+
+// The corner of a picture of the given size centred on trunc(centre),
+// limited to the 32-bit range so that a far-away centre cannot overflow.
+int CentredCorner(float centre, int size) {
+  const int64_t corner = static_cast<int64_t>(TruncToInt(centre)) - (size >> 1);
+  return static_cast<int>(std::clamp<int64_t>(corner, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
 int ImageBlitEffect::Render(const CPartTime& time) {
   TKSurface* layer = Layer();
   if (!layer) return kFailed;
   if (!image || !blendingCurve) return kOk;
-  const float p = time.progress;
-  const float centreX = static_cast<float>(layer->width) * EvaluateCurve(positionX, p);
-  const float centreY = static_cast<float>(layer->height) * EvaluateCurve(positionY, p);
-  float sx = 1.0f, sy = 1.0f;
-  if (useScale) {
-    sx = EvaluateCurve(scaleX, p);
-    sy = EvaluateCurve(scaleY, p);
-  }
-  const uint32_t f = static_cast<uint32_t>(ClampTrunc(EvaluateCurve(blendingCurve, p) * 255.0f, 0, 255));
-  const uint32_t* src = image->pixels;
-  const int w = image->width;
-  const int h = image->height;
+  if (blendingMode < 0 || static_cast<size_t>(blendingMode) >= std::size(kBlendingRows)) return kOk;
+  const BlendingRow& row = kBlendingRows[blendingMode];
+  const PlaceFn place = bilinear ? row.bilinear : useScale ? row.stretched : row.unscaled;
+  if (!place) return kOk;
 
-  if (bilinear) {
-    switch (blendingMode) {
-      case 0:
-        layer->StretchBilinear(src, w, h, centreX, centreY, sx, sy);
-        break;
-      case 1:
-        layer->StretchBilinearAdd(src, w, h, centreX, centreY, sx, sy);
-        break;
-      case 2:
-        layer->StretchBilinearSub(src, w, h, centreX, centreY, sx, sy);
-        break;
-      case 3:
-        layer->StretchBilinearMix(src, w, h, centreX, centreY, sx, sy, f);
-        break;
-      case 4:
-        layer->StretchBilinearAddScaled(src, w, h, centreX, centreY, sx, sy, f);
-        break;
-      default:
-        break;  // no bilinear subtract-scaled or alpha blend
-    }
-  } else if (useScale) {
-    switch (blendingMode) {
-      case 0:
-        layer->Stretch(src, w, h, centreX, centreY, sx, sy);
-        break;
-      case 1:
-        layer->StretchAdd(src, w, h, centreX, centreY, sx, sy);
-        break;
-      case 2:
-        layer->StretchSub(src, w, h, centreX, centreY, sx, sy);
-        break;
-      case 3:
-        layer->StretchMix(src, w, h, centreX, centreY, sx, sy, f);
-        break;
-      case 4:
-        layer->StretchAddScaled(src, w, h, centreX, centreY, sx, sy, f);
-        break;
-      case 5:
-        layer->StretchSubScaled(src, w, h, centreX, centreY, sx, sy, f);
-        break;
-      case 6:
-        layer->StretchAlpha(src, w, h, centreX, centreY, sx, sy);
-        break;
-      default:
-        break;
-    }
-  } else {
-    // Unscaled, centred on the point.
-    const int x = TruncToInt(centreX) - (w >> 1);
-    const int y = TruncToInt(centreY) - (h >> 1);
-    switch (blendingMode) {
-      case 0:
-        layer->Blit(src, w, h, x, y);
-        break;
-      case 1:
-        layer->BlitAdd(src, w, h, x, y);
-        break;
-      case 2:
-        layer->BlitSub(src, w, h, x, y);
-        break;
-      case 3:
-        layer->BlitMix(src, w, h, x, y, f);
-        break;
-      case 4:
-        layer->BlitAddScaled(src, w, h, x, y, f);
-        break;
-      case 5:
-        layer->BlitSubScaled(src, w, h, x, y, f);
-        break;
-      case 6:
-        layer->BlitAlpha(src, w, h, x, y);
-        break;
-      default:
-        break;
-    }
-  }
+  const float p = time.progress;
+  Placement placement;
+  placement.source = image->pixels;
+  placement.width = image->width;
+  placement.height = image->height;
+  placement.centreX = static_cast<float>(layer->width) * EvaluateCurve(positionX, p);
+  placement.centreY = static_cast<float>(layer->height) * EvaluateCurve(positionY, p);
+  placement.scaleX = useScale ? EvaluateCurve(scaleX, p) : 1.0f;
+  placement.scaleY = useScale ? EvaluateCurve(scaleY, p) : 1.0f;
+  placement.left = CentredCorner(placement.centreX, placement.width);
+  placement.top = CentredCorner(placement.centreY, placement.height);
+  placement.factor = static_cast<uint32_t>(ClampTrunc(EvaluateCurve(blendingCurve, p) * 255.0f, 0, 255));
+  place(*layer, placement);
   return kOk;
 }
 

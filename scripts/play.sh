@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh release demoplayer showcase
 root=$(pwd)
-demo_dir=examples/showcase
+# The build compiles the showcase into the build tree; without oggenc it is
+# not built and the sample demo plays instead.
+demo_dir=build/examples/showcase
 [ -f "$demo_dir/vo.pld" ] || demo_dir=examples/sample
 cd "$demo_dir"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

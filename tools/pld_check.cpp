@@ -20,6 +20,7 @@
 #include "render/render_device.h"
 
 #include "demo/music_part.h"
+#include "effects/builtin_classes.h"
 
 namespace pld {
 
@@ -91,7 +92,7 @@ bool LoadsLikeThePlayer(const std::string& file, std::string* log, std::vector<s
     CDemoSoft demo;
     CRenderDevice device(512, 256);
     device.init();
-    if (demo.RegisterClasses() == 0 && demo.ReadScript(file.c_str()) == 0) {
+    if (demo.RegisterClasses(RegisterBuiltinClasses) == 0 && demo.ReadScript(file.c_str()) == 0) {
       LoadProgress progress;
       int r = 0;
       for (int step = 0; !progress.done && r == 0 && step < 1000000; ++step) r = demo.InitStep(&device, &progress);
@@ -128,7 +129,7 @@ bool LoadsLikeThePlayer(const std::string& file, std::string* log, std::vector<s
 void Diagnose(const std::string& file, std::vector<std::string>* problems, std::vector<std::string>* warnings) {
   TKError::Destroy();
   CDemoSoft demo;
-  if (demo.RegisterClasses() != 0) {
+  if (demo.RegisterClasses(RegisterBuiltinClasses) != 0) {
     problems->push_back("the classes cannot be registered:" + TakeLog());
     return;
   }

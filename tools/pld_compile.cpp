@@ -20,7 +20,6 @@
 
 #include "core/error_log.h"
 #include "core/stream.h"
-#include "demo/builtin_classes.h"
 #include "demo/class_registry.h"
 #include "demo/effect.h"
 #include "demo/layer.h"
@@ -812,7 +811,7 @@ class Compiler {
     if (!Params(j.contains("params") ? j["params"] : Json::object(), path + "/params", info, unchecked, &t->parameters))
       return false;
     if (!problems_->empty()) return false;
-    saver.FSBeginChunk(kTransitionRecord);
+    saver.FSBeginChunk(kRecordTransition);
     t->Save(saver);
     saver.FSEndChunk();
     return true;
@@ -838,7 +837,7 @@ class Compiler {
     }
     Span(j, path, unchecked, &music.time);
     if (!problems_->empty()) return false;
-    saver.FSBeginChunk(kMusicRecord);
+    saver.FSBeginChunk(kRecordMusicPart);
     music.Save(saver);
     saver.FSEndChunk();
     return true;
@@ -888,7 +887,7 @@ class Compiler {
       }
     }
     if (!ok || !problems_->empty()) return false;
-    saver.FSBeginChunk(kSynchroRecord);
+    saver.FSBeginChunk(kRecordSynchro);
     s.Save(saver);
     saver.FSEndChunk();
     return true;
@@ -903,11 +902,11 @@ class Compiler {
     for (size_t i = 0; i < list.size(); ++i) {
       const std::string p = path + "/" + std::to_string(i);
       switch (id) {
-        case kVisual1:
-        case kVisual2: ok = Part(list[i], p, false, saver, id) && ok; break;
-        case kTransitionRecord: ok = Transition(list[i], p, false, saver) && ok; break;
-        case kMusicRecord: ok = Music(list[i], p, false, saver) && ok; break;
-        case kSynchroRecord: ok = Synchro(list[i], p, saver) && ok; break;
+        case kRecordVisual1Part:
+        case kRecordVisual2Part: ok = Part(list[i], p, false, saver, id) && ok; break;
+        case kRecordTransition: ok = Transition(list[i], p, false, saver) && ok; break;
+        case kRecordMusicPart: ok = Music(list[i], p, false, saver) && ok; break;
+        case kRecordSynchro: ok = Synchro(list[i], p, saver) && ok; break;
         default: break;
       }
     }

@@ -19,7 +19,6 @@
 
 #include "core/error_log.h"
 #include "core/stream.h"
-#include "demo/builtin_classes.h"
 #include "demo/class_registry.h"
 #include "demo/effect.h"
 #include "demo/layer.h"
@@ -407,18 +406,18 @@ bool Decompile(const std::vector<uint8_t>& script, std::string* text, std::vecto
   while (stream.OpenChunk() == 0) {
     const int id = stream.ChunkId();
     switch (id) {
-      case kVisual1:
-      case kVisual2: {
+      case kRecordVisual1Part:
+      case kRecordVisual2Part: {
         CPartSoft part;
         if (part.Read(stream) != 0) {
-          AddError(0, id == kVisual1 ? "LibDemo : Cannot read part on visual1 layer" : "LibDemo : Cannot read part on visual2 layer");
+          AddError(0, id == kRecordVisual1Part ? "LibDemo : Cannot read part on visual1 layer" : "LibDemo : Cannot read part on visual2 layer");
           ok = false;
           break;
         }
         records.push_back({id, PartToJson(part)});
         break;
       }
-      case kTransitionRecord: {
+      case kRecordTransition: {
         TransitionPtr t;
         if (CreateTransition(stream, &t) != 0 || !t) {
           AddError(0, "LibDemo : Cannot read transition");
@@ -428,13 +427,13 @@ bool Decompile(const std::vector<uint8_t>& script, std::string* text, std::vecto
         records.push_back({id, TransitionToJson(*t)});
         break;
       }
-      case kMusicRecord: {
+      case kRecordMusicPart: {
         CMusicPart music;
         music.Read(stream);
         records.push_back({id, MusicToJson(music)});
         break;
       }
-      case kSynchroRecord: {
+      case kRecordSynchro: {
         CSynchro s;
         s.Read(stream);
         records.push_back({id, SynchroToJson(s)});

@@ -19,7 +19,7 @@
 
 #include "core/error_log.h"
 #include "core/stream.h"
-#include "demo/builtin_classes.h"
+#include "effects/builtin_classes.h"
 #include "demo/class_registry.h"
 #include "demo/effect.h"
 #include "demo/layer.h"
@@ -86,7 +86,7 @@ ClassInfo TransitionInfo(CTransition* t) {
 const char* KindName(int kind) { return kind >= 0 && kind <= 8 ? detail::kKindNames[kind] : ""; }
 
 void EnsureClasses() {
-  if (CClassList::Instance()->Count() == 0) RegisterBuiltinClasses();
+  if (CClassList::Instance()->Count() == 0) RegisterBuiltinClasses(*CClassList::Instance());
 }
 
 }  // namespace pld

@@ -10,6 +10,7 @@
 
 #include "demo/effect.h"
 #include "demo/layer.h"
+#include "demo/script_records.h"
 #include "demo/transition.h"
 
 namespace pld {
@@ -36,8 +37,7 @@ inline constexpr BlendName kBlendNames[] = {
     {kBlendAddCurveSkip, "add-curve-skip"},
 };
 
-// Top-level record ids of the script.
-enum RecordId { kVisual1 = 0, kVisual2 = 1, kTransitionRecord = 2, kMusicRecord = 3, kSynchroRecord = 4 };
+// The text sections, indexed by the record id they hold (ScriptRecordId).
 inline constexpr const char* kSectionNames[5] = {"visual1", "visual2", "transitions", "music", "synchros"};
 
 // ---- numbers ------------------------------------------------------------------

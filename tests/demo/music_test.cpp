@@ -6,6 +6,7 @@
 #include "core/error_log.h"
 #include "demo/demo.h"
 #include "demo/music_part.h"
+#include "effects/builtin_classes.h"
 #include "render/render_device.h"
 #include "script_builder.h"
 #include "sound/sound_manager.h"
@@ -34,7 +35,7 @@ class MusicTest : public DemoTest {
 
   template <class Demo>
   void Load(Demo& demo, const script::Body& records, int expected = 0) {
-    ASSERT_EQ(demo.RegisterClasses(), 0);
+    ASSERT_EQ(demo.RegisterClasses(RegisterBuiltinClasses), 0);
     const std::string path = script::WriteFile(script::Saved(records));
     ASSERT_EQ(demo.ReadScript(path.c_str()), 0);
     int r = 0;
@@ -100,7 +101,7 @@ TEST_F(MusicTest, CurrentMusicPartIsSelectedPositionedAndPlayed) {
 
 TEST_F(MusicTest, MusicPartsNeedASoundManager) {
   SoundlessDemo demo;
-  ASSERT_EQ(demo.RegisterClasses(), 0);
+  ASSERT_EQ(demo.RegisterClasses(RegisterBuiltinClasses), 0);
   const std::string path = script::WriteFile(script::Saved([](FileSaver& s) { script::Music(s, "x.ogg", 0, 1); }));
   ASSERT_EQ(demo.ReadScript(path.c_str()), 0);
   ASSERT_EQ(demo.InitStep(&device_, &progress_), 0);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/error_log.h"
-#include "demo/builtin_classes.h"
+#include "effects/builtin_classes.h"
 #include "demo/class_registry.h"
 #include "demo/demo.h"
 #include "script_builder.h"
@@ -24,7 +24,7 @@ const char* const kBuiltinTable[] = {
 
 TEST_F(RegistryTest, BuiltinClassesFollowTheTableOrder) {
   CDemoSoft demo;
-  ASSERT_EQ(demo.RegisterClasses(), 0);
+  ASSERT_EQ(demo.RegisterClasses(RegisterBuiltinClasses), 0);
   CClassList* list = CClassList::Instance();
   ASSERT_GE(list->Count(), 1);
   // Whatever classes exist are registered in table order, TRLinear last.
@@ -46,14 +46,14 @@ TEST_F(RegistryTest, BuiltinClassesFollowTheTableOrder) {
 
   // Every call appends the whole table again.
   const int once = list->Count();
-  RegisterBuiltinClasses();
+  RegisterBuiltinClasses(*CClassList::Instance());
   EXPECT_EQ(list->Count(), 2 * once);
 }
 
 TEST_F(RegistryTest, RegistryDiesWithTheDemoThatRegistered) {
   {
     CDemoSoft demo;
-    ASSERT_EQ(demo.RegisterClasses(), 0);
+    ASSERT_EQ(demo.RegisterClasses(RegisterBuiltinClasses), 0);
     CClassRegistry::Instance()->Synchros().push_back(std::make_unique<CSynchro>());
     EXPECT_NE(FindClassDesc("TRLinear"), nullptr);
   }
@@ -66,7 +66,7 @@ TEST_F(RegistryTest, RegistryDiesWithTheDemoThatRegistered) {
 
 TEST_F(RegistryTest, ADemoThatDidNotRegisterLeavesTheRegistry) {
   CDemoSoft owner;
-  ASSERT_EQ(owner.RegisterClasses(), 0);
+  ASSERT_EQ(owner.RegisterClasses(RegisterBuiltinClasses), 0);
   { CDemoSoft other; }
   EXPECT_NE(FindClassDesc("TRLinear"), nullptr);
 }
@@ -86,7 +86,7 @@ class CreationByName : public RegistryTest, public testing::WithParamInterface<C
 TEST_P(CreationByName, ResultAndExactMessage) {
   const CreationCase& c = GetParam();
   CDemoSoft demo;
-  ASSERT_EQ(demo.RegisterClasses(), 0);
+  ASSERT_EQ(demo.RegisterClasses(RegisterBuiltinClasses), 0);
   RegisterTestClasses();
   CStream stream;
   script::Load(stream, script::Saved([&](FileSaver& s) {

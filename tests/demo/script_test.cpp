@@ -7,6 +7,7 @@
 #include "demo/class_registry.h"
 #include "demo/demo.h"
 #include "demo/part.h"
+#include "effects/builtin_classes.h"
 #include "render/render_device.h"
 #include "script_builder.h"
 #include "test_support.h"
@@ -18,7 +19,7 @@ class ScriptTest : public DemoTest {
   ScriptTest() : device_(512, 256) { device_.init(); }
 
   int Read(const script::Body& records) {
-    EXPECT_EQ(demo_.RegisterClasses(), 0);
+    EXPECT_EQ(demo_.RegisterClasses(RegisterBuiltinClasses), 0);
     RegisterTestClasses();
     const std::string path = script::WriteFile(script::Saved(records));
     return demo_.ReadScript(path.c_str());
@@ -143,7 +144,7 @@ TEST_F(ScriptTest, ReadFailuresLogEveryContext) {
     TKError::Destroy();
     CClassRegistry::Destroy();
     CDemoSoft demo;
-    ASSERT_EQ(demo.RegisterClasses(), 0);
+    ASSERT_EQ(demo.RegisterClasses(RegisterBuiltinClasses), 0);
     RegisterTestClasses();
     const std::string path = script::WriteFile(script::Saved(c.records));
     EXPECT_EQ(demo.ReadScript(path.c_str()), c.result) << c.label;
@@ -214,7 +215,7 @@ TEST_F(ScriptTest, TruncatedScriptsFailCleanly) {
     TKError::Destroy();
     CClassRegistry::Destroy();
     CDemoSoft demo;
-    ASSERT_EQ(demo.RegisterClasses(), 0);
+    ASSERT_EQ(demo.RegisterClasses(RegisterBuiltinClasses), 0);
     RegisterTestClasses();
     const std::string path = script::WriteFile(script::Bytes(full.begin(), full.begin() + length), "cut.pld");
     if (demo.ReadScript(path.c_str()) != 0) continue;

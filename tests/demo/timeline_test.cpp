@@ -7,6 +7,7 @@
 #include "demo/demo.h"
 #include "demo/part.h"
 #include "demo/timer.h"
+#include "effects/builtin_classes.h"
 #include "platform/tick_clock.h"
 #include "render/render_device.h"
 #include "script_builder.h"
@@ -32,7 +33,7 @@ class TimelineTest : public DemoTest {
 
   // Registers, reads and initialises the script; the number of InitStep calls.
   int Load(const script::Body& records) {
-    EXPECT_EQ(demo_.RegisterClasses(), 0);
+    EXPECT_EQ(demo_.RegisterClasses(RegisterBuiltinClasses), 0);
     RegisterTestClasses();
     const std::string path = script::WriteFile(script::Saved(records));
     EXPECT_EQ(demo_.ReadScript(path.c_str()), 0);

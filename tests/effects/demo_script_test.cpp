@@ -12,6 +12,7 @@
 #include "core/message_box.h"
 #include "core/stream.h"
 #include "demo/demo.h"
+#include "effects/builtin_classes.h"
 #include "effect_fixture.h"
 #include "maths/controller_record.h"
 
@@ -158,7 +159,7 @@ TEST(DemoScript, EveryEffectClassLoadsAndPlaysHundredFrames) {
     CRenderDevice device(512, 256);
     device.init();
     CDemoSoft demo;
-    ASSERT_EQ(demo.RegisterClasses(), 0);
+    ASSERT_EQ(demo.RegisterClasses(RegisterBuiltinClasses), 0);
     ASSERT_EQ(demo.ReadScript(script.c_str()), 0) << TKError::Instance()->ReportText();
     LoadProgress progress;
     int r = 0;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "demo/builtin_classes.h"
+#include "effects/builtin_classes.h"
 #include "demo/class_registry.h"
 #include "demo/effect.h"
 #include "demo/param_value.h"
@@ -96,7 +96,7 @@ inline CPartTime PartAt(float start, float end, float current) {
 inline ClassDesc* Desc(const char* name) {
   ClassDesc* d = FindClassDesc(name);
   if (d) return d;
-  RegisterBuiltinClasses();
+  RegisterBuiltinClasses(*CClassList::Instance());
   return FindClassDesc(name);
 }
 

@@ -525,6 +525,38 @@ TEST(GridEffects, AdditiveLayerSmearsAndBrightensOverFrames) {
   EXPECT_EQ(level, 255u);  // 50, 99, 197, 255
 }
 
+// Far-away positions of the unscaled blit clip the picture away instead of
+// overflowing the corner arithmetic; a near one keeps trunc(centre) - size / 2.
+TEST(ImageEffects, UnscaledBlitFarAwayDrawsNothing) {
+  Pictures pictures;
+  const std::string file = pictures.Make("far.tga", 128, 64, Pattern);
+  struct Case {
+    float x, y;     // position, fractions of the layer
+    int left, top;  // corner of the picture drawn, or none when off the layer
+    bool drawn;
+  } cases[] = {
+      {-1e30f, 0.5f, 0, 0, false},
+      {1e30f, 0.5f, 0, 0, false},
+      {0.5f, -1e30f, 0, 0, false},
+      {-1e30f, 1e30f, 0, 0, false},
+      {-10.5f / 512.0f, 0.5f, -74, 96, true},  // trunc(-10.5) - 64
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+    Rig rig("ImageBlitEffect", Params(FileP(file), Curve2P(c.x, c.y), BoolP(0), Curve2P(1.0f, 1.0f), BoolP(0),
+                                      IntP(0), CurveP(1.0f)));
+    FillRandom(rig.layer.frame(), 77);
+    const std::vector<uint32_t> before = Snapshot(rig.layer.frame());
+    rig.Render(kMid);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const bool inside = c.drawn && x >= c.left && x < c.left + 128 && y >= c.top && y < c.top + 64;
+        const uint32_t want = inside ? Pattern(x - c.left, y - c.top) : before[static_cast<size_t>(y * W + x)];
+        ASSERT_EQ(rig.At(x, y), want) << x << "," << y;
+      }
+  }
+}
+
 TEST(ImageEffects, BlitDispatchesEveryModeToItsOperation) {
   Pictures pictures;
   const std::string file = pictures.Make("i.tga", 128, 64, Pattern);

@@ -19,6 +19,7 @@
 #include "demo/demo.h"
 #include "demo/music_part.h"
 #include "demo/timer.h"
+#include "effects/builtin_classes.h"
 #include "platform/audio_output.h"
 #include "platform/tick_clock.h"
 #include "render/render_device.h"
@@ -196,7 +197,7 @@ TEST(PlaybackControls, MusicFollowsPauseAndSeek) {
     CDemoSoft demo;
     CRenderDevice device(512, 256);
     device.init();
-    ASSERT_EQ(demo.RegisterClasses(), 0);
+    ASSERT_EQ(demo.RegisterClasses(RegisterBuiltinClasses), 0);
     ASSERT_EQ(demo.ReadScript("vo.pld"), 0);
     LoadProgress progress;
     while (!progress.done) ASSERT_EQ(demo.InitStep(&device, &progress), 0);

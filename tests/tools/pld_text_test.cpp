@@ -410,7 +410,7 @@ TEST(TextForm, AReadFailureIsAProblem) {
 // them: either decompiling fails with the engine's message, or the text it
 // gives compiles again. Fixed seed.
 TEST(TextForm, DamagedScriptsGiveTextThatCompiles) {
-  const Bytes showcase = tools_test::ReadFile(std::string(TK_SOURCE_DIR) + "/examples/showcase/vo.pld");
+  const Bytes showcase = tools_test::ReadFile(tools_test::ShowcaseDir() + "/vo.pld");
   ASSERT_GT(showcase.size(), 1000u);
   uint32_t seed = 12345;
   auto next = [&seed] {

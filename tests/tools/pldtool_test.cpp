@@ -40,15 +40,16 @@ TEST(Pldtool, EveryExampleRoundTripsThroughAPipe) {
   }
 }
 
-TEST(Pldtool, CommittedShowcaseMatchesItsText) {
-  // The player runs examples/showcase/vo.pld: it must be what the text compiles to.
+TEST(Pldtool, BuiltShowcaseMatchesItsText) {
+  // The build compiles the text form into the build tree, where the player
+  // and the golden frames run it: it must be what the text compiles to now.
   const std::string src = std::string(TK_SOURCE_DIR) + "/examples/showcase";
   Bytes compiled;
   std::vector<std::string> problems, warnings;
   ASSERT_TRUE(pld::Compile(ReadText(src + "/showcase.json"), "showcase.json", &compiled, &problems, &warnings))
       << problems[0];
   EXPECT_TRUE(warnings.empty()) << warnings[0];
-  EXPECT_EQ(ReadFile(src + "/vo.pld"), compiled) << "examples/showcase/vo.pld is stale: rebuild the showcase target";
+  EXPECT_EQ(ReadFile(ShowcaseDir() + "/vo.pld"), compiled) << "the built showcase is stale: rebuild the showcase target";
 }
 
 TEST(Pldtool, FailedCompileWritesNothing) {
