@@ -2,11 +2,14 @@
 // step-by-step initialisation.
 
 #include <cstdio>
+#include <new>
+#include <string>
 
 #include "core/error_log.h"
 #include "core/stream.h"
 #include "demo/class_registry.h"
 #include "demo/demo.h"
+#include "demo/load_budget.h"
 #include "demo/music_part.h"
 #include "demo/part.h"
 #include "demo/script_records.h"
@@ -31,6 +34,16 @@ int InitNext(List& list, int32_t* index, uint8_t* done, Init init) {
   return 0;
 }
 
+// What the initialisation step at `progress` creates, for messages.
+std::string InitStage(const LoadProgress* progress) {
+  if (!progress->soundReady) return "the sound manager and the visual2 device";
+  if (!progress->visual1Done) return "visual1 part " + std::to_string(progress->visual1Index);
+  if (!progress->transitionsDone) return "transition " + std::to_string(progress->transitionIndex);
+  if (!progress->visual2Done) return "visual2 part " + std::to_string(progress->visual2Index);
+  if (!progress->audioDone) return "the music";
+  return "the radial tables";
+}
+
 }  // namespace
 
 int CDemo::RegisterClasses(ClassRegistrar registrar) {
@@ -45,7 +58,9 @@ int CDemo::RegisterClasses(ClassRegistrar registrar) {
   return kOk;
 }
 
-int CDemo::ReadScript(const char* path) {
+// A script can name more than memory holds: allocation failures end the
+// read (and each initialisation step) with the failure code and a message.
+int CDemo::ReadScript(const char* path) try {
   CStream stream;
   if (stream.Open(path, "NOTHING") != 0) {
     AddError(0, FormatText("LibDemo : Cannot open pld file %s", path));
@@ -106,9 +121,12 @@ int CDemo::ReadScript(const char* path) {
   }
   stream.Close();
   return kOk;
+} catch (const std::bad_alloc&) {
+  AddError(kFailed, FormatText("LibDemo : Cannot allocate memory for the script %s", path));
+  return kFailed;
 }
 
-int CDemo::InitStep(CRenderDevice* device, LoadProgress* progress) {
+int CDemo::InitStep(CRenderDevice* device, LoadProgress* progress) try {
   if (!device) {
     AddError(1, "LibDemo : Device is NULL");
     return kFailed;
@@ -116,6 +134,9 @@ int CDemo::InitStep(CRenderDevice* device, LoadProgress* progress) {
   if (!progress) return kFailed;
 
   if (!progress->soundReady) {
+    const int budget = CLoadBudget::Check(visual1_, visual2_, musicParts_, device->frame().width,
+                                          device->frame().height);
+    if (budget != kOk) return budget;
     soundManager_ = std::make_unique<CSoundManager>();
     // Without sound the demo still plays.
     if (soundManager_->Init() != 0) soundManager_.reset();
@@ -157,6 +178,9 @@ int CDemo::InitStep(CRenderDevice* device, LoadProgress* progress) {
     progress->done = 1;
   }
   return kOk;
+} catch (const std::bad_alloc&) {
+  AddError(kFailed, FormatText("LibDemo : Cannot allocate memory for %s", InitStage(progress).c_str()));
+  return kFailed;
 }
 
 int CDemo::Count(int selector) const {

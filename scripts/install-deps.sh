@@ -8,6 +8,8 @@ packages=(
   libopenmpt-dev libvorbis-dev libmpg123-dev
   libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libosmesa6-dev
+  # the fuzz harnesses: clang with libFuzzer and the sanitizer runtimes
+  clang-14 libclang-rt-14-dev
   # test set-up: reference encoders, decoders and image tools, a virtual display
   xvfb xauth imagemagick zip unzip vorbis-tools sox lame mpg123 openmpt123 ffmpeg
 )

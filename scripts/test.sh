@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Command 2: install, build both trees and run the whole suite: once with
 # the fast kernels, once with the plain reference kernels, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer; then every fuzz harness
+# for a short while (TK_FUZZ_SECONDS, default 20, all at once).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -18,4 +19,6 @@ echo "== plain kernels"
 TK_PLAIN_KERNELS=1 ctest --test-dir build --output-on-failure -j "$jobs" || status=1
 echo "== sanitizers"
 ctest --test-dir build-asan --output-on-failure -j "$jobs" || status=1
+echo "== fuzz harnesses"
+TK_FUZZ_JOBS=8 TK_BUILD_JOBS="$jobs" scripts/fuzz.sh "${TK_FUZZ_SECONDS:-20}" || status=1
 exit $status

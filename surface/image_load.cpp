@@ -22,8 +22,9 @@
 
 namespace {
 
-// Larger pictures are refused rather than allocated (1 GB of pixels).
-constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
+// Larger pictures are refused rather than allocated (256 MB of pixels, far
+// beyond any demo's picture): a small run-length file can claim this many.
+constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
 
 struct StreamCloser {
   void operator()(CStream* stream) const {
@@ -212,6 +213,10 @@ int TKSurface::LoadTga(const char* path) {
       imageType == 2 ? count * bytesPerPixel : (count + 127) / 128 * static_cast<uint64_t>(1 + bytesPerPixel);
   if (count == 0 || minimum > available) {
     AddError(0, FormatText("TKSurface : Cannot read %s", path));
+    return 1;
+  }
+  if (count > kMaxPixels) {
+    AddError(0, FormatText("TKSurface :  Cannot allocate memory for %s", path));
     return 1;
   }
   std::vector<uint32_t> picture;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <climits>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "demo/effect.h"
 #include "demo/layer.h"
 #include "demo/load_progress.h"
+#include "demo/param_value.h"
 #include "demo/part.h"
 #include "demo/transition.h"
 #include "platform/audio_output.h"
@@ -74,6 +76,33 @@ class DirectoryScope {
   std::string saved_;
   bool changed_ = false;
 };
+
+// A file name that reaches outside the demo's folder: absolute (either
+// system's way) or stepping up with "..". The player opens it as named, so
+// a demo from elsewhere can read any file the user can; the check says so.
+bool LeavesTheFolder(const std::string& name) {
+  const bool driveLetter = name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
+  if (name.empty()) return false;
+  if (name[0] == '/' || name[0] == '\\' || driveLetter) return true;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = name.find_first_of("/\\", start);
+    if (name.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0) return true;
+    if (end == std::string::npos) return false;
+    start = end + 1;
+  }
+}
+
+void WarnIfOutside(const std::string& owner, const std::string& name, std::vector<std::string>* warnings) {
+  if (LeavesTheFolder(name))
+    warnings->push_back("warning: " + owner + ": the file \"" + name + "\" is outside the demo's folder");
+}
+
+void WarnAboutFilesOutside(const std::string& owner, const std::vector<std::unique_ptr<CParamValue>>& parameters,
+                           std::vector<std::string>* warnings) {
+  for (const auto& p : parameters)
+    if (p && p->kind == kParamFile) WarnIfOutside(owner, static_cast<const CStringValue&>(*p).value, warnings);
+}
 
 // Message boxes shown while the demo draws (a grid given a picture of the
 // wrong size warns on every frame, for instance).
@@ -169,6 +198,7 @@ void Diagnose(const std::string& file, std::vector<std::string>* problems, std::
           CEffect& effect = *layer.effects[k];
           const std::string effectName =
               layerName + ", effect " + std::to_string(k) + " \"" + effect.ClassNameText() + "\"";
+          WarnAboutFilesOutside(effectName, effect.parameters, warnings);
           const int r = effect.SetDeviceAndInit(device);
           const std::string log = TakeLog();
           if (r != 0) {
@@ -191,6 +221,7 @@ void Diagnose(const std::string& file, std::vector<std::string>* problems, std::
     const std::string name = "transition " + std::to_string(i) + " \"" + t.ClassNameText() + "\" (" +
                              Seconds(t.time.start) + " to " + Seconds(t.time.end) + ")";
     span(name, t.time);
+    WarnAboutFilesOutside(name, t.parameters, warnings);
     const int r = t.InitDevices(&visual1, visual2);
     const std::string log = TakeLog();
     if (r != 0) problems->push_back(name + ": " + Reason(r) + log);
@@ -200,6 +231,7 @@ void Diagnose(const std::string& file, std::vector<std::string>* problems, std::
     CMusicPart& m = *music[i];
     const std::string name = "music part " + std::to_string(i) + " " + Quoted(m.Name()) + " (" +
                              Seconds(m.time.start) + " to " + Seconds(m.time.end) + ")";
+    if (m.Name()) WarnIfOutside(name, m.Name(), warnings);
     const int r = m.Init(demo.SoundManager());
     const std::string log = TakeLog();
     if (r != 0) {

@@ -3,6 +3,8 @@
 
 #include "tools/pld_text.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -92,13 +94,20 @@ std::string EscapeKey(const std::string& key) {
   return out;
 }
 
-// Maps the path of every value of the text to the line where it starts. The
-// text has already been parsed successfully, so this walk can be simple.
+// Deeper nesting than any script needs is refused before parsing: the walk
+// below recurses once per level and builds a path as long as the depth.
+constexpr int kMaxNesting = 64;
+
+// Maps the path of every value of the text to the line where it starts. It
+// runs before the parser, so it must get through any text, valid or not:
+// every step consumes at least one byte. On the way it refuses what the
+// parser would let through badly: nesting past kMaxNesting and numbers no
+// double holds.
 class LineMap {
  public:
   explicit LineMap(const std::string& text) : s_(text) {
     Skip();
-    Value("");
+    Value("", 0);
   }
   int Line(std::string path) const {
     for (;;) {
@@ -109,8 +118,14 @@ class LineMap {
       path.resize(slash);
     }
   }
+  // "LINE: PATH: what is wrong", empty while the text is fine.
+  const std::string& Fault() const { return fault_; }
 
  private:
+  void Fail(const std::string& path, const std::string& message) {
+    if (fault_.empty()) fault_ = std::to_string(line_) + ": " + (path.empty() ? "/" : path) + ": " + message;
+    i_ = s_.size();
+  }
   void Skip() {
     while (i_ < s_.size()) {
       const char c = s_[i_];
@@ -141,10 +156,11 @@ class LineMap {
         raw += s_.substr(i_, 2);
         i_ += 2;
         if (raw.back() == 'u') {
-          raw += s_.substr(i_, 4);
+          raw += s_.substr(std::min(i_, s_.size()), 4);
           i_ += 4;
         }
       } else {
+        if (s_[i_] == '\n') ++line_;
         raw += s_[i_++];
       }
     }
@@ -155,10 +171,26 @@ class LineMap {
       return raw;
     }
   }
-  void Value(const std::string& path) {
+  // A bare word: a number, true, false or null (or a syntax error the
+  // parser will name).
+  void Word(const std::string& path) {
+    const size_t begin = i_;
+    do ++i_;
+    while (i_ < s_.size() && !std::strchr(",]}: \t\r\n/\"", s_[i_]));
+    const std::string word = s_.substr(begin, i_ - begin);
+    if (word[0] != '-' && !std::isdigit(static_cast<unsigned char>(word[0]))) return;
+    errno = 0;
+    const double value = std::strtod(word.c_str(), nullptr);
+    if (errno == ERANGE && std::isinf(value)) Fail(path, "the number " + word + " is out of range");
+  }
+  void Value(const std::string& path, int depth) {
     lines_.emplace(path, line_);
     if (i_ >= s_.size()) return;
     const char c = s_[i_];
+    if ((c == '{' || c == '[') && depth >= kMaxNesting) {
+      Fail(path, "nested deeper than " + std::to_string(kMaxNesting) + " levels");
+      return;
+    }
     if (c == '{') {
       ++i_;
       Skip();
@@ -167,7 +199,7 @@ class LineMap {
         Skip();
         ++i_;  // colon
         Skip();
-        Value(path + "/" + EscapeKey(key));
+        Value(path + "/" + EscapeKey(key), depth + 1);
         Skip();
         if (i_ < s_.size() && s_[i_] == ',') ++i_;
         Skip();
@@ -178,7 +210,7 @@ class LineMap {
       Skip();
       int index = 0;
       while (i_ < s_.size() && s_[i_] != ']') {
-        Value(path + "/" + std::to_string(index++));
+        Value(path + "/" + std::to_string(index++), depth + 1);
         Skip();
         if (i_ < s_.size() && s_[i_] == ',') ++i_;
         Skip();
@@ -187,7 +219,7 @@ class LineMap {
     } else if (c == '"') {
       String();
     } else {
-      while (i_ < s_.size() && !std::strchr(",]} \t\r\n/", s_[i_])) ++i_;
+      Word(path);
     }
   }
 
@@ -195,7 +227,19 @@ class LineMap {
   size_t i_ = 0;
   int line_ = 1;
   std::map<std::string, int> lines_;
+  std::string fault_;
 };
+
+// The parser takes a NUL byte for the end of the text; anywhere in it, it is
+// refused with its place. "LINE: column C: ..." or empty.
+std::string NulByteFault(const std::string& text) {
+  const size_t at = text.find('\0');
+  if (at == std::string::npos) return "";
+  const size_t lineStart = text.rfind('\n', at);
+  const size_t column = lineStart == std::string::npos ? at + 1 : at - lineStart;
+  const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+  return std::to_string(line) + ": column " + std::to_string(column) + ": a NUL byte is not allowed in the text";
+}
 
 // =================================================================================
 // Compiling: text to engine objects, then the engine's Save.
@@ -203,9 +247,9 @@ class LineMap {
 
 class Compiler {
  public:
-  Compiler(const std::string& text, const std::string& source, std::vector<std::string>* problems,
+  Compiler(const LineMap& lines, const std::string& source, std::vector<std::string>* problems,
            std::vector<std::string>* warnings)
-      : lines_(text), source_(source), problems_(problems), warnings_(warnings) {}
+      : lines_(lines), source_(source), problems_(problems), warnings_(warnings) {}
 
   void Problem(const std::string& path, const std::string& message) {
     problems_->push_back(Where(path) + message);
@@ -249,7 +293,12 @@ class Compiler {
 
   bool GetFloat(const Json& j, const std::string& path, float* out) {
     if (j.is_number()) {
-      *out = static_cast<float>(j.get<double>());
+      const double value = j.get<double>();
+      *out = static_cast<float>(value);
+      if (std::isinf(*out)) {
+        Problem(path, "the number " + j.dump() + " is out of range for a float");
+        return false;
+      }
       return true;
     }
     if (j.is_string()) {
@@ -284,7 +333,10 @@ class Compiler {
   bool GetString(const Json& j, const std::string& path, std::string* out) {
     if (j.is_string()) {
       *out = j.get<std::string>();
-      return true;
+      if (out->find('\0') == std::string::npos) return true;
+      // The script keeps a string up to its first NUL.
+      Problem(path, "a string cannot hold \\u0000");
+      return false;
     }
     if (j.is_object() && j.size() == 1 && j.contains("bytes") && j["bytes"].is_string()) {
       std::vector<uint8_t> b;
@@ -913,7 +965,7 @@ class Compiler {
     return ok;
   }
 
-  LineMap lines_;
+  const LineMap& lines_;
   std::string source_;
   std::vector<std::string>* problems_;
   std::vector<std::string>* warnings_;
@@ -959,6 +1011,16 @@ bool Compile(const std::string& text, const std::string& sourceName, std::vector
              std::vector<std::string>* problems, std::vector<std::string>* warnings) {
   EnsureClasses();
   script->clear();
+  const std::string nul = NulByteFault(text);
+  if (!nul.empty()) {
+    problems->push_back(sourceName + ":" + nul);
+    return false;
+  }
+  const LineMap lines(text);
+  if (!lines.Fault().empty()) {
+    problems->push_back(sourceName + ":" + lines.Fault());
+    return false;
+  }
   Json doc;
   try {
     doc = Json::parse(text, nullptr, true, true);
@@ -975,6 +1037,11 @@ bool Compile(const std::string& text, const std::string& sourceName, std::vector
     }
     problems->push_back(sourceName + ":" + line + ": " + rest);
     return false;
+  } catch (const Json::exception& e) {
+    // Anything else the parser refuses (the line pass has already caught
+    // the numbers it knows of).
+    problems->push_back(sourceName + ":1: " + e.what());
+    return false;
   }
   char* buffer = nullptr;
   size_t size = 0;
@@ -986,7 +1053,7 @@ bool Compile(const std::string& text, const std::string& sourceName, std::vector
   bool ok;
   {
     FileSaver saver(memory);
-    Compiler compiler(text, sourceName, problems, warnings);
+    Compiler compiler(lines, sourceName, problems, warnings);
     ok = compiler.Run(doc, saver);
   }
   std::fclose(memory);

@@ -1,0 +1,70 @@
+#include "demo/load_budget.h"
+
+#include <sys/stat.h>
+
+#include <cinttypes>
+#include <cstdlib>
+
+#include "core/error_log.h"
+#include "demo/layer.h"
+#include "demo/music_part.h"
+#include "demo/part.h"
+
+namespace {
+
+constexpr uint64_t kMegabyte = uint64_t{1} << 20;
+
+uint64_t g_limit = 0;  // 0: from the environment, else the default
+
+uint64_t FileBytes(const char* path) {
+  struct stat info{};
+  return path && stat(path, &info) == 0 && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+}
+
+uint64_t OwnDeviceLayers(const std::vector<std::unique_ptr<CPart>>& parts) {
+  uint64_t count = 0;
+  for (const auto& part : parts)
+    for (const auto& layer : part->layers) count += layer->blendKind != kBlendNone ? 1 : 0;
+  return count;
+}
+
+}  // namespace
+
+uint64_t CLoadBudget::Limit() {
+  if (g_limit) return g_limit;
+  const char* text = std::getenv("TK_LOAD_BUDGET_MB");
+  const uint64_t megabytes = text ? std::strtoull(text, nullptr, 10) : 0;
+  return megabytes ? megabytes * kMegabyte : kDefaultLimitBytes;
+}
+
+void CLoadBudget::SetLimit(uint64_t bytes) { g_limit = bytes; }
+
+uint64_t CLoadBudget::DeviceBytes(int width, int height) {
+  if (width <= 0 || height <= 0) return 0;
+  return static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * kDeviceBytesPerPixel;
+}
+
+int CLoadBudget::Check(const std::vector<std::unique_ptr<CPart>>& visual1,
+                       const std::vector<std::unique_ptr<CPart>>& visual2,
+                       const std::vector<std::unique_ptr<CMusicPart>>& music, int width, int height) {
+  const uint64_t limit = Limit();
+  const uint64_t device = DeviceBytes(width, height);
+  const uint64_t layers = OwnDeviceLayers(visual1) + OwnDeviceLayers(visual2);
+  // The visual2 device, then one device per blending layer.
+  const uint64_t deviceBytes = device * (layers + 1);
+  if (deviceBytes > limit) {
+    AddError(kFailed, FormatText("LibDemo : Cannot allocate the devices of %" PRIu64 " blending layers (%" PRIu64
+                                 " MB, more than the %" PRIu64 " MB a demo may use)",
+                                 layers, deviceBytes / kMegabyte, limit / kMegabyte));
+    return kFailed;
+  }
+  uint64_t musicBytes = 0;
+  for (const auto& part : music) musicBytes += FileBytes(part->Name());
+  if (deviceBytes + musicBytes > limit) {
+    AddError(kFailed, FormatText("LibDemo : Cannot allocate the music of %zu music parts (%" PRIu64
+                                 " MB with the layers' devices, more than the %" PRIu64 " MB a demo may use)",
+                                 music.size(), (deviceBytes + musicBytes) / kMegabyte, limit / kMegabyte));
+    return kFailed;
+  }
+  return kOk;
+}

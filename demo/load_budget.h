@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CPart;
+class CMusicPart;
+
+// What loading a demo may allocate in total for its layers' own devices and
+// its music, so that a short script cannot ask for more memory than the
+// machine has: the total is worked out before anything is created.
+// TK_LOAD_BUDGET_MB in the environment sets the limit (default 3 GB).
+class CLoadBudget {
+ public:
+  static constexpr uint64_t kDefaultLimitBytes = uint64_t{3} << 30;
+  // Measured on a 512 x 256 device: its frame, the frame's copy and column
+  // sums, depth buffer, radial table and light spot, rounded up.
+  static constexpr uint64_t kDeviceBytesPerPixel = 17;
+
+  static uint64_t Limit();
+  static void SetLimit(uint64_t bytes);  // for tests; 0 restores the default
+
+  static uint64_t DeviceBytes(int width, int height);
+
+  // kOk, or kFailed (logged, saying what would not fit) when the own devices
+  // of every blending layer, the visual2 device and the music files pass the
+  // limit.
+  static int Check(const std::vector<std::unique_ptr<CPart>>& visual1,
+                   const std::vector<std::unique_ptr<CPart>>& visual2,
+                   const std::vector<std::unique_ptr<CMusicPart>>& music, int width, int height);
+};

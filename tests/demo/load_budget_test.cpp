@@ -1,0 +1,138 @@
+// A short script can ask for more memory than any machine has: loading
+// refuses it before allocating, and an allocation that fails anyway ends
+// the step with the failure code and a message instead of escaping.
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+
+#include "core/error_log.h"
+#include "effects/builtin_classes.h"
+#include "demo/class_desc.h"
+#include "demo/class_registry.h"
+#include "demo/demo.h"
+#include "demo/layer.h"
+#include "demo/load_budget.h"
+#include "render/render_device.h"
+#include "script_builder.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr uint64_t kMegabyte = uint64_t{1} << 20;
+
+// Stands for an effect whose buffers do not fit in memory.
+class TestHugeEffect : public CEffect {
+ public:
+  int Init() override { throw std::bad_alloc(); }
+  int Render(const CPartTime&) override { return 0; }
+  int ParamCount() override { return 0; }
+  int ParamKind(int) override { return -1; }
+  const char* ParamName(int) override { return nullptr; }
+};
+
+class LoadBudgetTest : public DemoTest {
+ protected:
+  LoadBudgetTest() : device_(512, 256) { device_.init(); }
+  ~LoadBudgetTest() override { CLoadBudget::SetLimit(0); }
+
+  // Reads the script and runs the initialisation steps to the end or the
+  // first failure; that result.
+  int Load(CDemoSoft& demo, const script::Body& records) {
+    EXPECT_EQ(demo.RegisterClasses(RegisterBuiltinClasses), 0);
+    static TEffectClassDesc<TestHugeEffect> huge("TestHuge", "runs out of memory");
+    CClassList::Instance()->Add(&huge);
+    const std::string path = script::WriteFile(script::Saved(records));
+    const int read = demo.ReadScript(path.c_str());
+    if (read != 0) return read;
+    int r = 0;
+    for (int step = 0; !progress_.done && r == 0 && step < 100000; ++step) r = demo.InitStep(&device_, &progress_);
+    return r;
+  }
+
+  static script::Body BlendingLayers(int count, int32_t blend = kBlendAdd) {
+    return [=](FileSaver& s) {
+      script::Part(s, 0, "many", 0.0f, 10.0f, [=](FileSaver& p) {
+        for (int i = 0; i < count; ++i) script::Layer(p, blend, 0);
+      });
+    };
+  }
+
+  CRenderDevice device_;
+  LoadProgress progress_;
+};
+
+TEST_F(LoadBudgetTest, LayerDevicesPastTheBudgetAreRefusedBeforeAllocating) {
+  struct Case {
+    const char* name;
+    int layers;
+    int32_t blend;
+    uint64_t limit;  // 0: the default
+    int result;
+    const char* message;  // part of the last message
+  } cases[] = {
+      {"twenty thousand blending layers", 20000, kBlendAdd, 0, kFailed,
+       "Cannot allocate the devices of 20000 blending layers (42502 MB, more than the 3072 MB a demo may use)"},
+      {"a hundred under a small budget", 100, kBlendMixAmount, 100 * kMegabyte, kFailed,
+       "Cannot allocate the devices of 100 blending layers (214 MB, more than the 100 MB"},
+      {"a hundred under the default", 100, kBlendAdd, 0, kOk, ""},
+      {"layers without own devices cost nothing", 20000, kBlendNone, 0, kOk, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TKError::Destroy();
+    progress_ = LoadProgress{};
+    CLoadBudget::SetLimit(c.limit);
+    CDemoSoft demo;
+    EXPECT_EQ(Load(demo, BlendingLayers(c.layers, c.blend)), c.result);
+    if (c.result == kOk) {
+      EXPECT_TRUE(progress_.done);
+      continue;
+    }
+    const std::vector<std::string> messages = Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find(c.message), std::string::npos) << messages.back();
+    // Refused at the first step: nothing was created.
+    EXPECT_FALSE(progress_.soundReady);
+    EXPECT_EQ(demo.Visual2Device(), nullptr);
+  }
+}
+
+TEST_F(LoadBudgetTest, MusicFilesCountToo) {
+  const std::string music = script::TempPath("big.ogg");
+  {
+    FILE* file = std::fopen(music.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const std::vector<char> block(4 * kMegabyte, 'x');
+    std::fwrite(block.data(), 1, block.size(), file);
+    std::fclose(file);
+  }
+  CLoadBudget::SetLimit(5 * kMegabyte);
+  CDemoSoft demo;
+  EXPECT_EQ(Load(demo, [&](FileSaver& s) { script::Music(s, music.c_str(), 0.0f, 1.0f); }), kFailed);
+  const std::vector<std::string> messages = Messages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_NE(messages.back().find("Cannot allocate the music of 1 music parts (6 MB with the layers' devices, more "
+                                 "than the 5 MB a demo may use)"),
+            std::string::npos)
+      << messages.back();
+}
+
+TEST_F(LoadBudgetTest, AnAllocationFailureEndsTheStepWithAMessage) {
+  CDemoSoft demo;
+  EXPECT_EQ(Load(demo,
+                 [](FileSaver& s) {
+                   script::Part(s, 0, "fine", 0.0f, 1.0f, [](FileSaver& p) { script::Layer(p, kBlendNone, 0); });
+                   script::Part(s, 0, "too big", 1.0f, 2.0f, [](FileSaver& p) {
+                     script::Layer(p, kBlendNone, 0, [](FileSaver& l) { script::Effect(l, "TestHuge"); });
+                   });
+                 }),
+            kFailed);
+  const std::vector<std::string> messages = Messages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "LibDemo : Cannot allocate memory for visual1 part 1");
+  EXPECT_FALSE(progress_.visual1Done);
+}
+
+}  // namespace
