@@ -13,8 +13,8 @@ cd "$(dirname "$0")/.."
 minutes=${1:-60}
 tolerance=${TK_SOAK_TOLERANCE_KB:-1024}
 interval=${TK_SOAK_INTERVAL:-60}  # seconds between samples
-player=$PWD/build/bin/demoplayer
-showcase=$PWD/examples/showcase
+player=${TK_SOAK_PLAYER:-$PWD/build/bin/demoplayer}
+showcase=$PWD/build/examples/showcase
 fps=50
 [ -x "$player" ] && [ -f "$showcase/vo.pld" ] || scripts/build.sh release >/dev/null
 
@@ -27,7 +27,7 @@ loop_seconds=$(echo "$loop_line" | awk '{print $4}')
 echo "one loop: $demo_end s of demo, $loop_line"
 
 log=$(mktemp)
-(cd "$showcase" && exec "$player" --headless --loop --fps "$fps" --frames 18446744073709551615 vo.pld) >"$log" 2>&1 &
+(cd "$showcase" && exec "$player" --headless --loop --fps "$fps" --frames $((minutes * 60 * 1000 + loop_frames)) vo.pld) >"$log" 2>&1 &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; rm -f "$log"' EXIT
 
