@@ -2,7 +2,7 @@
 # Seed corpora for the harnesses: fuzz/make_seeds.sh OUT SHOWCASE PLDTOOL
 #
 # Small files of every kind each harness reads: the showcase's script,
-# pictures and music, the texts in fuzz/texts and files written here by
+# pictures, scenes and music, the texts in fuzz/texts and files written here by
 # ImageMagick, sox, oggenc, lame and zip. Made again on every run (quick).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -11,7 +11,7 @@ mkdir -p "$1"
 out=$(cd "$1" && pwd) showcase=$(cd "$2" && pwd) pldtool=$3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-mkdir -p "$out"/{fuzz_script,fuzz_targa,fuzz_jpeg,fuzz_archive,fuzz_chunks,fuzz_music,fuzz_pld_compile,fuzz_pld_decompile}
+mkdir -p "$out"/{fuzz_script,fuzz_targa,fuzz_jpeg,fuzz_archive,fuzz_chunks,fuzz_music,fuzz_pld_compile,fuzz_pld_decompile,fuzz_scene}
 quiet() { "$@" >/dev/null 2>&1; }
 
 # Texts and scripts: the showcase and the small texts, each compiled.
@@ -44,6 +44,11 @@ cp "$out/fuzz_targa/rle24.tga" "$tmp/zip/logo.tga"
 cp "$out/fuzz_jpeg/grey.jpg" "$tmp/zip/pics/backdrop.jpg"
 (cd "$tmp/zip" && quiet zip -q -X "$out/fuzz_archive/deflated.pac" vo.pld logo.tga pics/backdrop.jpg &&
   quiet zip -q -X -0 "$out/fuzz_archive/stored.pac" logo.tga)
+
+# Scenes: the showcase's TKF files, when the build made any.
+for scene in "$showcase"/*.tkf; do
+  [ -f "$scene" ] && cp "$scene" "$out/fuzz_scene/"
+done
 
 # Music: one byte for the extension (0 .ogg, 1 .mp3, 2 .mod), then the file.
 quiet sox -n -r 44100 -c 2 -b 16 -e signed-integer "$tmp/tone.wav" synth 0.3 sine 440
