@@ -14,6 +14,7 @@
 #include "demo/demo.h"
 #include "demo/load_progress.h"
 #include "demo/part.h"
+#include "effects/builtin_classes.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/audio_output.h"
 #include "render/render_device.h"
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CDemoSoft demo;
     CRenderDevice device(kFrameWidth, kFrameHeight);
     device.init();
-    if (demo.RegisterClasses() == 0 && demo.ReadScript(path.c_str()) == 0) {
+    if (demo.RegisterClasses(RegisterBuiltinClasses) == 0 && demo.ReadScript(path.c_str()) == 0) {
       LoadProgress progress;
       int r = 0;
       for (int step = 0; !progress.done && r == 0 && step < kMaxInitSteps; ++step) r = demo.InitStep(&device, &progress);
