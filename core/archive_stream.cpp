@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/error_log.h"
+#include "core/path_resolve.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ int CArchiveStream::Open(const char* path, const char* archiveName) {
   name[sizeof name - 1] = '\0';
 
   SetData({});
-  unzFile archive = unzOpen(archiveName);
+  unzFile archive = unzOpen(ResolvePath(archiveName).c_str());
   if (!archive || unzLocateFile(archive, name, kCaseInsensitive) != UNZ_OK) {
     AddError(0, FormatText("LibUtils : file %s not found in the %s zipfile\n", path, archiveName));
     if (archive) unzClose(archive);
