@@ -1,5 +1,5 @@
-// Image files into surfaces: Targa (types 2 and 10) and JPEG. Both readers
-// take their bytes from the plain file or from the resource archive, decode
+// Image files into surfaces: Targa (types 2 and 10), JPEG and PNG (png_load.cpp).
+// The readers take their bytes from the plain file or from the resource archive, decode
 // into a buffer of their own and only replace the surface's picture once the
 // whole image has been read, so a failed load leaves the surface as it was.
 
@@ -18,6 +18,7 @@
 
 #include "core/archive_stream.h"
 #include "core/error_log.h"
+#include "surface/png_load.h"
 #include "surface/surface.h"
 
 namespace {
@@ -180,6 +181,7 @@ int TKSurface::Load(const char* path) {
   }
   if (EqualsNoCase(dot, ".jpg") || EqualsNoCase(dot, ".jpeg")) return LoadJpeg(path);
   if (EqualsNoCase(dot, ".tga")) return LoadTga(path);
+  if (EqualsNoCase(dot, ".png")) return LoadPng(*this, path);
   AddError(0, FormatText("TKSurface : Format of : %s is unsupported", path));
   return 1;
 }

@@ -74,7 +74,7 @@ TEST(ImageLoad, FormatIsChosenByTheTextAfterTheLastDot) {
   struct Case {
     std::string path, message;
   } cases[] = {
-      {"picture.png", "TKSurface : Format of : picture.png is unsupported"},
+      {"picture.gif", "TKSurface : Format of : picture.gif is unsupported"},
       {"noextension", "TKSurface : Cannot determinate format of : noextension"},
       {"maps.old/pic", "TKSurface : Format of : maps.old/pic is unsupported"},
       // Neither on disk nor in the archive: the archive lookup leaves an
