@@ -4,6 +4,7 @@
 //   pldtool decompile SCRIPT.pld [-o F]   the script as text (standard output by default)
 //   pldtool compile FILE [-o SCRIPT.pld]  text (or - for standard input) to a script
 //   pldtool check SCRIPT.pld              loads the demo as the player does
+//   pldtool timeline SCRIPT.pld [--svg F] the timed records as a table (and a picture)
 //
 // Exit status 0 on success, 1 when the input has problems, 2 for usage errors.
 
@@ -21,6 +22,7 @@
 #include "demo/transition.h"
 #include "tools/pld_check.h"
 #include "tools/pld_text.h"
+#include "tools/pld_timeline.h"
 
 namespace {
 
@@ -168,6 +170,21 @@ int Check(const std::string& input) {
   return 0;
 }
 
+int Timeline(const std::string& input, const std::string& svg) {
+  std::vector<pld::TimelineEntry> entries;
+  std::vector<std::string> problems;
+  if (!pld::ReadTimeline(input, &entries, &problems)) {
+    for (const std::string& p : problems) std::cerr << input << ": " << p << "\n";
+    return 1;
+  }
+  std::cout << pld::TimelineTable(entries);
+  if (!svg.empty() && !WriteAll(svg, pld::TimelineSvg(entries))) {
+    std::cerr << "pldtool: cannot write " << svg << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,6 +207,11 @@ int main(int argc, char** argv) {
   CLI::App* check = app.add_subcommand("check", "Load a script as the player does and report every problem");
   check->add_option("script", checkIn, "the binary script (.pld)")->required();
 
+  std::string timelineIn, timelineSvg;
+  CLI::App* timeline = app.add_subcommand("timeline", "List the parts, transitions and music parts with their times");
+  timeline->add_option("script", timelineIn, "the binary script (.pld)")->required();
+  timeline->add_option("--svg", timelineSvg, "also draw the timeline into this SVG file");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -199,5 +221,6 @@ int main(int argc, char** argv) {
   if (*decompile) return Decompile(decompileIn, decompileOut);
   if (*compile) return Compile(compileIn, compileOut);
   if (*check) return Check(checkIn);
+  if (*timeline) return Timeline(timelineIn, timelineSvg);
   return 2;
 }
