@@ -2,6 +2,7 @@
 
 #include <minizip/unzip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,15 @@ namespace {
 constexpr int kNameBufferSize = 1024;  // member names are at most 1023 characters
 constexpr unsigned kReadStep = 65535;
 constexpr int kCaseInsensitive = 2;  // unzLocateFile: compare names without regard to case
+
+// Zip tools store `/` between folders; scripts may name members with `\`.
+// The name as given first, so an archive that stored `\` still matches.
+bool LocateMember(unzFile archive, char* name) {
+  if (unzLocateFile(archive, name, kCaseInsensitive) == UNZ_OK) return true;
+  if (!std::strchr(name, '\\')) return false;
+  std::replace(name, name + std::strlen(name), '\\', '/');
+  return unzLocateFile(archive, name, kCaseInsensitive) == UNZ_OK;
+}
 
 }  // namespace
 
@@ -28,7 +38,7 @@ int CArchiveStream::Open(const char* path, const char* archiveName) {
 
   SetData({});
   unzFile archive = unzOpen(ResolvePath(archiveName).c_str());
-  if (!archive || unzLocateFile(archive, name, kCaseInsensitive) != UNZ_OK) {
+  if (!archive || !LocateMember(archive, name)) {
     AddError(0, FormatText("LibUtils : file %s not found in the %s zipfile\n", path, archiveName));
     if (archive) unzClose(archive);
     return 0;

@@ -76,4 +76,17 @@ TEST_F(PathResolveTest, PlainStreamsAndTheArchiveOpenWindowsNames) {
   EXPECT_EQ(member.Length(), 4u);
 }
 
+TEST_F(PathResolveTest, ArchiveMembersByBackslashNames) {
+  std::filesystem::create_directories("pack/Sub");
+  WriteBytes("pack/Sub/Deep.bin", {5, 6});
+  ASSERT_EQ(RunCommand("cd pack && zip -q -r ../data.pac Sub"), 0);
+  std::filesystem::remove_all("pack");
+  CArchiveStream member;
+  ASSERT_EQ(member.Open("SUB\\deep.BIN", kResourceArchive), 0);
+  EXPECT_EQ(member.Length(), 2u);
+  CArchiveStream missing;
+  ASSERT_EQ(missing.Open("Sub\\none.bin", kResourceArchive), 0);
+  EXPECT_EQ(missing.Length(), 0u);
+}
+
 }  // namespace
