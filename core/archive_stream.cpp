@@ -2,16 +2,27 @@
 
 #include <minizip/unzip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "core/error_log.h"
+#include "core/path_resolve.h"
 
 namespace {
 
 constexpr int kNameBufferSize = 1024;  // member names are at most 1023 characters
 constexpr unsigned kReadStep = 65535;
 constexpr int kCaseInsensitive = 2;  // unzLocateFile: compare names without regard to case
+
+// Zip tools store `/` between folders; scripts may name members with `\`.
+// The name as given first, so an archive that stored `\` still matches.
+bool LocateMember(unzFile archive, char* name) {
+  if (unzLocateFile(archive, name, kCaseInsensitive) == UNZ_OK) return true;
+  if (!std::strchr(name, '\\')) return false;
+  std::replace(name, name + std::strlen(name), '\\', '/');
+  return unzLocateFile(archive, name, kCaseInsensitive) == UNZ_OK;
+}
 
 }  // namespace
 
@@ -26,8 +37,8 @@ int CArchiveStream::Open(const char* path, const char* archiveName) {
   name[sizeof name - 1] = '\0';
 
   SetData({});
-  unzFile archive = unzOpen(archiveName);
-  if (!archive || unzLocateFile(archive, name, kCaseInsensitive) != UNZ_OK) {
+  unzFile archive = unzOpen(ResolvePath(archiveName).c_str());
+  if (!archive || !LocateMember(archive, name)) {
     AddError(0, FormatText("LibUtils : file %s not found in the %s zipfile\n", path, archiveName));
     if (archive) unzClose(archive);
     return 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/error_log.h"
+#include "core/path_resolve.h"
 
 CStream::~CStream() {
   if (file_) std::fclose(file_);
@@ -22,7 +23,7 @@ void CStream::SetData(std::vector<uint8_t> data) {
 }
 
 int CStream::Open(const char* path, const char*) {
-  FILE* file = path ? std::fopen(path, "rb") : nullptr;
+  FILE* file = path ? std::fopen(ResolvePath(path).c_str(), "rb") : nullptr;
   // Only regular files: a directory opens too, but has no contents to read.
   struct stat info {};
   if (file && (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))) {

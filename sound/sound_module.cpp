@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/error_log.h"
+#include "core/path_resolve.h"
 #include "platform/audio_output.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 constexpr int kRenderBlock = 1024;
 
 bool ReadWholeFile(const char* path, std::vector<char>& data) {
-  FILE* file = std::fopen(path, "rb");
+  FILE* file = std::fopen(ResolvePath(path).c_str(), "rb");
   if (!file) return false;
   bool ok = std::fseek(file, 0, SEEK_END) == 0;
   const long size = ok ? std::ftell(file) : -1;

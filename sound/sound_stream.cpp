@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/error_log.h"
+#include "core/path_resolve.h"
 #include "platform/audio_output.h"
 
 namespace {
@@ -28,7 +29,8 @@ CSoundStream::~CSoundStream() = default;
 int CSoundStream::Load(const char* path) {
   decoder_.reset();
   // The format is told by the extension; anything else is tried as Ogg Vorbis.
-  decoder_ = HasMp3Extension(path) ? OpenMp3Decoder(path) : OpenVorbisDecoder(path);
+  const std::string file = ResolvePath(path);
+  decoder_ = HasMp3Extension(path) ? OpenMp3Decoder(file.c_str()) : OpenVorbisDecoder(file.c_str());
   if (!decoder_) {
     ShowError("LibSound\t:\tCannot initialize the stream, does the file %s exist ?", path);
     return 53;

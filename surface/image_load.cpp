@@ -1,5 +1,5 @@
-// Image files into surfaces: Targa (types 2 and 10) and JPEG. Both readers
-// take their bytes from the plain file or from the resource archive, decode
+// Image files into surfaces: Targa (types 2 and 10), JPEG and PNG (png_load.cpp).
+// The readers take their bytes from the plain file or from the resource archive, decode
 // into a buffer of their own and only replace the surface's picture once the
 // whole image has been read, so a failed load leaves the surface as it was.
 
@@ -18,6 +18,7 @@
 
 #include "core/archive_stream.h"
 #include "core/error_log.h"
+#include "surface/png_load.h"
 #include "surface/surface.h"
 
 namespace {
@@ -91,12 +92,15 @@ TgaResult DecodeTga(const uint8_t* data, size_t size, int imageType, int width, 
 
 // --- JPEG ----------------------------------------------------------------------------
 
-// The library's fatal errors, and its warnings about corrupt or missing data,
-// come back here instead of ending the program.
+// The library's fatal errors come back here instead of ending the program.
+// Its warnings (stray bytes before a marker, a missing end of image) are
+// about damage it decodes past, as its own handler lets it: the first one of
+// an image is reported and decoding goes on.
 struct JpegErrorManager {
   jpeg_error_mgr base;
   jmp_buf escape;
   char message[JMSG_LENGTH_MAX];
+  const char* path;
 };
 
 void JpegErrorExit(j_common_ptr info) {
@@ -105,10 +109,15 @@ void JpegErrorExit(j_common_ptr info) {
   std::longjmp(manager->escape, 1);
 }
 
+constexpr int kJpegWarningLevel = -1;
+
 void JpegEmitMessage(j_common_ptr info, int level) {
-  // Level -1 is a warning: the data is corrupt or ends early, and the library
-  // would go on with made-up pixels.
-  if (level < 0) JpegErrorExit(info);
+  if (level != kJpegWarningLevel) return;  // trace messages
+  auto* manager = reinterpret_cast<JpegErrorManager*>(info->err);
+  if (manager->base.num_warnings++ > 0) return;
+  char text[JMSG_LENGTH_MAX];
+  manager->base.format_message(info, text);
+  std::fprintf(stderr, "TKSurface : %s is damaged (%s), decoding it anyway\n", manager->path, text);
 }
 
 // One decompression. Each step below has its own setjmp and holds nothing
@@ -121,12 +130,13 @@ struct JpegDecoder {
 
 // Creates the decompressor over the file, reads the header and starts
 // decompression with RGB output (greyscale files are expanded by the library).
-bool JpegStart(JpegDecoder& decoder, FILE* file) {
+bool JpegStart(JpegDecoder& decoder, FILE* file, const char* path) {
   std::memset(&decoder.info, 0, sizeof decoder.info);
   decoder.info.err = jpeg_std_error(&decoder.manager.base);
   decoder.manager.base.error_exit = JpegErrorExit;
   decoder.manager.base.emit_message = JpegEmitMessage;
   decoder.manager.message[0] = '\0';
+  decoder.manager.path = path;
   decoder.created = false;
   if (setjmp(decoder.manager.escape)) return false;
   jpeg_create_decompress(&decoder.info);
@@ -172,6 +182,7 @@ int TKSurface::Load(const char* path) {
   }
   if (EqualsNoCase(dot, ".jpg") || EqualsNoCase(dot, ".jpeg")) return LoadJpeg(path);
   if (EqualsNoCase(dot, ".tga")) return LoadTga(path);
+  if (EqualsNoCase(dot, ".png")) return LoadPng(*this, path);
   AddError(0, FormatText("TKSurface : Format of : %s is unsupported", path));
   return 1;
 }
@@ -247,7 +258,7 @@ int TKSurface::LoadJpeg(const char* path) {
     return 1;
   }
   JpegDecoder decoder;
-  if (!JpegStart(decoder, file)) {
+  if (!JpegStart(decoder, file, path)) {
     AddError(0, FormatText("TKSurface : Cannot decode %s - %s", path, decoder.manager.message));
     JpegDestroy(decoder);
     return 1;

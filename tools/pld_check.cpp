@@ -20,6 +20,7 @@
 #include "demo/transition.h"
 #include "platform/audio_output.h"
 #include "render/render_device.h"
+#include "tools/pld_lint.h"
 
 #include "demo/music_part.h"
 #include "effects/builtin_classes.h"
@@ -265,6 +266,7 @@ bool CheckScript(const std::string& path, std::vector<std::string>* problems, st
     problems->push_back("LibDemo : Cannot open pld file " + path);
     return false;
   }
+  if (!LintScript(file, problems, warnings)) return false;
   // Music is loaded and measured, never played.
   const AudioOutputKind audio = DefaultAudioOutputKind();
   SetDefaultAudioOutputKind(AudioOutputKind::Null);

@@ -1,9 +1,10 @@
 // pldtool: the demo script's text form and checks.
 //
-//   pldtool classes                       every registered class with its parameters
+//   pldtool classes [--verbose|--markdown] every registered class with its parameters (and their meaning)
 //   pldtool decompile SCRIPT.pld [-o F]   the script as text (standard output by default)
 //   pldtool compile FILE [-o SCRIPT.pld]  text (or - for standard input) to a script
 //   pldtool check SCRIPT.pld              loads the demo as the player does
+//   pldtool timeline SCRIPT.pld [--svg F] the timed records as a table (and a picture)
 //
 // Exit status 0 on success, 1 when the input has problems, 2 for usage errors.
 
@@ -19,8 +20,10 @@
 #include "demo/class_registry.h"
 #include "demo/effect.h"
 #include "demo/transition.h"
+#include "tools/class_docs.h"
 #include "tools/pld_check.h"
 #include "tools/pld_text.h"
+#include "tools/pld_timeline.h"
 
 namespace {
 
@@ -72,7 +75,7 @@ const char* KindText(int kind) {
   return *name ? name : "?";
 }
 
-int Classes() {
+int Classes(bool verbose) {
   pld::EnsureClasses();
   CClassList* list = CClassList::Instance();
   for (int c = 0; c < list->Count(); ++c) {
@@ -80,6 +83,10 @@ int Classes() {
     const bool effect = desc->ClassKind() == kEffectClass;
     std::cout << desc->ClassName() << "  (" << (effect ? "effect" : "transition") << ")  \"" << desc->Description()
               << "\"\n";
+    if (verbose) {
+      const pld::ClassDoc* doc = pld::FindClassDoc(desc->ClassName());
+      std::cout << "  " << (doc ? doc->summary : "(not documented)") << "\n";
+    }
     int count = 0, synchros = 0;
     std::vector<std::string> rows;
     if (effect) {
@@ -91,6 +98,7 @@ int Classes() {
         const char* name = e->ParamName(i);
         rows.push_back("    " + std::to_string(i) + "  " + KindText(e->ParamKind(i)) + " (" +
                        std::to_string(e->ParamKind(i)) + ")  " + (name ? "\"" + std::string(name) + "\"" : "(no name)"));
+        if (verbose) rows.back() += "\n" + pld::ParamDocText(desc->ClassName(), name, i, e->ParamKind(i));
       }
     } else {
       TransitionPtr t(static_cast<CTransition*>(desc->Create()));
@@ -100,12 +108,13 @@ int Classes() {
         const char* name = t->ParamName(i);
         rows.push_back("    " + std::to_string(i) + "  " + KindText(t->ParamKind(i)) + " (" +
                        std::to_string(t->ParamKind(i)) + ")  " + (name ? "\"" + std::string(name) + "\"" : "(no name)"));
+        if (verbose) rows.back() += "\n" + pld::ParamDocText(desc->ClassName(), name, i, t->ParamKind(i));
       }
     }
     std::cout << "  parameters: " << count;
     if (effect) std::cout << "   synchros: " << synchros;
     std::cout << "\n";
-    for (const std::string& r : rows) std::cout << r << "\n";
+    for (const std::string& r : rows) std::cout << r << (verbose ? "" : "\n");
   }
   return 0;
 }
@@ -168,13 +177,31 @@ int Check(const std::string& input) {
   return 0;
 }
 
+int Timeline(const std::string& input, const std::string& svg) {
+  std::vector<pld::TimelineEntry> entries;
+  std::vector<std::string> problems;
+  if (!pld::ReadTimeline(input, &entries, &problems)) {
+    for (const std::string& p : problems) std::cerr << input << ": " << p << "\n";
+    return 1;
+  }
+  std::cout << pld::TimelineTable(entries);
+  if (!svg.empty() && !WriteAll(svg, pld::TimelineSvg(entries))) {
+    std::cerr << "pldtool: cannot write " << svg << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"pldtool: the demo script's text form"};
   app.require_subcommand(1);
 
-  app.add_subcommand("classes", "List every registered class with its parameters and synchro count");
+  bool classesVerbose = false, classesMarkdown = false;
+  CLI::App* classes = app.add_subcommand("classes", "List every registered class with its parameters and synchro count");
+  classes->add_flag("-v,--verbose", classesVerbose, "also what each parameter means: unit, range, default, curve time");
+  classes->add_flag("--markdown", classesMarkdown, "the whole documentation as Markdown (tools/CLASSES.md)");
 
   std::string decompileIn, decompileOut = "-";
   CLI::App* decompile = app.add_subcommand("decompile", "Write a script as text");
@@ -190,14 +217,24 @@ int main(int argc, char** argv) {
   CLI::App* check = app.add_subcommand("check", "Load a script as the player does and report every problem");
   check->add_option("script", checkIn, "the binary script (.pld)")->required();
 
+  std::string timelineIn, timelineSvg;
+  CLI::App* timeline = app.add_subcommand("timeline", "List the parts, transitions and music parts with their times");
+  timeline->add_option("script", timelineIn, "the binary script (.pld)")->required();
+  timeline->add_option("--svg", timelineSvg, "also draw the timeline into this SVG file");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : 2;
   }
-  if (app.got_subcommand("classes")) return Classes();
+  if (*classes && classesMarkdown) {
+    std::cout << pld::ClassesMarkdown();
+    return 0;
+  }
+  if (*classes) return Classes(classesVerbose);
   if (*decompile) return Decompile(decompileIn, decompileOut);
   if (*compile) return Compile(compileIn, compileOut);
   if (*check) return Check(checkIn);
+  if (*timeline) return Timeline(timelineIn, timelineSvg);
   return 2;
 }

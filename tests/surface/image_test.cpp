@@ -74,7 +74,7 @@ TEST(ImageLoad, FormatIsChosenByTheTextAfterTheLastDot) {
   struct Case {
     std::string path, message;
   } cases[] = {
-      {"picture.png", "TKSurface : Format of : picture.png is unsupported"},
+      {"picture.gif", "TKSurface : Format of : picture.gif is unsupported"},
       {"noextension", "TKSurface : Cannot determinate format of : noextension"},
       {"maps.old/pic", "TKSurface : Format of : maps.old/pic is unsupported"},
       // Neither on disk nor in the archive: the archive lookup leaves an
@@ -249,7 +249,8 @@ TEST(ImageLoad, BadJpegsFailWithAMessage) {
   const auto bytes = ReadBytes(good);
   ASSERT_GT(bytes.size(), 600u);
   std::vector<std::vector<uint8_t>> bad;
-  for (size_t size : {size_t{0}, size_t{2}, size_t{20}, size_t{200}, bytes.size() / 2, bytes.size() - 2})
+  // Cut inside the header; cuts inside the picture decode on (see the damaged-JPEG tests).
+  for (size_t size : {size_t{0}, size_t{2}, size_t{20}, size_t{200}})
     bad.emplace_back(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
   bad.push_back(std::vector<uint8_t>(5000, 0xFF));
   auto noStart = bytes;

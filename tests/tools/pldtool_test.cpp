@@ -165,9 +165,12 @@ TEST(Check, BadParametersAndLinks) {
                          "a parameter is missing or of the wrong kind (code 5)");
   EXPECT_EQ(problems[1], "visual2 part 0 \"b\" (0 s to 5 s), layer 0 (unnamed), effect 0 \"ImageLoopEffect\": "
                          "a parameter is missing or of the wrong kind (code 5)");
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find("effect 3 \"PEIntensEffect\": no synchro is named \"nobody\""), std::string::npos)
+  // visual2 "b" plays under visual1 "a" with no transition: it never shows.
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find("visual2 part 0 \"b\" (0 s to 5 s): a visual1 part plays throughout"), std::string::npos)
       << warnings[0];
+  EXPECT_NE(warnings[1].find("effect 3 \"PEIntensEffect\": no synchro is named \"nobody\""), std::string::npos)
+      << warnings[1];
 }
 
 TEST(Check, WarnsAboutWhatTheFramesShow) {

@@ -1,0 +1,90 @@
+// pldtool timeline: the timed records of a script as a table and a picture.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/tools/tools_test_util.h"
+#include "tools/pld_text.h"
+#include "tools/pld_timeline.h"
+
+namespace {
+
+using tools_test::Pldtool;
+using tools_test::ReadText;
+using tools_test::Scratch;
+using tools_test::Shell;
+using tools_test::WriteFile;
+
+void CompileTo(const std::string& text, const std::string& path) {
+  std::vector<uint8_t> script;
+  std::vector<std::string> problems, warnings;
+  ASSERT_TRUE(pld::Compile(text, "test", &script, &problems, &warnings)) << (problems.empty() ? "" : problems[0]);
+  WriteFile(path, script);
+}
+
+// Two visual1 parts that overlap, an unnamed visual2 part, a transition and
+// a music part, written out of time order.
+const char* kScript = R"({
+  "visual1": [{"name": "late", "start": 8, "end": 20, "layers": []},
+              {"name": "early", "start": 0, "end": 10, "layers": []}],
+  "visual2": [{"start": 9, "end": 12.5, "layers": []}],
+  "transitions": [{"class": "TRLinear", "start": 9, "end": 10}],
+  "music": [{"file": "song & dance.ogg", "start": 0, "end": 20}]
+})";
+
+TEST(Timeline, TableListsEveryTimedRecordInScriptOrder) {
+  Scratch dir;
+  CompileTo(kScript, dir / "vo.pld");
+  std::vector<pld::TimelineEntry> entries;
+  std::vector<std::string> problems;
+  ASSERT_TRUE(pld::ReadTimeline(dir / "vo.pld", &entries, &problems));
+  EXPECT_EQ(pld::TimelineTable(entries),
+            "lane          #  label                start       end    length\n"
+            "visual1       0  late                 8.000    20.000    12.000\n"
+            "visual1       1  early                0.000    10.000    10.000\n"
+            "visual2       0  (unnamed)            9.000    12.500     3.500\n"
+            "transition    0  TRLinear             9.000    10.000     1.000\n"
+            "music         0  song & dance.ogg     0.000    20.000    20.000\n");
+}
+
+TEST(Timeline, PictureHasARowPerOverlapAndEscapedLabels) {
+  Scratch dir;
+  CompileTo(kScript, dir / "vo.pld");
+  ASSERT_EQ(Shell(Pldtool() + " timeline '" + (dir / "vo.pld") + "' --svg '" + (dir / "t.svg") + "' >/dev/null"), 0);
+  ASSERT_EQ(Shell("xmllint --noout '" + (dir / "t.svg") + "'"), 0);
+  const std::string svg = ReadText(dir / "t.svg");
+  EXPECT_NE(svg.find("song &amp; dance.ogg"), std::string::npos);
+
+  // Bands by class and top edge: the overlapping visual1 parts sit on two rows.
+  const std::regex band(R"re(<g class="(\w+)"><title>[^<]*</title><rect x="([\d.]+)" y="([\d.]+)" width="([\d.]+)")re");
+  std::vector<std::string> lanes;
+  std::vector<double> xs, ys, widths;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), band); it != std::sregex_iterator(); ++it) {
+    lanes.push_back((*it)[1]);
+    xs.push_back(std::stod((*it)[2]));
+    ys.push_back(std::stod((*it)[3]));
+    widths.push_back(std::stod((*it)[4]));
+  }
+  ASSERT_EQ(lanes, (std::vector<std::string>{"visual1", "visual1", "visual2", "transition", "music"}));
+  EXPECT_NE(ys[0], ys[1]);
+  EXPECT_LT(ys[1], ys[2]);
+  // One time scale for every band: the music spans the whole demo, and
+  // "late" starts at 8 of its 20 s.
+  EXPECT_NEAR(xs[0] - xs[4], widths[4] * 8 / 20, 0.05);
+  EXPECT_NEAR(widths[0], widths[4] * 12 / 20, 0.05);
+}
+
+TEST(Timeline, UnreadableScriptFails) {
+  Scratch dir;
+  EXPECT_EQ(Shell(Pldtool() + " timeline '" + (dir / "none.pld") + "' 2>/dev/null"), 1);
+  std::vector<pld::TimelineEntry> entries;
+  std::vector<std::string> problems;
+  EXPECT_FALSE(pld::ReadTimeline(dir / "none.pld", &entries, &problems));
+  ASSERT_FALSE(problems.empty());
+  EXPECT_NE(problems.back().find("Cannot open pld file"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,332 @@
+#include "tools/pld_lint.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "core/error_log.h"
+#include "demo/class_registry.h"
+#include "demo/demo.h"
+#include "demo/effect.h"
+#include "demo/layer.h"
+#include "demo/part.h"
+#include "demo/synchro.h"
+#include "demo/transition.h"
+#include "maths/float_controller.h"
+
+namespace pld {
+
+namespace {
+
+// --- the file's shape ---------------------------------------------------------------
+
+constexpr size_t kChunkHeader = 8;
+constexpr int32_t kLastRecordId = 4;  // 0 visual1, 1 visual2, 2 transition, 3 music, 4 synchro
+
+uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
+
+// "" when the top-level chunks tile the file and one of them is a record.
+std::string ShapeProblem(const std::vector<uint8_t>& bytes) {
+  size_t at = 0;
+  bool known = false;
+  while (at < bytes.size()) {
+    if (bytes.size() - at < kChunkHeader)
+      return "it ends inside a chunk header at byte " + std::to_string(at) + ": the file is cut short";
+    const int32_t id = static_cast<int32_t>(Le32(bytes.data() + at));
+    const uint32_t size = Le32(bytes.data() + at + 4);
+    if (size > bytes.size() - at - kChunkHeader)
+      return "the chunk at byte " + std::to_string(at) + " claims " + std::to_string(size) + " bytes, " +
+             std::to_string(bytes.size() - at - kChunkHeader) + " remain: the file is cut short or is no script";
+    known = known || (id >= 0 && id <= kLastRecordId);
+    at += kChunkHeader + size;
+  }
+  return known ? "" : "it holds no part, transition, music part or synchro record: it is no demo script";
+}
+
+// --- visibility over the timeline -------------------------------------------------
+
+std::string Seconds(float s) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g s", static_cast<double>(s));
+  return buf;
+}
+
+std::string Quoted(const char* name) { return name && *name ? "\"" + std::string(name) + "\"" : "(unnamed)"; }
+
+std::string Spanned(const std::string& what, const CPartTime& t) {
+  return what + " (" + Seconds(t.start) + " to " + Seconds(t.end) + ")";
+}
+
+int FirstContaining(const std::vector<const CPartTime*>& list, float t) {
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i]->start <= t && t < list[i]->end) return static_cast<int>(i);
+  return -1;
+}
+
+struct Lanes {
+  std::vector<const CPartTime*> visual1, visual2, transitions;
+};
+
+// Per record: current somewhere, and shown somewhere (the player's choice of
+// the first current record of each list, and of what it draws).
+struct Seen {
+  std::vector<bool> current1, current2, currentT, shown2, usedT;
+};
+
+Seen Walk(const Lanes& lanes) {
+  Seen seen{std::vector<bool>(lanes.visual1.size()), std::vector<bool>(lanes.visual2.size()),
+            std::vector<bool>(lanes.transitions.size()), std::vector<bool>(lanes.visual2.size()),
+            std::vector<bool>(lanes.transitions.size())};
+  std::vector<float> edges;
+  for (const auto* list : {&lanes.visual1, &lanes.visual2, &lanes.transitions})
+    for (const CPartTime* t : *list) edges.insert(edges.end(), {t->start, t->end});
+  std::sort(edges.begin(), edges.end());
+  // Between two neighbouring edges nothing changes: the middle speaks for all.
+  for (size_t i = 0; i + 1 < edges.size(); ++i) {
+    if (!(edges[i] < edges[i + 1])) continue;
+    const float middle = edges[i] + (edges[i + 1] - edges[i]) * 0.5f;
+    const int v1 = FirstContaining(lanes.visual1, middle);
+    const int v2 = FirstContaining(lanes.visual2, middle);
+    const int tr = FirstContaining(lanes.transitions, middle);
+    if (v1 >= 0) seen.current1[v1] = true;
+    if (v2 >= 0) seen.current2[v2] = true;
+    if (tr >= 0) seen.currentT[tr] = true;
+    if (v2 >= 0 && (v1 < 0 || tr >= 0)) seen.shown2[v2] = true;
+    if (tr >= 0 && v1 >= 0 && v2 >= 0) seen.usedT[tr] = true;
+  }
+  return seen;
+}
+
+// --- layers and effects --------------------------------------------------------------
+
+constexpr int kLayerWidth = 512;
+constexpr int kLayerHeight = 256;
+constexpr int kCurveSamples = 64;
+constexpr float kByteScale = 255.0f;
+
+// The largest value of a curve over the part's progress, sampled.
+float CurveMaximum(const CFloatController& curve) {
+  float most = curve.Evaluate(0.0f);
+  for (int i = 1; i <= kCurveSamples; ++i)
+    most = std::max(most, curve.Evaluate(static_cast<float>(i) / static_cast<float>(kCurveSamples)));
+  return most;
+}
+
+const char* BlendName(int32_t kind) {
+  switch (kind) {
+    case kBlendMixAmount: return "mix-amount";
+    case kBlendAddAmount: return "add-amount";
+    case kBlendAddCurve: return "add-curve";
+    case kBlendSubCurve: return "sub-curve";
+    case kBlendMixCurve: return "mix-curve";
+    case kBlendAddCurveSkip: return "add-curve-skip";
+    default: return "";
+  }
+}
+
+bool KnownBlend(int32_t kind) { return kind == kBlendNone || (kind >= kBlendAdd && kind <= kBlendAddCurveSkip); }
+
+void LintLayer(const CLayer& layer, const std::string& name, std::vector<std::string>* out) {
+  const int32_t kind = layer.blendKind;
+  const std::string kindText = "blend kind " + std::to_string(kind) + (*BlendName(kind) ? std::string(" (") + BlendName(kind) + ")" : "");
+  if (!KnownBlend(kind)) {
+    out->push_back(name + ": " + kindText + " draws nothing: the layer never shows");
+  } else if ((kind == kBlendMixAmount || kind == kBlendAddAmount) && layer.amount == 0) {
+    out->push_back(name + ": " + kindText + " with amount 0: the layer never shows");
+  } else if (kind >= kBlendAddCurve) {
+    if (!layer.curve || layer.curve->KeyCount() == 0)
+      out->push_back(name + ": " + kindText + " without a curve: the layer never shows");
+    else if (CurveMaximum(*layer.curve) * kByteScale < 1.0f)
+      out->push_back(name + ": " + kindText + ": the curve never reaches 1/255: the layer never shows");
+  }
+}
+
+int ParamIndex(CEffect& effect, const char* name) {
+  for (int i = 0; i < effect.ParamCount(); ++i) {
+    const char* n = effect.ParamName(i);
+    if (n && std::strcmp(n, name) == 0) return i;
+  }
+  return -1;
+}
+
+const CIntValue* IntParam(CEffect& effect, const char* name) {
+  const int i = ParamIndex(effect, name);
+  const CParamValue* v = effect.GetParam(i);
+  return v && (v->kind == kParamPosition || v->kind == kParamInt) ? static_cast<const CIntValue*>(v) : nullptr;
+}
+
+bool Linked(const CEffect& effect) {
+  const CSynchroLink* link = effect.GetSynchroLink(0);
+  if (!link) return false;
+  for (const auto& synchro : CClassRegistry::Instance()->Synchros())
+    if (synchro->name == link->name) return true;
+  return false;
+}
+
+void LintCurves(CEffect& effect, const std::string& name, std::vector<std::string>* out) {
+  for (int i = 0; i < effect.ParamCount(); ++i) {
+    const CParamValue* v = effect.GetParam(i);
+    if (!v) continue;
+    bool empty = false;
+    if (v->kind == kParamCurve) empty = static_cast<const CCurveValue*>(v)->curve->KeyCount() == 0;
+    if (v->kind == kParamCurve2) {
+      const auto* pair = static_cast<const CCurve2Value*>(v);
+      empty = pair->first->KeyCount() == 0 || pair->second->KeyCount() == 0;
+    }
+    if (empty) out->push_back(name + ": parameter " + std::to_string(i) + " " + Quoted(effect.ParamName(i)) +
+                              " is an empty curve: it reads 0 throughout");
+  }
+}
+
+void LintImageBlit(CEffect& effect, const std::string& name, std::vector<std::string>* out) {
+  const CIntValue* mode = IntParam(effect, "Blending Mode");
+  const int bilinearIndex = ParamIndex(effect, "Bilinear Filtering");
+  const CParamValue* b = effect.GetParam(bilinearIndex);
+  const bool bilinear = b && b->kind == kParamBool && static_cast<const CBoolValue*>(b)->value != 0;
+  if (!mode) return;
+  constexpr int kLastMode = 6, kLastBilinearMode = 4;
+  const int last = bilinear ? kLastBilinearMode : kLastMode;
+  if (mode->value < 0 || mode->value > last)
+    out->push_back(name + ": \"Blending Mode\" " + std::to_string(mode->value) + " draws nothing" +
+                   (bilinear ? " with \"Bilinear Filtering\" (modes 0 to 4 do)" : " (modes 0 to 6 do)"));
+}
+
+void LintGrid(CEffect& effect, const std::string& name, std::vector<std::string>* out) {
+  const CIntValue* precision = IntParam(effect, "Precision");
+  if (!precision) return;
+  const int p = precision->value;
+  if (p <= 0 || p > kLayerHeight) {
+    out->push_back(name + ": \"Precision\" " + std::to_string(p) + " makes no cells (1 to " +
+                   std::to_string(kLayerHeight) + "): nothing is drawn");
+    return;
+  }
+  if ((p & (p - 1)) != 0) {
+    const int columnsLeft = kLayerWidth % p, rowsLeft = kLayerHeight % p;
+    out->push_back(name + ": \"Precision\" " + std::to_string(p) +
+                   " is not a power of two: the cells overshoot their neighbours and leave seams" +
+                   (columnsLeft || rowsLeft ? ", and " + std::to_string(columnsLeft) + " columns and " +
+                                                  std::to_string(rowsLeft) + " rows of pixels are not drawn"
+                                            : std::string()));
+  }
+}
+
+struct BlurRule {
+  const char* className;
+  int window;  // the layer size the window must fit
+};
+constexpr BlurRule kIntegerBlurs[] = {
+    {"PEBoxBlurEffect", kLayerHeight}, {"PEBlurHEffect", kLayerWidth},  {"PEBlurVEffect", kLayerHeight},
+    {"PEDepthOfField", kLayerHeight},
+};
+struct SyncBlurRule {
+  const char* className;
+  float scale;  // radius per unit of curve (and synchro) value
+};
+constexpr SyncBlurRule kSyncBlurs[] = {{"PEBlurSyncHEffect", 255.0f}, {"PEBlurSyncVEffect", 128.0f}};
+
+void LintBlur(CEffect& effect, const std::string& className, const std::string& name, std::vector<std::string>* out) {
+  for (const BlurRule& rule : kIntegerBlurs) {
+    if (className != rule.className) continue;
+    const CIntValue* radius = IntParam(effect, "Blur");
+    const int largest = (rule.window - 1) / 2;
+    if (radius && (radius->value < 1 || radius->value > largest))
+      out->push_back(name + ": \"Blur\" " + std::to_string(radius->value) + " does nothing (radii 1 to " +
+                     std::to_string(largest) + " blur)");
+  }
+  for (const SyncBlurRule& rule : kSyncBlurs) {
+    if (className != rule.className || Linked(effect)) continue;
+    const CParamValue* v = effect.GetParam(ParamIndex(effect, "Blur"));
+    if (!v || v->kind != kParamCurve) continue;
+    const auto& curve = *static_cast<const CCurveValue*>(v)->curve;
+    if (curve.KeyCount() > 0 && CurveMaximum(curve) * rule.scale < 1.0f)
+      out->push_back(name + ": the \"Blur\" curve never reaches a radius of 1 and no synchro adds to it: it does "
+                            "nothing");
+  }
+}
+
+void LintEffect(CEffect& effect, const std::string& name, std::vector<std::string>* out) {
+  const std::string className = effect.ClassNameText();
+  LintCurves(effect, name, out);
+  if (className == "ImageBlitEffect") LintImageBlit(effect, name, out);
+  if (className.rfind("FXGrid", 0) == 0) LintGrid(effect, name, out);
+  LintBlur(effect, className, name, out);
+}
+
+void LintParts(const CDemo& demo, const std::string& prefix, std::vector<std::string>* out) {
+  Lanes lanes;
+  for (const auto& p : demo.Visual1Parts()) lanes.visual1.push_back(&p->time);
+  for (const auto& p : demo.Visual2Parts()) lanes.visual2.push_back(&p->time);
+  for (const auto& t : demo.Transitions()) lanes.transitions.push_back(&t->time);
+  const Seen seen = Walk(lanes);
+
+  const char* listNames[2] = {"visual1", "visual2"};
+  for (int l = 0; l < 2; ++l) {
+    const auto& parts = l == 0 ? demo.Visual1Parts() : demo.Visual2Parts();
+    const std::vector<bool>& current = l == 0 ? seen.current1 : seen.current2;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      CPart& part = *parts[i];
+      const std::string partName =
+          prefix + Spanned(std::string(listNames[l]) + " part " + std::to_string(i) + " " + Quoted(part.Name()), part.time);
+      if (part.time.start < part.time.end) {
+        if (!current[i])
+          out->push_back(partName + ": earlier " + listNames[l] + " parts cover its whole span: it never shows");
+        else if (l == 1 && !seen.shown2[i])
+          out->push_back(partName + ": a visual1 part plays throughout and no transition runs over it: it never "
+                                    "shows");
+      }
+      for (size_t y = 0; y < part.layers.size(); ++y) {
+        CLayer& layer = *part.layers[y];
+        const std::string layerName =
+            partName + ", layer " + std::to_string(y) + " " + Quoted(layer.hasName ? layer.name.c_str() : nullptr);
+        LintLayer(layer, layerName, out);
+        for (size_t k = 0; k < layer.effects.size(); ++k) {
+          CEffect& effect = *layer.effects[k];
+          LintEffect(effect, layerName + ", effect " + std::to_string(k) + " \"" + effect.ClassNameText() + "\"", out);
+        }
+      }
+    }
+  }
+  const auto& transitions = demo.Transitions();
+  for (size_t i = 0; i < transitions.size(); ++i) {
+    const CTransition& t = *transitions[i];
+    if (!(t.time.start < t.time.end)) continue;
+    const std::string name =
+        prefix + Spanned("transition " + std::to_string(i) + " \"" + t.ClassNameText() + "\"", t.time);
+    if (!seen.currentT[i])
+      out->push_back(name + ": earlier transitions cover its whole span: it never runs");
+    else if (!seen.usedT[i])
+      out->push_back(name + ": no visual1 and visual2 parts play together under it: it draws nothing");
+  }
+}
+
+}  // namespace
+
+bool LintScript(const std::string& file, std::vector<std::string>* problems, std::vector<std::string>* warnings) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.empty()) {
+    warnings->push_back("warning: " + file + ": the script is empty: the demo shows nothing");
+    return true;
+  }
+  const std::string shape = ShapeProblem(bytes);
+  if (!shape.empty()) {
+    problems->push_back(file + ": " + shape);
+    return false;
+  }
+  std::vector<std::string> found;
+  {
+    TKError::Destroy();
+    CDemoSoft demo;
+    // A script the reader refuses is reported by the load that follows.
+    if (demo.RegisterClasses() == 0 && demo.ReadScript(file.c_str()) == 0) LintParts(demo, file + ": ", &found);
+  }
+  TKError::Destroy();
+  for (const std::string& f : found) warnings->push_back("warning: " + f);
+  return true;
+}
+
+}  // namespace pld
