@@ -186,6 +186,8 @@ void CopyRowPacked(uint32_t* d, const uint32_t* s, int n) {
 
 // --- AVX2 rows (chosen at run time): the SSE2 arithmetic on eight pixels ---------
 // Unpacking and packing work within each 128-bit half, so pixel order holds.
+// Each row clears the upper register halves before its SSE2 tail: legacy SSE
+// code after dirty 256-bit state pays a transition penalty on every row.
 
 namespace {
 
@@ -229,6 +231,7 @@ template <class Sat>
 TK_AVX2 void SatRowAvx2(uint32_t* d, const uint32_t* s, int n) {
   int i = 0;
   for (; i + 8 <= n; i += 8) Store8(d + i, Sat::Eight(Load8(d + i), Load8(s + i)));
+  _mm256_zeroupper();
   SatRowPacked<Sat>(d + i, s + i, n - i);
 }
 
@@ -238,6 +241,7 @@ TK_AVX2 void MixRowAvx2(uint32_t* d, const uint32_t* s, int n, uint32_t factor) 
   const __m256i g = _mm256_set1_epi16(static_cast<int16_t>((255u - f16) & 0xFFFF));
   int i = 0;
   for (; i + 8 <= n; i += 8) Store8(d + i, MixPacked8(Load8(d + i), Load8(s + i), f, g));
+  _mm256_zeroupper();
   MixRowPacked(d + i, s + i, n - i, factor);
 }
 
@@ -246,12 +250,14 @@ TK_AVX2 void SatScaledRowAvx2(uint32_t* d, const uint32_t* s, int n, uint32_t fa
   const __m256i f = _mm256_set1_epi16(static_cast<int16_t>(factor & 0xFFFF));
   int i = 0;
   for (; i + 8 <= n; i += 8) Store8(d + i, Sat::Eight(Load8(d + i), ScalePacked8(Load8(s + i), f)));
+  _mm256_zeroupper();
   SatScaledRowPacked<Sat>(d + i, s + i, n - i, factor);
 }
 
 TK_AVX2 void AlphaRowAvx2(uint32_t* d, const uint32_t* s, int n) {
   int i = 0;
   for (; i + 8 <= n; i += 8) Store8(d + i, AlphaPacked8(Load8(d + i), Load8(s + i)));
+  _mm256_zeroupper();
   AlphaRowPacked(d + i, s + i, n - i);
 }
 
