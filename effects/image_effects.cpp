@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/error_log.h"
+#include "core/float_convert.h"
 #include "render/render_device.h"
 #include "render/texture.h"
 #include "surface/surface.h"
@@ -146,7 +147,7 @@ int ImageBlitEffect::Render(const CPartTime& time) {
     sx = EvaluateCurve(scaleX, p);
     sy = EvaluateCurve(scaleY, p);
   }
-  const uint32_t f = static_cast<uint32_t>(ClampTrunc(EvaluateCurve(blendingCurve, p) * 255.0f, 0, 255));
+  const uint32_t f = static_cast<uint32_t>(float_convert::TruncClamped(EvaluateCurve(blendingCurve, p) * 255.0f, 0, 255));
   const uint32_t* src = image->pixels;
   const int w = image->width;
   const int h = image->height;
@@ -199,8 +200,8 @@ int ImageBlitEffect::Render(const CPartTime& time) {
     }
   } else {
     // Unscaled, centred on the point.
-    const int x = TruncToInt(centreX) - (w >> 1);
-    const int y = TruncToInt(centreY) - (h >> 1);
+    const int x = float_convert::TruncSaturated(centreX) - (w >> 1);
+    const int y = float_convert::TruncSaturated(centreY) - (h >> 1);
     switch (blendingMode) {
       case 0:
         layer->Blit(src, w, h, x, y);

@@ -13,30 +13,17 @@
 #include <immintrin.h>
 #endif
 
+#include "core/float_convert.h"
 #include "render/render_device.h"
 
 namespace raster {
 
 // ---- conversions ---------------------------------------------------------------
 
-// Nearest integer, ties to even, taken as a 32-bit pattern (the low 32 bits
-// of the 64-bit result). Values beyond any sensible range give 0x80000000.
-inline int32_t RoundToInt32(float f) {
-  if (!(f > -4.0e18f && f < 4.0e18f)) return INT32_MIN;
-#if defined(__x86_64__) || defined(_M_X64)
-  // The processor's conversion in the default rounding mode (nearest, ties to even).
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(_mm_cvtss_si64(_mm_set_ss(f)))));
-#else
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(llrintf(f))));
-#endif
-}
-
-// Truncation towards zero; out of range (or NaN) gives 0x80000000 as the
-// processor's own conversion does.
-inline int32_t TruncToInt32(float f) {
-  if (!(f > -2147483648.0f && f < 2147483648.0f)) return INT32_MIN;
-  return static_cast<int32_t>(f);
-}
+// The rasterizer's float conversions: rounded values wrap to 32 bits,
+// truncated ones give the processor's 0x80000000 when out of range.
+using float_convert::RoundNearestWrapped;
+using float_convert::TruncOrIndefinite;
 
 inline int32_t WrapAdd(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));

@@ -149,7 +149,7 @@ inline void PlaneGradients(const FixedVertex* t, int32_t* gradient) {
   const float ak = A * k;
   const float bk = B * k;
   for (int i = 0; i < N; ++i)
-    gradient[i] = TruncToInt32(ak * static_cast<float>(WrapSub(P.v[i], R.v[i])) -
+    gradient[i] = TruncOrIndefinite(ak * static_cast<float>(WrapSub(P.v[i], R.v[i])) -
                                bk * static_cast<float>(WrapSub(Q.v[i], R.v[i])));
 }
 

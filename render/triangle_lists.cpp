@@ -77,13 +77,13 @@ int ClipTriangle(const CRenderDevice& d, const RenderVertex& a, const RenderVert
 inline float ProjectXYZ(const CRenderDevice& d, RenderVertex& c, FixedVertex& s) {
   if (c.cz <= 1.0f) c.cz = 1.1f;
   const float w = 1.0f / c.cz;
-  s.x = RoundToInt32((d.focalX * c.cx * w + static_cast<float>(d.centreX)) * 65536.0f);
-  s.y = RoundToInt32((static_cast<float>(d.centreY) - d.focalY * c.cy * w) * 65536.0f);
-  s.v[0] = RoundToInt32(w * 4294967296.0f);
+  s.x = RoundNearestWrapped((d.focalX * c.cx * w + static_cast<float>(d.centreX)) * 65536.0f);
+  s.y = RoundNearestWrapped((static_cast<float>(d.centreY) - d.focalY * c.cy * w) * 65536.0f);
+  s.v[0] = RoundNearestWrapped(w * 4294967296.0f);
   return w;
 }
 
-inline int32_t To824(float f) { return RoundToInt32(f * 16777216.0f); }
+inline int32_t To824(float f) { return RoundNearestWrapped(f * 16777216.0f); }
 
 inline bool HasTexture(const CTexture* t) { return t && t->pixels && t->width > 0 && t->height > 0; }
 
@@ -116,7 +116,7 @@ struct Gouraud : FamilyBase {
   static SpanFn Span(const CRenderDevice& d) { return d.span(Slot); }
   static void Project(const CRenderDevice& d, RenderVertex& c, FixedVertex& s) {
     ProjectXYZ(d, c, s);
-    s.v[1] = RoundToInt32(c.level * 65536.0f);  // 8.16
+    s.v[1] = RoundNearestWrapped(c.level * 65536.0f);  // 8.16
   }
   static void Setup(SpanBatch& b, const FixedVertex* t, uint32_t) {
     SetupStandard<1>(b, t, 0);
@@ -156,7 +156,7 @@ struct TextureGouraud : FamilyBase {
   static SpanFn Span(const CRenderDevice& d) { return d.span(kSlotTextureGouraud); }
   static void Project(const CRenderDevice& d, RenderVertex& c, FixedVertex& s) {
     ProjectXYZ(d, c, s);
-    s.v[1] = RoundToInt32(c.level * 65536.0f);  // 8.16
+    s.v[1] = RoundNearestWrapped(c.level * 65536.0f);  // 8.16
     s.v[2] = To824(c.u);
     s.v[3] = To824(c.v);
   }
@@ -252,9 +252,9 @@ struct PerspectiveInt : FamilyBase {
   static SpanFn Span(const CRenderDevice& d) { return Shaded ? PerspectiveGouraudSpan() : d.span(kSlotPerspectiveInt); }
   static void Project(const CRenderDevice& d, RenderVertex& c, FixedVertex& s) {
     const float w = ProjectXYZ(d, c, s);
-    s.v[1] = RoundToInt32(c.u * w * 4294967296.0f);                   // u/z x 2^32
-    s.v[2] = RoundToInt32(c.v * w * 4294967296.0f);                   // v/z x 2^32
-    if constexpr (Shaded) s.v[3] = RoundToInt32(c.level * 65535.0f);  // 8.16, a level L indexes L - 1
+    s.v[1] = RoundNearestWrapped(c.u * w * 4294967296.0f);                   // u/z x 2^32
+    s.v[2] = RoundNearestWrapped(c.v * w * 4294967296.0f);                   // v/z x 2^32
+    if constexpr (Shaded) s.v[3] = RoundNearestWrapped(c.level * 65535.0f);  // 8.16, a level L indexes L - 1
   }
   static void Setup(SpanBatch& b, const FixedVertex* t, uint32_t) {
     SetupPerspectiveInt<Shaded>(b, t);

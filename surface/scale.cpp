@@ -12,6 +12,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/float_convert.h"
 #include "core/kernel_mode.h"
 #include "surface/scale_bilinear_simd.h"
 #include "surface/surface.h"
@@ -25,14 +26,8 @@ struct StretchSpan {
   uint32_t uStart, vStart, du, dv;  // 16.16 source columns / rows
 };
 
-// v * 65536 rounded to nearest, ties to even (the default rounding mode);
-// values outside the 32-bit range saturate instead of wrapping.
-int32_t ToFixed(float v) {
-  const float scaled = v * 65536.0f;
-  if (!(scaled < 2147483648.0f)) return scaled != scaled ? 0 : INT32_MAX;
-  if (scaled < -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(std::lrintf(scaled));
-}
+// v as 16.16: values outside the 32-bit range saturate instead of wrapping.
+int32_t ToFixed(float v) { return float_convert::RoundNearestSaturated(v * 65536.0f); }
 
 // ((start << 16) - edge) * step >> 16 at 64 bits, low 32 bits kept, + offset.
 int32_t StartPosition(int32_t first, int32_t edge, int32_t step, int32_t offset) {
