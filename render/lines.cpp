@@ -79,7 +79,7 @@ void CRenderDevice::drawLine(float x0, float y0, float x1, float y1, uint32_t z0
     if (x < 0 || x >= width || y < 0 || y >= height) return;
     const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
     const bool pass = endPoint ? z > zbuf[i] : static_cast<int32_t>(z) > static_cast<int32_t>(zbuf[i]);
-    if (pass) frame[i] = MixBy(colour, frame[i], weight);
+    if (pass) frame[i] = pixel::MixEach(colour, frame[i], weight, pixel::kChannelMax - weight);
   };
 
   // First end.
