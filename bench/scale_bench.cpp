@@ -22,7 +22,7 @@
 #include "bench/ratio_reporter.h"
 #include "core/kernel_mode.h"
 #include "render/texture.h"
-#include "surface/scale_bilinear_simd.h"
+#include "surface/scale_kernels.h"
 #include "surface/surface.h"
 
 namespace {
@@ -110,9 +110,9 @@ void StretchPlain(benchmark::State& s) { RunInMode(s, true, Nearest); }
 void StretchBilinear(benchmark::State& s) { RunInMode(s, false, Bilinear); }
 void StretchBilinearPlain(benchmark::State& s) { RunInMode(s, true, Bilinear); }
 void StretchBilinearSse2(benchmark::State& s) {
-  SetWideBilinearEnabled(false);
+  tk_scale::SetWideBilinearEnabled(false);
   RunInMode(s, false, Bilinear);
-  SetWideBilinearEnabled(true);
+  tk_scale::SetWideBilinearEnabled(true);
 }
 
 void PixmanScale(benchmark::State& s, pixman_filter_t filter) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -10,9 +11,27 @@ bool FromEnvironment() {
   return value && *value && std::strcmp(value, "0") != 0;
 }
 
-bool g_plain = FromEnvironment();
+// Read on first use: kernel tables choose themselves from their own static
+// initialisers, possibly before this file's.
+bool& Plain() {
+  static bool plain = FromEnvironment();
+  return plain;
+}
+
+// Built on first use, so tables registering from their own static
+// initialisers find it whatever the order of initialisation.
+std::vector<KernelModeListener>& Listeners() {
+  static std::vector<KernelModeListener> listeners;
+  return listeners;
+}
 
 }  // namespace
 
-bool UsePlainKernels() { return g_plain; }
-void SetPlainKernels(bool plain) { g_plain = plain; }
+bool UsePlainKernels() { return Plain(); }
+
+void SetPlainKernels(bool plain) {
+  Plain() = plain;
+  for (KernelModeListener listener : Listeners()) listener();
+}
+
+void AddKernelModeListener(KernelModeListener listener) { Listeners().push_back(listener); }

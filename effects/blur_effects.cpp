@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/error_log.h"
+#include "core/float_convert.h"
 #include "render/render_device.h"
 #include "surface/surface.h"
 
@@ -98,7 +99,7 @@ int PEDepthOfField::Render(const CPartTime&) {
   blurred->CopyFrom(*layer);
   blurred->BoxBlur(static_cast<uint32_t>(radius));
 
-  const int64_t focus = RoundToInt(distance * 256.0f);  // distance in 8.8
+  const int64_t focus = float_convert::RoundNearestSaturated(distance * 256.0f);  // distance in 8.8
   const uint32_t* depth = device->depth();
   const uint32_t* soft = blurred->pixels;
   uint32_t* px = layer->pixels;

@@ -7,27 +7,6 @@
 
 TKSurface* CBuiltinEffect::Layer() const { return device ? &device->frame() : nullptr; }
 
-int32_t ClampTrunc(float v, int32_t lo, int32_t hi) {
-  if (!(v >= static_cast<float>(lo))) return lo;
-  if (v >= static_cast<float>(hi)) return hi;
-  return static_cast<int32_t>(v);
-}
-
-int32_t RoundToInt(float v) {
-  if (!(v == v)) return 0;
-  const float r = nearbyintf(v);
-  if (r >= 2147483648.0f) return INT32_MAX;
-  if (r <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(r);
-}
-
-int32_t TruncToInt(float v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483648.0f) return INT32_MAX;
-  if (v <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
-
 float EvaluateCurve(const CFloatController* curve, float t) { return curve ? curve->Evaluate(t) : 0.0f; }
 
 int32_t SyncLevel(const CFloatController* curve, float p, float sync, float scale, float limit, int32_t top) {

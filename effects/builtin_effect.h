@@ -70,12 +70,6 @@ class CSyncLevelEffect : public CBuiltinEffect {
   int32_t top_;
 };
 
-// trunc(v) limited to lo..hi; NaN gives lo.
-int32_t ClampTrunc(float v, int32_t lo, int32_t hi);
-// v rounded to the nearest integer (halves to even), limited to the 32-bit range; NaN gives 0.
-int32_t RoundToInt(float v);
-// trunc(v) limited to the 32-bit range; NaN gives 0.
-int32_t TruncToInt(float v);
 // A curve's value, 0 without a curve.
 float EvaluateCurve(const CFloatController* curve, float t);
 // curve(p) * scale + sync * scale, below 0 -> 0, at or above limit -> top.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/error_log.h"
+#include "core/float_convert.h"
 #include "render/render_device.h"
 #include "surface/surface.h"
 
@@ -92,7 +93,7 @@ int PEFogEffect::Init() {
 
 int64_t PEFogEffect::Limit(float distance) {
   if (distance >= 1.0f) distance = 0.9f;
-  return RoundToInt((1.0f - distance) * 65536.0f);
+  return float_convert::RoundNearestSaturated((1.0f - distance) * 65536.0f);
 }
 
 int PEFogEffect::Render(const CPartTime& time) {

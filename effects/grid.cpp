@@ -2,15 +2,8 @@
 
 #include <cstddef>
 
+#include "core/float_convert.h"
 #include "effects/noise.h"
-
-int32_t ToFixed24(float value) {
-  const float scaled = value * 16777216.0f;
-  if (!(scaled == scaled)) return 0;
-  if (scaled >= 2147483648.0f) return INT32_MAX;
-  if (scaled <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(scaled);
-}
 
 CGrid::~CGrid() = default;
 
@@ -43,8 +36,8 @@ void CGrid::FillVertices(Offsets offsets) {
       const float x0 = static_cast<float>(j) / columnCount;
       float offsetU, offsetV;
       offsets(x0, y0, offsetU, offsetV);
-      vertexU[index] = ToFixed24(x0 + offsetU);
-      vertexV[index] = ToFixed24(y0 + offsetV);
+      vertexU[index] = float_convert::TruncSaturated((x0 + offsetU) * kFixed24One);
+      vertexV[index] = float_convert::TruncSaturated((y0 + offsetV) * kFixed24One);
     }
   }
 }

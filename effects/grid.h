@@ -49,6 +49,7 @@ class CGrid {
   void FillVertices(Offsets offsets);
 };
 
-// float -> 8.24 with truncation toward zero; values beyond the 32-bit range
-// saturate and NaN gives 0, so no coordinate is undefined.
-int32_t ToFixed24(float value);
+// One texture period in the 8.24 vertex coordinates. Coordinates are
+// truncated toward zero, saturated beyond the 32-bit range and 0 for NaN, so
+// no coordinate is undefined.
+constexpr float kFixed24One = 16777216.0f;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/error_log.h"
+#include "core/float_convert.h"
 #include "effects/grid_soft.h"
 #include "render/render_device.h"
 #include "render/texture.h"
@@ -101,7 +102,7 @@ int CGridEffectBase::ReadDrawOptions(int first) {
 
 void CGridEffectBase::DrawLayer(TKSurface& layer, float progress) {
   if (additive) {
-    const uint32_t m = static_cast<uint32_t>(ClampTrunc(EvaluateCurve(additiveCurve, progress) * 255.0f, 0, 255));
+    const uint32_t m = static_cast<uint32_t>(float_convert::TruncClamped(EvaluateCurve(additiveCurve, progress) * 255.0f, 0, 255));
     if (bilinear && tile)
       grid->DrawBilinearAddTiled(layer, m);
     else if (bilinear)

@@ -1,13 +1,13 @@
 #include "effects/grid_soft.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstddef>
 
 #include "core/error_log.h"
 #include "core/kernel_mode.h"
 #include "render/texture.h"
+#include "surface/bilinear.h"
+#include "surface/pixel.h"
 #include "surface/surface.h"
 
 namespace {
@@ -18,59 +18,6 @@ inline uint32_t Bits(int32_t v) { return static_cast<uint32_t>(v); }
 
 // Inside when 0 <= u <= 255 * 2^16 and likewise v (u + 65535 < 2^24).
 inline bool Inside(int32_t u, int32_t v) { return Bits(u) <= (255u << 16) && Bits(v) <= (255u << 16); }
-
-// Weighted sum of four pixels per channel: (sum of c * w) >> 8.
-inline uint32_t Bilinear(const uint32_t* texel, int pitch, uint32_t fu, uint32_t fv) {
-  const uint32_t w00 = ((255 - fu) * (255 - fv)) >> 8;
-  const uint32_t w01 = ((255 - fu) * fv) >> 8;  // next row
-  const uint32_t w10 = (fu * (255 - fv)) >> 8;  // next column
-  const uint32_t w11 = (fu * fv) >> 8;
-  const uint32_t p00 = texel[0];
-  const uint32_t p10 = texel[1];
-  const uint32_t p01 = texel[pitch];
-  const uint32_t p11 = texel[pitch + 1];
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const uint32_t c = (((p00 >> shift) & 0xFFu) * w00 + ((p01 >> shift) & 0xFFu) * w01 +
-                        ((p10 >> shift) & 0xFFu) * w10 + ((p11 >> shift) & 0xFFu) * w11) >>
-                       8;
-    out |= c << shift;
-  }
-  return out;
-}
-
-// The same sum on 16-bit lanes: the pixel and its right neighbour of one
-// row side by side; every partial sum stays below 2^16 (the weights add up
-// to at most 254), so the lanes never carry.
-inline uint32_t BilinearSse2(const uint32_t* texel, int pitch, uint32_t fu, uint32_t fv) {
-  const uint32_t w00 = ((255 - fu) * (255 - fv)) >> 8;
-  const uint32_t w01 = ((255 - fu) * fv) >> 8;
-  const uint32_t w10 = (fu * (255 - fv)) >> 8;
-  const uint32_t w11 = (fu * fv) >> 8;
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(texel)), zero);
-  const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(texel + pitch)), zero);
-  const __m128i topWeights =
-      _mm_set_epi16(static_cast<short>(w10), static_cast<short>(w10), static_cast<short>(w10), static_cast<short>(w10),
-                    static_cast<short>(w00), static_cast<short>(w00), static_cast<short>(w00), static_cast<short>(w00));
-  const __m128i bottomWeights =
-      _mm_set_epi16(static_cast<short>(w11), static_cast<short>(w11), static_cast<short>(w11), static_cast<short>(w11),
-                    static_cast<short>(w01), static_cast<short>(w01), static_cast<short>(w01), static_cast<short>(w01));
-  __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, topWeights), _mm_mullo_epi16(bottom, bottomWeights));
-  sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
-  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_srli_epi16(sum, 8), zero)));
-}
-
-// d = sat(s + ((d * m) >> 8)) per channel, alpha included.
-inline uint32_t AddScaledDestination(uint32_t s, uint32_t d, uint32_t m) {
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    uint32_t c = ((s >> shift) & 0xFFu) + ((((d >> shift) & 0xFFu) * m) >> 8);
-    if (c > 255) c = 255;
-    out |= c << shift;
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -162,8 +109,9 @@ struct CGridSoft::Texels {
     } else {
       const uint32_t fu = Bits(u >> fushift) & 255u;
       const uint32_t fv = Bits(v >> fvshift) & 255u;
-      return kPlain ? Bilinear(At(u, v), static_cast<int>(pitch), fu, fv)
-                    : BilinearSse2(At(u, v), static_cast<int>(pitch), fu, fv);
+      const uint32_t* upper = At(u, v);
+      return kPlain ? bilinear::SamplePlain(upper, upper + pitch, fu, fv)
+                    : bilinear::SamplePacked(upper, upper + pitch, fu, fv);
     }
   }
 };
@@ -202,9 +150,10 @@ struct Replace {
   uint32_t operator()(uint32_t s, uint32_t) const { return s; }
 };
 
+// d = sat(s + ((d * m) >> 8)) per channel, alpha included.
 struct AddToScaledDestination {
   uint32_t m;
-  uint32_t operator()(uint32_t s, uint32_t d) const { return AddScaledDestination(s, d, m); }
+  uint32_t operator()(uint32_t s, uint32_t d) const { return pixel::SatAddScaled(s, d, m); }
 };
 
 }  // namespace

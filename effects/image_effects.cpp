@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "core/error_log.h"
+#include "core/float_convert.h"
 #include "render/render_device.h"
 #include "render/texture.h"
 #include "surface/surface.h"
@@ -194,7 +195,7 @@ constexpr BlendingRow kBlendingRows[] = {
 // The corner of a picture of the given size centred on trunc(centre),
 // limited to the 32-bit range so that a far-away centre cannot overflow.
 int CentredCorner(float centre, int size) {
-  const int64_t corner = static_cast<int64_t>(TruncToInt(centre)) - (size >> 1);
+  const int64_t corner = static_cast<int64_t>(float_convert::TruncSaturated(centre)) - (size >> 1);
   return static_cast<int>(std::clamp<int64_t>(corner, INT32_MIN, INT32_MAX));
 }
 
@@ -220,7 +221,7 @@ int ImageBlitEffect::Render(const CPartTime& time) {
   placement.scaleY = useScale ? EvaluateCurve(scaleY, p) : 1.0f;
   placement.left = CentredCorner(placement.centreX, placement.width);
   placement.top = CentredCorner(placement.centreY, placement.height);
-  placement.factor = static_cast<uint32_t>(ClampTrunc(EvaluateCurve(blendingCurve, p) * 255.0f, 0, 255));
+  placement.factor = static_cast<uint32_t>(float_convert::TruncClamped(EvaluateCurve(blendingCurve, p) * 255.0f, 0, 255));
   place(*layer, placement);
   return kOk;
 }

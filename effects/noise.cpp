@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/float_convert.h"
 #include "platform/runtime_rand.h"
 
 namespace {
@@ -52,7 +53,7 @@ struct Lattice {
 inline Lattice Setup(float c) {
   const float t = c + kOffset;
   const float whole = truncf(t);
-  const int64_t index = fabsf(whole) < 9.0e18f ? static_cast<int64_t>(whole) : 0;
+  const int64_t index = float_convert::TruncInt64OrZero(whole);
   Lattice l;
   l.b0 = static_cast<int>(index & kMask);
   l.b1 = (l.b0 + 1) & kMask;

@@ -1,6 +1,7 @@
 #include "effects/radial_blur_effects.h"
 
 #include "core/error_log.h"
+#include "core/float_convert.h"
 #include "render/render_device.h"
 #include "surface/surface.h"
 
@@ -52,10 +53,10 @@ int PERadialBlurSplineEffect::Init() {
 }
 
 void PERadialBlurSplineEffect::Compute(float p, int width, int height) {
-  blurWeight = ClampTrunc(EvaluateCurve(blurCurve, p) * 255.0f, 0, 255);
-  selfWeight = ClampTrunc(EvaluateCurve(intensityCurve, p) * 255.0f, 0, 255);
-  centreX = ClampTrunc(static_cast<float>(width) * EvaluateCurve(positionX, p), 0, width);
-  centreY = ClampTrunc(static_cast<float>(height) * EvaluateCurve(positionY, p), 0, height);
+  blurWeight = float_convert::TruncClamped(EvaluateCurve(blurCurve, p) * 255.0f, 0, 255);
+  selfWeight = float_convert::TruncClamped(EvaluateCurve(intensityCurve, p) * 255.0f, 0, 255);
+  centreX = float_convert::TruncClamped(static_cast<float>(width) * EvaluateCurve(positionX, p), 0, width);
+  centreY = float_convert::TruncClamped(static_cast<float>(height) * EvaluateCurve(positionY, p), 0, height);
 }
 
 int PERadialBlurSplineEffect::Render(const CPartTime& time) {

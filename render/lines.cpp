@@ -71,7 +71,7 @@ void CRenderDevice::drawLine(float x0, float y0, float x1, float y1, uint32_t z0
   float length = m1 - m0;
   if (length < 1.0f) length = 1.0f;
   const float g = (n1 - n0) / length;
-  const int32_t dz = TruncToInt32(static_cast<float>(static_cast<int64_t>(z1) - static_cast<int64_t>(z0)) / length);
+  const int32_t dz = TruncOrIndefinite(static_cast<float>(static_cast<int64_t>(z1) - static_cast<int64_t>(z0)) / length);
 
   // Pixels outside the frame are skipped; the clipped callers never make any.
   auto plot = [&](int major, int minor, uint32_t weight, uint32_t z, bool endPoint) {
@@ -79,7 +79,7 @@ void CRenderDevice::drawLine(float x0, float y0, float x1, float y1, uint32_t z0
     if (x < 0 || x >= width || y < 0 || y >= height) return;
     const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
     const bool pass = endPoint ? z > zbuf[i] : static_cast<int32_t>(z) > static_cast<int32_t>(zbuf[i]);
-    if (pass) frame[i] = MixBy(colour, frame[i], weight);
+    if (pass) frame[i] = pixel::MixEach(colour, frame[i], weight, pixel::kChannelMax - weight);
   };
 
   // First end.
@@ -109,8 +109,8 @@ void CRenderDevice::drawLine(float x0, float y0, float x1, float y1, uint32_t z0
   uint32_t z = z0 + static_cast<uint32_t>(dz);
   const float n = nEnd0 + g;
   if (yMajor) {
-    int32_t pos = TruncToInt32(n * 65536.0f);  // 16.16 column
-    const int32_t step = TruncToInt32(g * 65536.0f);
+    int32_t pos = TruncOrIndefinite(n * 65536.0f);  // 16.16 column
+    const int32_t step = TruncOrIndefinite(g * 65536.0f);
     for (int m = first; m <= last; ++m, pos = WrapAdd(pos, step), z += static_cast<uint32_t>(dz)) {
       const uint32_t h = (static_cast<uint32_t>(pos) >> 8) & 0xFF;
       const int column = pos >> 16;
@@ -119,8 +119,8 @@ void CRenderDevice::drawLine(float x0, float y0, float x1, float y1, uint32_t z0
     }
   } else {
     int row = static_cast<int>(floorf(n));
-    int32_t fraction = TruncToInt32(Frac(n) * 16777216.0f);  // 0.24 inside the row
-    const int32_t step = TruncToInt32(g * 16777216.0f);
+    int32_t fraction = TruncOrIndefinite(Frac(n) * 16777216.0f);  // 0.24 inside the row
+    const int32_t step = TruncOrIndefinite(g * 16777216.0f);
     for (int m = first; m <= last; ++m, z += static_cast<uint32_t>(dz)) {
       const uint32_t h = static_cast<uint32_t>(fraction) >> 16;
       plot(m, row, 255 - h, z, false);
@@ -184,8 +184,8 @@ void CRenderDevice::drawMeshEdges(RenderVertex* vertices, int vertexCount, const
       const bool vb = project(index[(e + 1) % 3], b);
       if (!va || !vb) continue;
       if (!clipSegment(a, b)) continue;
-      drawLine(a.x, a.y, b.x, b.y, static_cast<uint32_t>(RoundToInt32(a.w * 4294967296.0f)),
-               static_cast<uint32_t>(RoundToInt32(b.w * 4294967296.0f)), colour);
+      drawLine(a.x, a.y, b.x, b.y, static_cast<uint32_t>(RoundNearestWrapped(a.w * 4294967296.0f)),
+               static_cast<uint32_t>(RoundNearestWrapped(b.w * 4294967296.0f)), colour);
       edge->drawn = 1;
     }
   }

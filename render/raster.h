@@ -9,34 +9,19 @@
 #include <type_traits>
 #include <vector>
 
-#if defined(__x86_64__) || defined(_M_X64)
-#include <immintrin.h>
-#endif
-
+#include "core/float_convert.h"
 #include "render/render_device.h"
+#include "surface/bilinear.h"
+#include "surface/pixel.h"
 
 namespace raster {
 
 // ---- conversions ---------------------------------------------------------------
 
-// Nearest integer, ties to even, taken as a 32-bit pattern (the low 32 bits
-// of the 64-bit result). Values beyond any sensible range give 0x80000000.
-inline int32_t RoundToInt32(float f) {
-  if (!(f > -4.0e18f && f < 4.0e18f)) return INT32_MIN;
-#if defined(__x86_64__) || defined(_M_X64)
-  // The processor's conversion in the default rounding mode (nearest, ties to even).
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(_mm_cvtss_si64(_mm_set_ss(f)))));
-#else
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(llrintf(f))));
-#endif
-}
-
-// Truncation towards zero; out of range (or NaN) gives 0x80000000 as the
-// processor's own conversion does.
-inline int32_t TruncToInt32(float f) {
-  if (!(f > -2147483648.0f && f < 2147483648.0f)) return INT32_MIN;
-  return static_cast<int32_t>(f);
-}
+// The rasterizer's float conversions: rounded values wrap to 32 bits,
+// truncated ones give the processor's 0x80000000 when out of range.
+using float_convert::RoundNearestWrapped;
+using float_convert::TruncOrIndefinite;
 
 inline int32_t WrapAdd(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
@@ -146,43 +131,7 @@ enum BlendOp {
   kAlphaMix = 64,   // by the source's alpha
 };
 
-inline uint32_t Lane(uint32_t p, int shift) { return (p >> shift) & 0xFF; }
-
-inline uint32_t AddSat(uint32_t d, uint32_t s) {
-  uint32_t r = 0;
-  for (int k = 0; k < 32; k += 8) {
-    uint32_t v = Lane(d, k) + Lane(s, k);
-    if (v > 255) v = 255;
-    r |= v << k;
-  }
-  return r;
-}
-
-inline uint32_t SubSat(uint32_t d, uint32_t s) {
-  uint32_t r = 0;
-  for (int k = 0; k < 32; k += 8) {
-    const uint32_t a = Lane(d, k), b = Lane(s, k);
-    r |= (a > b ? a - b : 0u) << k;
-  }
-  return r;
-}
-
-// ((s * a) >> 8) + ((d * (255 - a)) >> 8) on every lane; never above 254.
-inline uint32_t MixBy(uint32_t s, uint32_t d, uint32_t a) {
-  uint32_t r = 0;
-  for (int k = 0; k < 32; k += 8) r |= (((Lane(s, k) * a) >> 8) + ((Lane(d, k) * (255 - a)) >> 8)) << k;
-  return r;
-}
-
-inline uint32_t AddScaledBy(uint32_t s, uint32_t d, uint32_t a) {
-  uint32_t r = 0;
-  for (int k = 0; k < 32; k += 8) {
-    uint32_t v = Lane(d, k) + ((Lane(s, k) * a) >> 8);
-    if (v > 255) v = 255;
-    r |= v << k;
-  }
-  return r;
-}
+using pixel::Channel;
 
 // Kernel kinds: Plain works lane by lane; Packed holds the four lanes of a
 // pixel in the 16-bit fields of one 64-bit word (and SSE2 where lanes need
@@ -190,11 +139,6 @@ inline uint32_t AddScaledBy(uint32_t s, uint32_t d, uint32_t a) {
 // picks the plain ones.
 struct Plain {};
 struct Packed {};
-
-// 0xAARRGGBB -> 16-bit lanes B | R << 16 | G << 32 | A << 48, and back.
-inline uint64_t Expand(uint32_t p) { return (p & 0x00FF00FFu) | (static_cast<uint64_t>(p & 0xFF00FF00u) << 24); }
-inline uint32_t Compact(uint64_t x) { return static_cast<uint32_t>((x & 0x00FF00FFu) | ((x >> 24) & 0xFF00FF00u)); }
-constexpr uint64_t kLaneLow = 0x00FF00FF00FF00FFull;
 
 template <int Op, class K = Plain>
 inline uint32_t Blend(uint32_t s, uint32_t d, uint32_t opacity) {
@@ -206,28 +150,29 @@ inline uint32_t Blend(uint32_t s, uint32_t d, uint32_t opacity) {
     return ((s & 0xFEFEFEFEu) >> 1) + ((d & 0xFEFEFEFEu) >> 1);
   } else if constexpr (std::is_same_v<K, Plain>) {
     if constexpr (Op == kAdd)
-      return AddSat(d, s);
+      return pixel::SatAdd(d, s);
     else if constexpr (Op == kSub)
-      return SubSat(d, s);
+      return pixel::SatSub(d, s);
     else if constexpr (Op == kMix)
-      return MixBy(s, d, opacity);
+      return pixel::MixEach(s, d, opacity, pixel::kChannelMax - opacity);
     else if constexpr (Op == kAddScaled)
-      return AddScaledBy(s, d, opacity);
+      return pixel::SatAddScaled(d, s, opacity);
     else
-      return MixBy(s, d, s >> 24);
+      return pixel::AlphaMixEach(s, d);
   } else {
-    const uint64_t xs = Expand(s), xd = Expand(d);
+    using pixel::Compact, pixel::kLaneLow, pixel::kLaneOne;
+    const uint64_t xs = pixel::Expand(s), xd = pixel::Expand(d);
     if constexpr (Op == kAdd) {
       uint64_t t = xs + xd;                                             // lanes <= 510
-      const uint64_t over = ((t >> 8) & 0x0001000100010001ull) * 0xFF;  // 0xFF where above 255
+      const uint64_t over = ((t >> 8) & kLaneOne) * 0xFF;  // 0xFF where above 255
       return Compact((t | over) & kLaneLow);
     } else if constexpr (Op == kSub) {
       const uint64_t t = xd + 0x0100010001000100ull - xs;  // lanes 1..511, bit 8 set when d >= s
-      const uint64_t keep = ((t >> 8) & 0x0001000100010001ull) * 0xFF;
+      const uint64_t keep = ((t >> 8) & kLaneOne) * 0xFF;
       return Compact(t & keep);
     } else if constexpr (Op == kAddScaled) {
       const uint64_t t = xd + (((xs * opacity) >> 8) & kLaneLow);
-      const uint64_t over = ((t >> 8) & 0x0001000100010001ull) * 0xFF;
+      const uint64_t over = ((t >> 8) & kLaneOne) * 0xFF;
       return Compact((t | over) & kLaneLow);
     } else {
       const uint64_t a = Op == kMix ? opacity : (s >> 24);
@@ -294,123 +239,46 @@ struct TexAddress {
   static uint32_t FracShifted(uint64_t C) { return static_cast<uint32_t>(C >> 16) & 0xFF; }
 };
 
-// Four-sample filter with weights ((255 - fu) * (255 - fv)) >> 8 etc.; the
+// The bilinear sample of texture words (see surface/bilinear.h): the
 // neighbours are the next word and the next row, not wrapped (the guard row
-// and the extra word keep them inside the block). Every lane sum stays below
-// 2^16, so the packed form needs no carries between lanes.
+// and the extra word keep them inside the block).
 template <class K = Plain>
 inline uint32_t Bilinear(const uint32_t* p, uint32_t index, uint32_t width, uint32_t fu, uint32_t fv) {
-  const uint32_t w00 = ((255 - fu) * (255 - fv)) >> 8;
-  const uint32_t w01 = ((255 - fu) * fv) >> 8;
-  const uint32_t w10 = (fu * (255 - fv)) >> 8;
-  const uint32_t w11 = (fu * fv) >> 8;
-  const uint32_t a = p[index], b = p[index + width], c = p[index + 1], d = p[index + width + 1];
-  if constexpr (std::is_same_v<K, Packed>) {
-#if defined(__x86_64__) || defined(_M_X64)
-    // (a, c) and (b, d) are adjacent words: one 64-bit load each. The four
-    // weights come out of one 16-bit multiply: (255 - fu, 255 - fu, fu, fu)
-    // times (255 - fv, fv, 255 - fv, fv), >> 8.
-    (void)a, (void)b, (void)c, (void)d, (void)w00, (void)w01, (void)w10, (void)w11;
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + index)), zero);
-    const __m128i bottom =
-        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + index + width)), zero);
-    const uint64_t iu = 255 - fu, iv = 255 - fv;
-    // (iu, iu, fu, fu) and (iv, fv, iv, fv) as 16-bit lanes, by duplicating multiplies.
-    const uint64_t A = (iu | (static_cast<uint64_t>(fu) << 32)) * 0x10001u;
-    const uint64_t Bw = (iv | (static_cast<uint64_t>(fv) << 16)) * 0x100000001ull;
-    const __m128i w = _mm_srli_epi16(
-        _mm_mullo_epi16(_mm_cvtsi64_si128(static_cast<long long>(A)), _mm_cvtsi64_si128(static_cast<long long>(Bw))),
-        8);
-    const __m128i pairs = _mm_unpacklo_epi16(w, w);                        // w00 w00 w01 w01 w10 w10 w11 w11
-    const __m128i wt = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 2, 0, 0));  // w00 x4, w10 x4
-    const __m128i wb = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(3, 3, 1, 1));  // w01 x4, w11 x4
-    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, wt), _mm_mullo_epi16(bottom, wb));
-    sum = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
-#else
-    const uint64_t sum = Expand(a) * w00 + Expand(b) * w01 + Expand(c) * w10 + Expand(d) * w11;
-    return Compact((sum >> 8) & kLaneLow);
-#endif
-  } else {
-    uint32_t r = 0;
-    for (int k = 0; k < 32; k += 8)
-      r |= ((w00 * Lane(a, k) + w01 * Lane(b, k) + w10 * Lane(c, k) + w11 * Lane(d, k)) >> 8) << k;
-    return r;
-  }
+  if constexpr (std::is_same_v<K, Packed>)
+    return bilinear::SamplePacked(p + index, p + index + width, fu, fv);
+  else
+    return bilinear::SamplePlain(p + index, p + index + width, fu, fv);
 }
 
 // Two samples of Bilinear at once, s[0] at (i0, fu0, fv0) and s[1] at (i1,
-// fu1, fv1), with the same words as two single calls. The packed form
-// forms the eight weights with one 16-bit multiply and filters both pixels
-// in the 16-bit lanes of one register per neighbour.
+// fu1, fv1), with the same words as two single calls.
 template <class K = Plain>
 inline void Bilinear2(const uint32_t* p, uint32_t width, uint32_t i0, uint32_t fu0, uint32_t fv0, uint32_t i1,
                       uint32_t fu1, uint32_t fv1, uint32_t* s) {
-#if defined(__x86_64__) || defined(_M_X64)
   if constexpr (std::is_same_v<K, Packed>) {
-    const __m128i zero = _mm_setzero_si128();
-    // Fractions (fu0, fu1, fv0, fv1) and their complements as 16-bit lanes.
-    const uint64_t packed = fu0 | (fu1 << 16) | (static_cast<uint64_t>(fv0 | (fv1 << 16)) << 32);
-    const __m128i f = _mm_cvtsi64_si128(static_cast<long long>(packed));
-    const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), f);
-    const __m128i mixed = _mm_unpacklo_epi32(inv, f);  // iu0 iu1 fu0 fu1 iv0 iv1 fv0 fv1
-    const __m128i ua = _mm_shuffle_epi32(mixed, _MM_SHUFFLE(1, 1, 0, 0));  // iu iu fu fu (pairs)
-    const __m128i vb = _mm_shuffle_epi32(mixed, _MM_SHUFFLE(3, 2, 3, 2));  // iv fv iv fv (pairs)
-    // w00 w00' w01 w01' w10 w10' w11 w11'
-    const __m128i w = _mm_srli_epi16(_mm_mullo_epi16(ua, vb), 8);
-    const __m128i wlo = _mm_unpacklo_epi16(w, w);  // w00 w00 w00' w00' w01 w01 w01' w01'
-    const __m128i whi = _mm_unpackhi_epi16(w, w);  // the same for w10, w11
-    const __m128i w00 = _mm_shuffle_epi32(wlo, _MM_SHUFFLE(1, 1, 0, 0));
-    const __m128i w01 = _mm_shuffle_epi32(wlo, _MM_SHUFFLE(3, 3, 2, 2));
-    const __m128i w10 = _mm_shuffle_epi32(whi, _MM_SHUFFLE(1, 1, 0, 0));
-    const __m128i w11 = _mm_shuffle_epi32(whi, _MM_SHUFFLE(3, 3, 2, 2));
-    // (a, c) and (b, d) of each pixel are adjacent words.
-    const __m128i top = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i0)),
-                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i1)));
-    const __m128i bottom =
-        _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i0 + width)),
-                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i1 + width)));
-    __m128i sum = _mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), w00);  // a
-    sum = _mm_add_epi16(sum, _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), w01));  // b
-    sum = _mm_add_epi16(sum, _mm_mullo_epi16(_mm_unpackhi_epi8(top, zero), w10));     // c
-    sum = _mm_add_epi16(sum, _mm_mullo_epi16(_mm_unpackhi_epi8(bottom, zero), w11));  // d
-    sum = _mm_srli_epi16(sum, 8);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(s), _mm_packus_epi16(sum, sum));
-    return;
+    bilinear::SamplePairPacked(p + i0, p + i0 + width, fu0, fv0, p + i1, p + i1 + width, fu1, fv1, s);
+  } else {
+    s[0] = Bilinear<K>(p, i0, width, fu0, fv0);
+    s[1] = Bilinear<K>(p, i1, width, fu1, fv1);
   }
-#endif
-  s[0] = Bilinear<K>(p, i0, width, fu0, fv0);
-  s[1] = Bilinear<K>(p, i1, width, fu1, fv1);
 }
 
 // (t * c) >> 8 on every lane.
 template <class K = Plain>
 inline uint32_t Modulate(uint32_t t, uint32_t c) {
-#if defined(__x86_64__) || defined(_M_X64)
-  if constexpr (std::is_same_v<K, Packed>) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(t)), zero);
-    const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c)), zero);
-    const __m128i m = _mm_srli_epi16(_mm_mullo_epi16(a, b), 8);
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(m, zero)));
-  }
-#endif
-  uint32_t r = 0;
-  for (int k = 0; k < 32; k += 8) r |= ((Lane(t, k) * Lane(c, k)) >> 8) << k;
-  return r;
+  if constexpr (std::is_same_v<K, Packed>)
+    return pixel::Modulate1(t, c);
+  else
+    return pixel::Modulate(t, c);
 }
 
 // (t * L) >> 8 on every lane, L <= 255.
 template <class K = Plain>
 inline uint32_t Scale(uint32_t t, uint32_t l) {
-  if constexpr (std::is_same_v<K, Packed>) {
-    return Compact(((Expand(t) * l) >> 8) & kLaneLow);
-  } else {
-    uint32_t r = 0;
-    for (int k = 0; k < 32; k += 8) r |= ((Lane(t, k) * l) >> 8) << k;
-    return r;
-  }
+  if constexpr (std::is_same_v<K, Packed>)
+    return pixel::Compact(((pixel::Expand(t) * l) >> 8) & pixel::kLaneLow);
+  else
+    return pixel::Scale(t, l);
 }
 
 // ---- span selection, one function per span file -----------------------------------------------------

@@ -25,59 +25,100 @@ void CRenderDevice::installDefaultSpans() {
   triangleList_ = FlatList(true);
 }
 
+namespace {
+
+// The state a fill code is chosen from.
+struct FillState {
+  int blendMode;
+  bool depth;   // depthMode == 2
+  int filter;   // the bilinear value as set
+};
+
+inline bool Filtered(const FillState& s) { return s.filter != 0; }
+
+RasterSlot FlatSlot(const FillState& s) { return s.depth ? kSlotFlat : kSlotFlatNoDepth; }
+RasterSlot GouraudSlot(const FillState& s) { return s.depth ? kSlotGouraud : kSlotGouraudNoDepth; }
+RasterSlot AffineSlot(const FillState& s) {
+  return s.depth ? (Filtered(s) ? kSlotAffineBilinear : kSlotAffinePoint)
+                 : (Filtered(s) ? kSlotAffineBilinearNoDepth : kSlotAffinePointNoDepth);
+}
+template <RasterSlot Slot>
+RasterSlot FixedSlot(const FillState&) {
+  return Slot;
+}
+
+// What a family does when its span function has no member for the code.
+enum class Missing {
+  kKeepEarlier,  // the slot keeps the span it had
+  kNotPossible,  // the family has a member for every code
+};
+
+// What the family accepts as a filter value.
+enum class FilterValues {
+  kAny,        // zero is point sampling, anything else bilinear
+  kZeroOrOne,  // other values leave every choice as it was
+};
+
+// One row per fill code (render mode): slot, list and span, the family's
+// quirks side by side.
+struct FillRow {
+  int renderMode;
+  FilterValues filterValues;
+  Missing missing;
+  RasterSlot (*slot)(const FillState&);
+  TriangleListFn (*list)(const FillState&, RasterSlot);
+  SpanFn (*span)(const FillState&);
+};
+
+const FillRow kFillRows[] = {
+    {2, FilterValues::kAny, Missing::kKeepEarlier, FlatSlot,
+     [](const FillState& s, RasterSlot) { return FlatList(s.depth); },
+     [](const FillState& s) { return FlatSpan(s.blendMode, s.depth); }},
+    {3, FilterValues::kAny, Missing::kKeepEarlier, GouraudSlot,
+     [](const FillState& s, RasterSlot) { return GouraudList(s.depth); },
+     [](const FillState& s) { return GouraudSpan(s.blendMode, s.depth); }},
+    {4, FilterValues::kAny, Missing::kKeepEarlier, GouraudSlot,
+     [](const FillState& s, RasterSlot) { return GouraudList(s.depth); },
+     [](const FillState& s) { return GouraudSpan(s.blendMode, s.depth); }},
+    {5, FilterValues::kAny, Missing::kKeepEarlier, AffineSlot,
+     [](const FillState&, RasterSlot slot) { return AffineList(slot); },
+     [](const FillState& s) { return AffineSpan(s.blendMode, s.depth, Filtered(s)); }},
+    {6, FilterValues::kAny, Missing::kNotPossible, FixedSlot<kSlotPerspectiveInt>,
+     [](const FillState&, RasterSlot) { return PerspectiveIntList(); },
+     [](const FillState& s) { return PerspectiveIntSpan(Filtered(s)); }},
+    {7, FilterValues::kAny, Missing::kNotPossible, FixedSlot<kSlotPerspectiveFloat>,
+     [](const FillState&, RasterSlot) { return PerspectiveFloatList(); },
+     [](const FillState& s) { return PerspectiveFloatSpan(s.blendMode, Filtered(s)); }},
+    {8, FilterValues::kAny, Missing::kNotPossible, FixedSlot<kSlotTextureFace>,
+     [](const FillState&, RasterSlot) { return TextureFaceList(); }, [](const FillState&) { return TextureFaceSpan(); }},
+    {9, FilterValues::kZeroOrOne, Missing::kNotPossible, FixedSlot<kSlotTextureGouraud>,
+     [](const FillState&, RasterSlot) { return TextureGouraudList(); },
+     [](const FillState& s) { return TextureGouraudSpan(s.filter == 1); }},
+    {10, FilterValues::kZeroOrOne, Missing::kNotPossible, FixedSlot<kSlotBump>,
+     [](const FillState&, RasterSlot) { return BumpList(); },
+     [](const FillState& s) { return BumpSpan(s.blendMode, s.filter == 1); }},
+    {14, FilterValues::kAny, Missing::kNotPossible, FixedSlot<kSlotEnvironment>,
+     [](const FillState&, RasterSlot) { return EnvironmentList(); }, [](const FillState&) { return EnvironmentSpan(); }},
+};
+
+const FillRow* RowFor(int renderMode) {
+  for (const FillRow& row : kFillRows)
+    if (row.renderMode == renderMode) return &row;
+  return nullptr;  // not a fill code: everything stays
+}
+
+}  // namespace
+
 int CRenderDevice::selectRasterFunctions() {
-  const bool depth = depthMode == 2;
-  const bool filter = bilinear != 0;
-  auto keep = [this](RasterSlot slot, SpanFn fn) {
-    if (fn) spans_[slot] = fn;  // no span for the code: the earlier one stays
-  };
-  switch (renderMode) {
-    case 2:
-      triangleList_ = FlatList(depth);
-      keep(depth ? kSlotFlat : kSlotFlatNoDepth, FlatSpan(blendMode, depth));
-      break;
-    case 3:
-    case 4:
-      triangleList_ = GouraudList(depth);
-      keep(depth ? kSlotGouraud : kSlotGouraudNoDepth, GouraudSpan(blendMode, depth));
-      break;
-    case 5: {
-      const RasterSlot slot = depth ? (filter ? kSlotAffineBilinear : kSlotAffinePoint)
-                                    : (filter ? kSlotAffineBilinearNoDepth : kSlotAffinePointNoDepth);
-      triangleList_ = AffineList(slot);
-      keep(slot, AffineSpan(blendMode, depth, filter));
-      affineSlot_ = slot;
-      break;
-    }
-    case 6:
-      triangleList_ = PerspectiveIntList();
-      spans_[kSlotPerspectiveInt] = PerspectiveIntSpan(filter);
-      break;
-    case 7:
-      triangleList_ = PerspectiveFloatList();
-      spans_[kSlotPerspectiveFloat] = PerspectiveFloatSpan(blendMode, filter);
-      break;
-    case 8:
-      triangleList_ = TextureFaceList();
-      spans_[kSlotTextureFace] = TextureFaceSpan();
-      break;
-    case 9:
-      if (bilinear != 0 && bilinear != 1) break;
-      triangleList_ = TextureGouraudList();
-      spans_[kSlotTextureGouraud] = TextureGouraudSpan(bilinear == 1);
-      break;
-    case 10:
-      if (bilinear != 0 && bilinear != 1) break;
-      triangleList_ = BumpList();
-      spans_[kSlotBump] = BumpSpan(blendMode, bilinear == 1);
-      break;
-    case 14:
-      triangleList_ = EnvironmentList();
-      spans_[kSlotEnvironment] = EnvironmentSpan();
-      break;
-    default:
-      break;  // not a fill code: everything stays
-  }
+  const FillRow* row = RowFor(renderMode);
+  if (!row) return 0;
+  const FillState state{blendMode, depthMode == 2, bilinear};
+  if (row->filterValues == FilterValues::kZeroOrOne && bilinear != 0 && bilinear != 1) return 0;
+  const RasterSlot slot = row->slot(state);
+  triangleList_ = row->list(state, slot);
+  const SpanFn span = row->span(state);
+  if (span || row->missing == Missing::kNotPossible) spans_[slot] = span;
+  if (renderMode == 5) affineSlot_ = slot;  // the decal pass draws inside the image with it
   return 0;
 }
 

@@ -3,6 +3,8 @@
 // Triangle set-up and edge walking. The walker's state lives in an object of
 // each call, so set-ups of different devices never share anything.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "render/raster.h"
@@ -135,6 +137,104 @@ class EdgeWalker {
   int32_t width_;
 };
 
+// The same test for float screen vertices.
+inline bool InsideFrame(const CRenderDevice& d, const FloatVertex* t) {
+  for (int i = 0; i < 3; ++i) {
+    const float cx = ceilf(t[i].x), cy = ceilf(t[i].y);
+    if (!(cx >= 0.0f && cx <= static_cast<float>(d.width) && cy >= 0.0f && cy <= static_cast<float>(d.height)))
+      return false;
+  }
+  return true;
+}
+
+// The edge walk of EdgeWalker in floats for the floating-point perspective
+// family: both edges carry x, w, u/z, v/z.
+class FloatEdgeWalker {
+ public:
+  struct Edge {
+    int end = 0;
+    int remaining = 0;
+    float x = 0.0f, w = 0.0f, uw = 0.0f, vw = 0.0f;
+    float dx = 0.0f, dw = 0.0f, duw = 0.0f, dvw = 0.0f;
+  };
+
+  // t must stay alive while the walker runs.
+  FloatEdgeWalker(const FloatVertex* t, int32_t width) : vertex_(t), width_(width) {}
+
+  // Calls scan(row, xl, firstCentre, count, left, right) for every scanline
+  // with count > 0; firstCentre is xl as a float.
+  template <class Scan>
+  TK_ALWAYS_INLINE void Walk(Scan&& scan) {
+    int top = 0;
+    bottom_ = 0;
+    for (int i = 1; i < 3; ++i) {
+      if (vertex_[i].y < vertex_[top].y) top = i;
+      if (vertex_[i].y > vertex_[bottom_].y) bottom_ = i;
+    }
+    if (top == bottom_) return;
+    Edge left, right;
+    left.end = top;
+    right.end = top;
+    if (!NextSegment(left, -1) || !NextSegment(right, +1)) return;
+    int row = static_cast<int>(ceilf(vertex_[top].y));
+    for (;;) {
+      // Runs stay inside the row whatever rounding did to the edges.
+      const float firstCentre = std::max(ceilf(left.x), 0.0f);
+      const int xl = static_cast<int>(firstCentre);
+      const int count = static_cast<int>(std::min(ceilf(right.x), static_cast<float>(width_))) - xl;
+      if (count > 0) scan(row, xl, firstCentre, count, static_cast<const Edge&>(left), static_cast<const Edge&>(right));
+      ++row;
+      if (--left.remaining > 0)
+        Step(left);
+      else if (!NextSegment(left, -1))
+        return;
+      if (--right.remaining > 0)
+        Step(right);
+      else if (!NextSegment(right, +1))
+        return;
+    }
+  }
+
+ private:
+  static void Step(Edge& e) {
+    e.x += e.dx;
+    e.w += e.dw;
+    e.uw += e.duw;
+    e.vw += e.dvw;
+  }
+
+  // Moves the edge to its next segment of positive height; false once it
+  // reaches the bottom vertex.
+  bool NextSegment(Edge& e, int direction) const {
+    while (e.end != bottom_) {
+      const int from = e.end;
+      const int to = (from + 3 + direction) % 3;
+      e.end = to;
+      const FloatVertex& p = vertex_[from];
+      const FloatVertex& q = vertex_[to];
+      const int height = static_cast<int>(ceilf(q.y)) - static_cast<int>(ceilf(p.y));
+      if (height <= 0) continue;
+      e.remaining = height;
+      const float dy = q.y - p.y;
+      e.dx = (q.x - p.x) / dy;
+      e.dw = (q.w - p.w) / dy;
+      e.duw = (q.uw - p.uw) / dy;
+      e.dvw = (q.vw - p.vw) / dy;
+      const float pre = ceilf(p.y) - p.y;
+      e.x = p.x + pre * e.dx;
+      e.w = p.w + pre * e.dw;
+      e.uw = p.uw + pre * e.duw;
+      e.vw = p.vw + pre * e.dvw;
+      return true;
+    }
+    return false;
+  }
+
+  const FloatVertex* vertex_;
+  int32_t width_;
+  int bottom_ = 0;
+};
+
 // Per-triangle x gradients by the plane equation over P, Q, R:
 // df/dx = (A k)(fP - fR) - (B k)(fQ - fR), A = Q.y - R.y, B = P.y - R.y,
 // k = 65536 / (A (P.x - R.x) - (Q.x - R.x) B); truncated.
@@ -149,7 +249,7 @@ inline void PlaneGradients(const FixedVertex* t, int32_t* gradient) {
   const float ak = A * k;
   const float bk = B * k;
   for (int i = 0; i < N; ++i)
-    gradient[i] = TruncToInt32(ak * static_cast<float>(WrapSub(P.v[i], R.v[i])) -
+    gradient[i] = TruncOrIndefinite(ak * static_cast<float>(WrapSub(P.v[i], R.v[i])) -
                                bk * static_cast<float>(WrapSub(Q.v[i], R.v[i])));
 }
 

@@ -123,11 +123,11 @@ void DecalSpanT(const CRenderDevice& device, const SpanBlock* blocks, int spanCo
       const uint32_t* s = t.pixels;
       uint32_t sample = 0;
       for (int k = 0; k < 24; k += 8)
-        sample |= ((w00 * Lane(s[i], k) + w10 * Lane(s[i + 1], k) + w01 * Lane(s[i + width], k) +
-                    w11 * Lane(s[i + width + 1], k)) >>
+        sample |= ((w00 * Channel(s[i], k) + w10 * Channel(s[i + 1], k) + w01 * Channel(s[i + width], k) +
+                    w11 * Channel(s[i + width + 1], k)) >>
                    8)
                   << k;
-      *p = SubSat(*p, sample);
+      *p = pixel::SatSub(*p, sample);
     }
   }
 }

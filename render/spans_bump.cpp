@@ -44,7 +44,7 @@ void BumpPointSpan(const CRenderDevice& device, const SpanBlock* blocks, int spa
     light += light >> 2;
     uint32_t r = 0;
     for (int k = 0; k < 24; k += 8) {
-      uint32_t c = (Lane(texel, k) * light) >> 8;
+      uint32_t c = (Channel(texel, k) * light) >> 8;
       if (c > 255) c = 255;
       r |= c << k;
     }
@@ -96,7 +96,7 @@ void EnvironmentSpanT(const CRenderDevice& device, const SpanBlock* blocks, int 
     const uint32_t a = t.pixels[t.Index(u, v)];
     const uint32_t e = env[t.Index(eu, ev)];
     uint32_t r = 0;
-    for (int k = 0; k < 24; k += 8) r |= ((Lane(a, k) + Lane(e, k)) >> 1) << k;
+    for (int k = 0; k < 24; k += 8) r |= ((Channel(a, k) + Channel(e, k)) >> 1) << k;
     *p = r;
     *zb = z;
   };

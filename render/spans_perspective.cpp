@@ -156,10 +156,10 @@ void PerspectiveFloatSpanT(const CRenderDevice& device, const SpanBlock* blocks,
     uint32_t* zb = b.depth;
     float w = b.w, uw = b.uw, vw = b.vw;
     const float dw = b.dw, duw = b.duw, dvw = b.dvw;
-    uint32_t z = static_cast<uint32_t>(RoundToInt32(w * 4294967296.0f));  // 0.32
-    const uint32_t dz = static_cast<uint32_t>(RoundToInt32(dw * 4294967296.0f));
-    int32_t u = RoundToInt32(uw / w * 16777216.0f);  // 8.24
-    int32_t v = RoundToInt32(vw / w * 16777216.0f);
+    uint32_t z = static_cast<uint32_t>(RoundNearestWrapped(w * 4294967296.0f));  // 0.32
+    const uint32_t dz = static_cast<uint32_t>(RoundNearestWrapped(dw * 4294967296.0f));
+    int32_t u = RoundNearestWrapped(uw / w * 16777216.0f);  // 8.24
+    int32_t v = RoundNearestWrapped(vw / w * 16777216.0f);
     int32_t remaining = b.count;
     while (remaining > 0) {
       int32_t run, du, dv, nu, nv;
@@ -168,16 +168,16 @@ void PerspectiveFloatSpanT(const CRenderDevice& device, const SpanBlock* blocks,
         w = w + dw * 16.0f;
         uw = uw + duw * 16.0f;
         vw = vw + dvw * 16.0f;
-        nu = RoundToInt32(uw / w * 16777216.0f);
-        nv = RoundToInt32(vw / w * 16777216.0f);
+        nu = RoundNearestWrapped(uw / w * 16777216.0f);
+        nv = RoundNearestWrapped(vw / w * 16777216.0f);
         du = WrapSub(nu, u) >> 4;
         dv = WrapSub(nv, v) >> 4;
       } else {
         run = remaining;
         const float k = static_cast<float>(run);
         const float wk = 1.0f / (w + k * dw);
-        nu = RoundToInt32((uw + k * duw) * wk * 16777216.0f);
-        nv = RoundToInt32((vw + k * dvw) * wk * 16777216.0f);
+        nu = RoundNearestWrapped((uw + k * duw) * wk * 16777216.0f);
+        nv = RoundNearestWrapped((vw + k * dvw) * wk * 16777216.0f);
         du = DivSmall(WrapSub(nu, u), run);
         dv = DivSmall(WrapSub(nv, v), run);
       }

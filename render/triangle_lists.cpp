@@ -77,13 +77,13 @@ int ClipTriangle(const CRenderDevice& d, const RenderVertex& a, const RenderVert
 inline float ProjectXYZ(const CRenderDevice& d, RenderVertex& c, FixedVertex& s) {
   if (c.cz <= 1.0f) c.cz = 1.1f;
   const float w = 1.0f / c.cz;
-  s.x = RoundToInt32((d.focalX * c.cx * w + static_cast<float>(d.centreX)) * 65536.0f);
-  s.y = RoundToInt32((static_cast<float>(d.centreY) - d.focalY * c.cy * w) * 65536.0f);
-  s.v[0] = RoundToInt32(w * 4294967296.0f);
+  s.x = RoundNearestWrapped((d.focalX * c.cx * w + static_cast<float>(d.centreX)) * 65536.0f);
+  s.y = RoundNearestWrapped((static_cast<float>(d.centreY) - d.focalY * c.cy * w) * 65536.0f);
+  s.v[0] = RoundNearestWrapped(w * 4294967296.0f);
   return w;
 }
 
-inline int32_t To824(float f) { return RoundToInt32(f * 16777216.0f); }
+inline int32_t To824(float f) { return RoundNearestWrapped(f * 16777216.0f); }
 
 inline bool HasTexture(const CTexture* t) { return t && t->pixels && t->width > 0 && t->height > 0; }
 
@@ -116,7 +116,7 @@ struct Gouraud : FamilyBase {
   static SpanFn Span(const CRenderDevice& d) { return d.span(Slot); }
   static void Project(const CRenderDevice& d, RenderVertex& c, FixedVertex& s) {
     ProjectXYZ(d, c, s);
-    s.v[1] = RoundToInt32(c.level * 65536.0f);  // 8.16
+    s.v[1] = RoundNearestWrapped(c.level * 65536.0f);  // 8.16
   }
   static void Setup(SpanBatch& b, const FixedVertex* t, uint32_t) {
     SetupStandard<1>(b, t, 0);
@@ -156,7 +156,7 @@ struct TextureGouraud : FamilyBase {
   static SpanFn Span(const CRenderDevice& d) { return d.span(kSlotTextureGouraud); }
   static void Project(const CRenderDevice& d, RenderVertex& c, FixedVertex& s) {
     ProjectXYZ(d, c, s);
-    s.v[1] = RoundToInt32(c.level * 65536.0f);  // 8.16
+    s.v[1] = RoundNearestWrapped(c.level * 65536.0f);  // 8.16
     s.v[2] = To824(c.u);
     s.v[3] = To824(c.v);
   }
@@ -252,109 +252,43 @@ struct PerspectiveInt : FamilyBase {
   static SpanFn Span(const CRenderDevice& d) { return Shaded ? PerspectiveGouraudSpan() : d.span(kSlotPerspectiveInt); }
   static void Project(const CRenderDevice& d, RenderVertex& c, FixedVertex& s) {
     const float w = ProjectXYZ(d, c, s);
-    s.v[1] = RoundToInt32(c.u * w * 4294967296.0f);                   // u/z x 2^32
-    s.v[2] = RoundToInt32(c.v * w * 4294967296.0f);                   // v/z x 2^32
-    if constexpr (Shaded) s.v[3] = RoundToInt32(c.level * 65535.0f);  // 8.16, a level L indexes L - 1
+    s.v[1] = RoundNearestWrapped(c.u * w * 4294967296.0f);                   // u/z x 2^32
+    s.v[2] = RoundNearestWrapped(c.v * w * 4294967296.0f);                   // v/z x 2^32
+    if constexpr (Shaded) s.v[3] = RoundNearestWrapped(c.level * 65535.0f);  // 8.16, a level L indexes L - 1
   }
   static void Setup(SpanBatch& b, const FixedVertex* t, uint32_t) {
     SetupPerspectiveInt<Shaded>(b, t);
   }
 };
 
-// Floating-point set-up: the edge walk of the fixed-point families in floats,
-// both edges carrying x, w, u/z, v/z.
+// Floating-point set-up: one block per scanline of the float edge walk, the
+// span's start values and steps taken from the two edges.
 void SetupPerspectiveFloat(SpanBatch& batch, const FloatVertex* t) {
   const CRenderDevice& device = batch.device();
-  for (int i = 0; i < 3; ++i) {
-    const float cx = ceilf(t[i].x), cy = ceilf(t[i].y);
-    if (!(cx >= 0.0f && cx <= static_cast<float>(device.width) && cy >= 0.0f &&
-          cy <= static_cast<float>(device.height)))
-      return;
-  }
-  int top = 0, bottom = 0;
-  for (int i = 1; i < 3; ++i) {
-    if (t[i].y < t[top].y) top = i;
-    if (t[i].y > t[bottom].y) bottom = i;
-  }
-  if (top == bottom) return;
-
-  struct Edge {
-    int end;
-    int remaining;
-    float x, w, uw, vw;
-    float dx, dw, duw, dvw;
-  };
-  auto next = [&](Edge& e, int direction) {
-    while (e.end != bottom) {
-      const int from = e.end;
-      const int to = (from + 3 + direction) % 3;
-      e.end = to;
-      const FloatVertex& p = t[from];
-      const FloatVertex& q = t[to];
-      const int height = static_cast<int>(ceilf(q.y)) - static_cast<int>(ceilf(p.y));
-      if (height <= 0) continue;
-      e.remaining = height;
-      const float dy = q.y - p.y;
-      e.dx = (q.x - p.x) / dy;
-      e.dw = (q.w - p.w) / dy;
-      e.duw = (q.uw - p.uw) / dy;
-      e.dvw = (q.vw - p.vw) / dy;
-      const float pre = ceilf(p.y) - p.y;
-      e.x = p.x + pre * e.dx;
-      e.w = p.w + pre * e.dw;
-      e.uw = p.uw + pre * e.duw;
-      e.vw = p.vw + pre * e.dvw;
-      return true;
-    }
-    return false;
-  };
-  auto step = [](Edge& e) {
-    e.x += e.dx;
-    e.w += e.dw;
-    e.uw += e.duw;
-    e.vw += e.dvw;
-  };
-  Edge left{}, right{};
-  left.end = top;
-  right.end = top;
-  if (!next(left, -1) || !next(right, +1)) return;
+  if (!InsideFrame(device, t)) return;
   uint32_t* frame = device.frame().pixels;
   uint32_t* depth = const_cast<uint32_t*>(device.depth());
   const size_t width = static_cast<size_t>(device.width);
-  int row = static_cast<int>(ceilf(t[top].y));
+  FloatEdgeWalker walker(t, device.width);
   SpanBatch::Writer out(batch);
-  for (;;) {
-    // Runs stay inside the row whatever rounding did to the edges.
-    const float cxl = std::max(ceilf(left.x), 0.0f);
-    const int xl = static_cast<int>(cxl);
-    const int count = static_cast<int>(std::min(ceilf(right.x), static_cast<float>(device.width))) - xl;
-    if (count > 0) {
-      SpanBlock& block = out.Next();
-      block.colour = 0;
-      const float span_dx = right.x - left.x;
-      const float pre = cxl - left.x;
-      block.dw = (right.w - left.w) / span_dx;
-      block.duw = (right.uw - left.uw) / span_dx;
-      block.dvw = (right.vw - left.vw) / span_dx;
-      block.w = left.w + pre * block.dw;
-      block.uw = left.uw + pre * block.duw;
-      block.vw = left.vw + pre * block.dvw;
-      const size_t offset = static_cast<size_t>(row) * width + static_cast<size_t>(xl);
-      block.frame = frame + offset;
-      block.depth = depth + offset;
-      block.count = count;
-      out.Keep();
-    }
-    ++row;
-    if (--left.remaining > 0)
-      step(left);
-    else if (!next(left, -1))
-      return;
-    if (--right.remaining > 0)
-      step(right);
-    else if (!next(right, +1))
-      return;
-  }
+  walker.Walk([&](int row, int xl, float firstCentre, int count, const FloatEdgeWalker::Edge& left,
+                  const FloatEdgeWalker::Edge& right) {
+    SpanBlock& block = out.Next();
+    block.colour = 0;
+    const float span_dx = right.x - left.x;
+    const float pre = firstCentre - left.x;
+    block.dw = (right.w - left.w) / span_dx;
+    block.duw = (right.uw - left.uw) / span_dx;
+    block.dvw = (right.vw - left.vw) / span_dx;
+    block.w = left.w + pre * block.dw;
+    block.uw = left.uw + pre * block.duw;
+    block.vw = left.vw + pre * block.dvw;
+    const size_t offset = static_cast<size_t>(row) * width + static_cast<size_t>(xl);
+    block.frame = frame + offset;
+    block.depth = depth + offset;
+    block.count = count;
+    out.Keep();
+  });
 }
 
 struct PerspectiveFloat : FamilyBase {

@@ -4,7 +4,9 @@
 
 // Row kernels behind the blends and blits of TKSurface: n pixels of the
 // source combined into the destination, per 8-bit channel. Each exists as a
-// packed (SSE2) version and a plain per-channel twin with identical results.
+// plain per-channel row and packed SSE2 and AVX2 twins with identical
+// results for every input, factors outside 0..255 included (all keep only
+// the low 16 bits of products and sums, as the packed lanes do).
 namespace tk_blend {
 
 using RowOp = void (*)(uint32_t* d, const uint32_t* s, int n);
@@ -20,9 +22,14 @@ struct RowKernels {
   RowOp copy;             // d = s
 };
 
-// The plain twins when UsePlainKernels(), else the widest packed ones the
-// processor has (AVX2, else SSE2).
-RowKernels Kernels();
+// The table in force, chosen once: the plain twins when UsePlainKernels(),
+// else the widest packed ones the processor has (AVX2, else SSE2).
+// SelectKernels chooses again; a SetPlainKernels call does it by itself.
+const RowKernels& Kernels();
+void SelectKernels();
+
+// One table per instruction set, each in a file of its own
+// (blend_plain.cpp, blend_sse2.cpp, blend_avx2.cpp).
 RowKernels PlainKernels();
 RowKernels Sse2Kernels();
 RowKernels Avx2Kernels();  // only where HasAvx2()
@@ -36,6 +43,15 @@ void AddScaledRowPlain(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
 void SubScaledRowPlain(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
 void AlphaRowPlain(uint32_t* d, const uint32_t* s, int n);
 void CopyRowPlain(uint32_t* d, const uint32_t* s, int n);
+
+// The SSE2 rows, also the tails of the AVX2 ones.
+void AddRowSse2(uint32_t* d, const uint32_t* s, int n);
+void SubRowSse2(uint32_t* d, const uint32_t* s, int n);
+void MixRowSse2(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
+void AddScaledRowSse2(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
+void SubScaledRowSse2(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
+void AlphaRowSse2(uint32_t* d, const uint32_t* s, int n);
+void CopyRowSse2(uint32_t* d, const uint32_t* s, int n);
 
 // Clips a w x h block (pitch w) placed at (x, y) against a destW x destH
 // surface. On true, source points at the first visible pixel, (x, y) is the

@@ -11,6 +11,7 @@
 #include "core/error_log.h"
 #include "demo/class_registry.h"
 #include "demo/demo.h"
+#include "effects/builtin_classes.h"
 #include "demo/effect.h"
 #include "demo/layer.h"
 #include "demo/part.h"
@@ -322,7 +323,7 @@ bool LintScript(const std::string& file, std::vector<std::string>* problems, std
     TKError::Destroy();
     CDemoSoft demo;
     // A script the reader refuses is reported by the load that follows.
-    if (demo.RegisterClasses() == 0 && demo.ReadScript(file.c_str()) == 0) LintParts(demo, file + ": ", &found);
+    if (demo.RegisterClasses(RegisterBuiltinClasses) == 0 && demo.ReadScript(file.c_str()) == 0) LintParts(demo, file + ": ", &found);
   }
   TKError::Destroy();
   for (const std::string& f : found) warnings->push_back("warning: " + f);

@@ -7,6 +7,7 @@
 
 #include "core/error_log.h"
 #include "demo/demo.h"
+#include "effects/builtin_classes.h"
 #include "demo/music_part.h"
 #include "demo/part.h"
 #include "demo/transition.h"
@@ -93,7 +94,7 @@ std::vector<int> AssignRows(const std::vector<const TimelineEntry*>& lane, int* 
 bool ReadTimeline(const std::string& path, std::vector<TimelineEntry>* entries, std::vector<std::string>* problems) {
   TKError::Destroy();
   CDemoSoft demo;
-  if (demo.RegisterClasses() != 0 || demo.ReadScript(path.c_str()) != 0) {
+  if (demo.RegisterClasses(RegisterBuiltinClasses) != 0 || demo.ReadScript(path.c_str()) != 0) {
     for (const CErrorEntry& e : TKError::Instance()->Entries()) {
       std::string message = e.Message();
       while (!message.empty() && message.back() == '\n') message.pop_back();

@@ -279,3 +279,22 @@ TEST(BlendKernels, OverlappingBlitsAgreeAcrossModes) {
   }
   SetPlainKernels(previous);
 }
+
+namespace {
+
+// The table is chosen once; moving the kernel switch chooses it again, so
+// the comparisons above really run both kinds of rows.
+TEST(BlendKernels, TableFollowsTheKernelSwitch) {
+  using namespace tk_blend;
+  const bool previous = UsePlainKernels();
+  SetPlainKernels(true);
+  EXPECT_EQ(Kernels().mix, PlainKernels().mix);
+  EXPECT_EQ(Kernels().copy, PlainKernels().copy);
+  SetPlainKernels(false);
+  const RowKernels packed = HasAvx2() ? Avx2Kernels() : Sse2Kernels();
+  EXPECT_EQ(Kernels().mix, packed.mix);
+  EXPECT_EQ(Kernels().alpha, packed.alpha);
+  SetPlainKernels(previous);
+}
+
+}  // namespace

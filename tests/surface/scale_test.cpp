@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/kernel_mode.h"
-#include "surface/scale_bilinear_simd.h"
+#include "surface/scale_kernels.h"
 #include "surface/surface.h"
 
 namespace {
@@ -209,14 +209,14 @@ struct PackedPath {
 
 std::vector<PackedPath> PackedPaths() {
   std::vector<PackedPath> paths = {{"sse2", false}};
-  if (WideBilinearAvailable()) paths.push_back({"wide", true});
+  if (tk_scale::WideBilinearAvailable()) paths.push_back({"wide", true});
   return paths;
 }
 
 // Restores the kernel mode and the wide-kernel switch a test changed.
 class PathGuard {
  public:
-  ~PathGuard() { SetWideBilinearEnabled(true); }
+  ~PathGuard() { tk_scale::SetWideBilinearEnabled(true); }
 
  private:
   KernelModeGuard mode_;
@@ -235,7 +235,7 @@ void ExpectPathsAgree(const Variant& v, const std::vector<uint32_t>& src, int sr
   Call(plain, v, src.data(), srcW, srcH, cx, cy, sx, sy, f);
   SetPlainKernels(false);
   for (const PackedPath& path : PackedPaths()) {
-    SetWideBilinearEnabled(path.wide);
+    tk_scale::SetWideBilinearEnabled(path.wide);
     TKSurface packed(dstW, dstH);
     std::copy(background.begin(), background.end(), packed.Pixels());
     Call(packed, v, src.data(), srcW, srcH, cx, cy, sx, sy, f);
@@ -246,7 +246,7 @@ void ExpectPathsAgree(const Variant& v, const std::vector<uint32_t>& src, int sr
         << v.name << " [" << path.name << "] " << what << ": pixel " << (where.first - a) % dstW << ","
         << (where.first - a) / dstW << " plain " << std::hex << *where.first << " packed " << *where.second;
   }
-  SetWideBilinearEnabled(true);
+  tk_scale::SetWideBilinearEnabled(true);
 }
 
 std::vector<uint32_t> RandomWords(std::mt19937& rng, size_t n) {

@@ -1,4 +1,6 @@
-// Eight-pixel bilinear scaled blits (AVX2, dispatched at run time).
+// Eight-pixel bilinear scaled blits (AVX2, chosen at run time where the
+// processor has it; the rest of the build stays SSE2). They give exactly
+// the pixels of the per-channel loops of scale_plain.cpp.
 //
 // Layout of the arithmetic: every 16-bit lane of a pixel word holds two
 // channels (green:blue, alpha:red), and a weight is repeated in both halves
@@ -17,14 +19,36 @@
 // above about 7/6), from two loads when they lie within sixteen (down to
 // about half size, 1:1 included), and are otherwise loaded pair by pair.
 
-#include "surface/scale_bilinear_simd.h"
-
 #include <immintrin.h>
 
 #include <algorithm>
 #include <cstddef>
 
+#include "surface/scale_kernels.h"
+
+namespace tk_scale {
+
 namespace {
+
+// How the filtered sample b meets the destination d (per channel).
+enum class BilinearCombine {
+  kCopy,        // d = b
+  kAdd,         // d = sat(d + b)
+  kReverseSub,  // d = sat(b - d)
+  kMixOnce,     // d = (b * (255 - f) + d * f) >> 8
+  kAddScaled,   // d = sat(d + ((b * (255 - f)) >> 8))
+};
+
+// One block as the set-up of the scaled blits placed it.
+struct BilinearBlock {
+  const uint32_t* source;  // 0xAARRGGBB, pitch srcW; one row and one pixel past srcH rows are read
+  int srcW, srcH;
+  uint32_t* dest;  // the block's first destination pixel
+  int destPitch;   // in pixels
+  int32_t columns, rows;
+  uint32_t uStart, vStart, du, dv;  // 16.16 source columns / rows
+  uint32_t factor;                  // destination weight of the factor combines, 0..255
+};
 
 #define TK_AVX2 __attribute__((target("avx2")))
 // Helpers of the row loops: inlined there, never called per pixel.
@@ -276,31 +300,43 @@ bool HasAvx2() {
 
 bool wideEnabled = true;
 
+template <BilinearCombine C>
+void Wide(TKSurface& dst, const uint32_t* source, int srcW, int srcH, const StretchSpan& span, const Weights& w) {
+  const BilinearBlock block{.source = source,
+                            .srcW = srcW,
+                            .srcH = srcH,
+                            .dest = DestinationRow(dst, span, 0),
+                            .destPitch = dst.width,
+                            .columns = span.columns,
+                            .rows = span.rows,
+                            .uStart = span.uStart,
+                            .vStart = span.vStart,
+                            .du = span.du,
+                            .dv = span.dv,
+                            .factor = w.f};
+  if (block.columns <= 0 || block.rows <= 0 || block.srcW <= 0 || block.srcH <= 0) return;
+  RunAvx2<C>(block);
+}
+
 }  // namespace
 
 bool WideBilinearAvailable() { return HasAvx2(); }
 
-void SetWideBilinearEnabled(bool enabled) { wideEnabled = enabled; }
+bool WideBilinearEnabled() { return wideEnabled; }
 
-bool StretchBilinearWide(BilinearCombine combine, const BilinearBlock& block) {
-  if (!wideEnabled || !HasAvx2()) return false;
-  if (block.columns <= 0 || block.rows <= 0 || block.srcW <= 0 || block.srcH <= 0) return true;
-  switch (combine) {
-    case BilinearCombine::kCopy:
-      RunAvx2<BilinearCombine::kCopy>(block);
-      break;
-    case BilinearCombine::kAdd:
-      RunAvx2<BilinearCombine::kAdd>(block);
-      break;
-    case BilinearCombine::kReverseSub:
-      RunAvx2<BilinearCombine::kReverseSub>(block);
-      break;
-    case BilinearCombine::kMixOnce:
-      RunAvx2<BilinearCombine::kMixOnce>(block);
-      break;
-    case BilinearCombine::kAddScaled:
-      RunAvx2<BilinearCombine::kAddScaled>(block);
-      break;
-  }
-  return true;
+void SetWideBilinearEnabled(bool enabled) {
+  wideEnabled = enabled;
+  SelectStretchKernels();
 }
+
+StretchKernels Avx2StretchKernels() {
+  StretchKernels k = Sse2StretchKernels();
+  k.bilinear[kStretchCopy] = Wide<BilinearCombine::kCopy>;
+  k.bilinear[kStretchAdd] = Wide<BilinearCombine::kAdd>;
+  k.bilinear[kStretchSub] = Wide<BilinearCombine::kReverseSub>;
+  k.bilinear[kStretchMix] = Wide<BilinearCombine::kMixOnce>;
+  k.bilinear[kStretchAddScaled] = Wide<BilinearCombine::kAddScaled>;
+  return k;
+}
+
+}  // namespace tk_scale
