@@ -30,7 +30,7 @@ class CCamera : public CSceneObject {
   CSceneObject* target() const { return target_.get(); }
   void setTarget(std::unique_ptr<CSceneObject> target) { target_ = std::move(target); }
   float fieldOfView() const { return fieldOfView_; }
-  void setFieldOfView(float radians);
+  void setFieldOfView(float radians) { fieldOfView_ = radians; }
   const float* keptValues() const { return keptValues_; }
 
  private:
@@ -38,8 +38,6 @@ class CCamera : public CSceneObject {
 
   std::unique_ptr<CSceneObject> target_;
   float keptValues_[2] = {0.0f, 0.0f};
-  bool hasKeptValues_ = false;
   float fieldOfView_ = 0.0f;
-  bool hasFieldOfView_ = false;
   CMatrix4 lastView_;
 };

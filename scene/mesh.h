@@ -32,7 +32,7 @@ struct MeshFace {
   uint8_t edge[3] = {0, 0, 0};
   uint8_t unused2 = 0;
   int32_t kept = 0;
-  int32_t material = -1;
+  int32_t material = 0;  // index into the scene's materials, -1 for none
 };
 static_assert(sizeof(MeshFace) == 32);
 

@@ -11,7 +11,11 @@ class CMeshData : public CMesh {
   void draw(CRenderDevice*) override {}
   void afterModifiersBound() override {}
   void afterDeform() override {}
-  int buildRenderData(CRenderDevice*) override { return 0; }
+  // The drawing-support tables are built as the renderer's mesh builds them.
+  int buildRenderData(CRenderDevice*) override {
+    buildDrawingSupport();
+    return 0;
+  }
 };
 
 // A scene of the plain object classes that draws nothing. init prepares it

@@ -58,4 +58,5 @@ class CShape : public CSceneObject {
 
   std::vector<std::unique_ptr<CShapeLine>> lines_;
   bool hasLineCount_ = false;
+  size_t nextLine_ = 0;
 };

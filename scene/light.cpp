@@ -1,0 +1,122 @@
+#include "scene/light.h"
+
+CLight::~CLight() = default;
+
+void CLight::setCone(float first, float second) {
+  cone_[0] = first;
+  cone_[1] = second;
+}
+
+void CLight::setRange(uint8_t flag, float first, float second) {
+  rangeFlag_ = flag;
+  range_[0] = first;
+  range_[1] = second;
+}
+
+void CLight::setAttenuation(float a0, float a1, float a2) {
+  attenuation_[0] = a0;
+  attenuation_[1] = a1;
+  attenuation_[2] = a2;
+}
+
+void CLight::readRange(CStream& stream) {
+  ReadValue(stream, rangeFlag_);
+  if (rangeFlag_ != 0) stream.Read(range_, sizeof(float), 2);
+}
+
+int CLight::Load(CStream& stream) {
+  while (stream.OpenChunk() == 0) {
+    switch (stream.ChunkId()) {
+      case kLightObjectChunk:
+        CSceneObject::Load(stream);
+        break;
+      case kLightTypeChunk:
+        ReadValue(stream, lightType_);
+        break;
+      // Accepted for every type, as files carry it.
+      case kLightTargetChunk:
+        target_ = std::make_unique<CSceneObject>();
+        target_->Load(stream);
+        break;
+      case kLightColourChunk:
+        ReadColour(stream, colour_);
+        break;
+      case kLightIntensityChunk:
+        ReadValue(stream, intensity_);
+        break;
+      case kLightConeChunk:
+        stream.Read(cone_, sizeof(float), 2);
+        break;
+      case kLightRangeChunk:
+        readRange(stream);
+        break;
+      case kLightKeptByteChunk:
+        ReadValue(stream, keptByte_);
+        break;
+      case kLightAttenuationChunk:
+        stream.Read(attenuation_, sizeof(float), 3);
+        break;
+      default:
+        break;
+    }
+    stream.CloseChunk();
+  }
+  return 0;
+}
+
+int CLight::Save(FileSaver& saver) {
+  saver.FSBeginChunk(kLightObjectChunk);
+  CSceneObject::Save(saver);
+  saver.FSEndChunk();
+  WriteValueChunk(saver, kLightTypeChunk, lightType_);
+  if (target_) {
+    saver.FSBeginChunk(kLightTargetChunk);
+    target_->Save(saver);
+    saver.FSEndChunk();
+  }
+  saver.FSBeginChunk(kLightColourChunk);
+  WriteColour(saver, colour_);
+  saver.FSEndChunk();
+  WriteValueChunk(saver, kLightIntensityChunk, intensity_);
+  if (lightType_ == kLightShadowSpot || lightType_ == kLightTargeted) {
+    saver.FSBeginChunk(kLightConeChunk);
+    saver.Write(cone_, sizeof(float), 2);
+    saver.FSEndChunk();
+  }
+  saver.FSBeginChunk(kLightRangeChunk);
+  saver.WriteValue(rangeFlag_);
+  if (rangeFlag_ != 0) saver.Write(range_, sizeof(float), 2);
+  saver.FSEndChunk();
+  WriteValueChunk(saver, kLightKeptByteChunk, keptByte_);
+  saver.FSBeginChunk(kLightAttenuationChunk);
+  saver.Write(attenuation_, sizeof(float), 3);
+  saver.FSEndChunk();
+  return 0;
+}
+
+int CLight::init(CRenderDevice*, CScene*) {
+  if (lightType_ != kLightPoint) return 0;
+  deviceLight_.size = static_cast<int32_t>(sizeof(LightRecord));
+  deviceLight_.type = kLightPoint;
+  deviceLight_.colour[0] = colour_.r;
+  deviceLight_.colour[1] = colour_.g;
+  deviceLight_.colour[2] = colour_.b;
+  deviceLight_.colour[3] = colour_.a;
+  deviceLight_.position = position_;
+  deviceLight_.range = range_[1];
+  deviceLight_.attenuation0 = attenuation_[0];
+  deviceLight_.attenuation1 = attenuation_[1];
+  deviceLight_.attenuation2 = attenuation_[2];
+  return 0;
+}
+
+uint8_t CLight::addToDevice(CRenderDevice* device, int index) {
+  if (takesPartInLighting()) {
+    deviceLight_.position = position_;
+    deviceLight_.attenuation0 = intensity_;
+    registerDeviceLight(device, index);
+  }
+  return 1;
+}
+
+void CLight::registerDeviceLight(CRenderDevice*, int) {}

@@ -1,0 +1,278 @@
+// tkftool: reads, checks and rewrites TKF scene files.
+//
+//   tkftool dump FILE.tkf      the scene as readable text
+//   tkftool check FILE.tkf     loads and initialises it as the player does, lists every problem
+//   tkftool resave IN OUT      loads and writes it back (faces as one block)
+//
+// Exit status 0 on success, 1 when the input has problems, 2 for usage errors.
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/archive_stream.h"
+#include "core/error_log.h"
+#include "core/message_box.h"
+#include "maths/float_controller.h"
+#include "scene/modifier_skin.h"
+#include "scene/scene_data.h"
+
+namespace {
+
+// Message boxes shown while loading and initialising, kept in order.
+std::vector<std::string>& Boxes() {
+  static std::vector<std::string> boxes;
+  return boxes;
+}
+
+void CollectBox(const char*, const char* text, MessageBoxIcon icon) {
+  Boxes().push_back(std::string(icon == MessageBoxIcon::Error ? "error box: " : "warning box: ") + text);
+}
+
+const char* ObjectTypeName(int32_t type) {
+  switch (type) {
+    case kNodeMesh:
+      return "mesh";
+    case kNodeCamera:
+      return "camera";
+    case kNodeLight:
+      return "light";
+    case kNodeShape:
+      return "shape";
+    case kNodeHelper:
+      return "helper";
+    case kNodeCameraTarget:
+      return "camera target";
+    case kNodeLightTarget:
+      return "light target";
+    case kNodeWSMObject:
+      return "WSM object";
+    default:
+      return "unknown type";
+  }
+}
+
+std::string TrackText(const CController* controller) {
+  if (!controller) return "none";
+  std::string kind = controller->Type() == kControllerTCB ? "TCB" : "sampled";
+  int keys = controller->KeyCount();
+  if (const auto* wrapper = dynamic_cast<const CFloatRotationController*>(controller)) {
+    kind = "float-driven " + std::string(wrapper->Type() == kControllerTCB ? "TCB" : "sampled");
+    keys = wrapper->Inner() ? wrapper->Inner()->KeyCount() : 0;
+  }
+  return kind + " (" + std::to_string(keys) + " keys)";
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string NameOf(const CSceneObject& object) { return object.hasName() ? Quoted(object.name()) : "(no name)"; }
+
+std::string ColourText(const CColour4& c) {
+  char buffer[96];
+  std::snprintf(buffer, sizeof(buffer), "(%g, %g, %g, %g)", c.r, c.g, c.b, c.a);
+  return buffer;
+}
+
+void DumpNode(const CNode& node, int depth) {
+  const std::string indent(static_cast<size_t>(2 * depth + 2), ' ');
+  std::cout << indent << (node.hasObjectName() ? Quoted(node.objectName()) : "(no object name)") << "  "
+            << ObjectTypeName(node.objectType()) << (node.object() ? "" : "  [unresolved]") << "\n"
+            << indent << "  position " << TrackText(node.positionController()) << ", rotation "
+            << TrackText(node.rotationController()) << ", scale " << TrackText(node.scaleController()) << "\n";
+  for (const auto& child : node.children()) DumpNode(*child, depth + 1);
+}
+
+void DumpMap(const CMaterialMap& map, int depth) {
+  const std::string indent(static_cast<size_t>(2 * depth + 4), ' ');
+  std::cout << indent << "map kind " << map.kind() << "  " << Quoted(map.fileName());
+  if (map.hasSecondFile()) std::cout << " and " << Quoted(map.secondFileName());
+  std::cout << "  offsets (" << map.offset(0) << ", " << map.offset(1) << ")";
+  if (map.offsetController(0) || map.offsetController(1)) {
+    std::cout << " animated: " << TrackText(map.offsetController(0)) << ", " << TrackText(map.offsetController(1));
+  }
+  std::cout << "\n";
+  for (const auto& sub : map.subMaps()) DumpMap(*sub, depth + 1);
+}
+
+void DumpMaterials(const CScene& scene) {
+  std::cout << "materials: " << scene.materials().size() << "\n";
+  for (size_t i = 0; i < scene.materials().size(); ++i) {
+    const CMaterial& m = *scene.materials()[i];
+    const MaterialHeader& h = m.header();
+    std::cout << "  [" << i << "] " << Quoted(h.name) << "  diffuse " << ColourText(h.diffuse) << " ambient "
+              << ColourText(h.ambient) << " specular " << ColourText(h.specular) << "\n"
+              << "      shininess " << h.shininess << ", transparency " << h.transparency << " (kind "
+              << h.transparencyKind << "), two-sided " << int{h.twoSided} << ", wireframe " << int{h.wireframe}
+              << "\n";
+    if (m.shading()) {
+      std::cout << "      shading block: filter " << m.shading()->filter << ", perspective "
+                << m.shading()->perspective << ", shading " << m.shading()->shading << "\n";
+    } else {
+      std::cout << "      no shading block\n";
+    }
+    for (const auto& map : m.maps()) DumpMap(*map, 0);
+  }
+}
+
+void DumpMeshes(CScene& scene) {
+  std::cout << "meshes: " << scene.meshes().size() << "\n";
+  for (const auto& mesh : scene.meshes()) {
+    mesh->buildVertexBuffer();
+    std::set<int32_t> used;
+    for (const MeshFace& face : mesh->fileFaces()) used.insert(face.material);
+    std::cout << "  " << NameOf(*mesh) << "  format " << mesh->vertexFormat() << " (" << mesh->vertexSize()
+              << " bytes)\n"
+              << "      positions " << mesh->filePositions().size() << ", faces " << mesh->fileFaceCount()
+              << ", vertices after welding " << mesh->vertexCount() << ", texture coordinates "
+              << mesh->texCoords().size() / 2 << ", colours " << mesh->colours().size() << "\n"
+              << "      materials used:";
+    for (int32_t m : used) std::cout << " " << m;
+    std::cout << "\n      modifiers: " << mesh->modifiers().size();
+    for (const auto& modifier : mesh->modifiers()) std::cout << " type " << modifier->type();
+    std::cout << "\n      space warps:";
+    for (const WSMBinding& binding : mesh->wsmBindings()) std::cout << " " << Quoted(binding.name);
+    std::cout << "\n      shadows: casts " << int{mesh->castsShadow()} << ", receives " << int{mesh->receivesShadow()}
+              << "\n";
+  }
+}
+
+void DumpObjects(const CScene& scene) {
+  std::cout << "cameras: " << scene.cameras().size() << "\n";
+  for (const auto& camera : scene.cameras()) {
+    std::cout << "  " << NameOf(*camera) << "  field of view " << camera->fieldOfView() << " rad, target "
+              << (camera->target() ? NameOf(*camera->target()) : "none") << "\n";
+  }
+  std::cout << "lights: " << scene.lights().size() << "\n";
+  for (const auto& light : scene.lights()) {
+    std::cout << "  " << NameOf(*light) << "  type " << light->lightType() << ", colour "
+              << ColourText(light->colour()) << ", intensity " << light->intensity() << ", range flag "
+              << int{light->rangeFlag()} << " (" << light->range()[0] << ", " << light->range()[1] << "), target "
+              << (light->target() ? NameOf(*light->target()) : "none") << "\n";
+  }
+  std::cout << "shapes: " << scene.shapes().size() << "\n";
+  for (const auto& shape : scene.shapes()) {
+    std::cout << "  " << NameOf(*shape) << "  lines " << shape->lineCount() << ", points:";
+    for (const auto& line : shape->lines()) std::cout << " " << line->points().size();
+    std::cout << "\n";
+  }
+  std::cout << "helpers: " << scene.helpers().size() << "\n";
+  for (const auto& helper : scene.helpers()) std::cout << "  " << NameOf(*helper) << "\n";
+  std::cout << "WSM objects: " << scene.wsmObjects().size() << "\n";
+  for (const auto& object : scene.wsmObjects()) {
+    std::cout << "  " << NameOf(*object) << (object->modifier() ? "  explosion" : "  no modifier") << "\n";
+  }
+}
+
+void PrintLog() {
+  for (const CErrorEntry& entry : TKError::Instance()->Entries()) std::cerr << entry.Message() << "\n";
+}
+
+int Dump(const std::string& path) {
+  CSceneData scene;
+  if (scene.load(path.c_str()) != 0) {
+    PrintLog();
+    return 1;
+  }
+  scene.link();
+  std::cout << "file " << path << "\n"
+            << "header value " << scene.headerValue() << (scene.hasHeader() ? "" : " (no header chunk)") << "\n"
+            << "scene values " << scene.firstSceneValue() << ", frames " << scene.frameCount() << ", rate "
+            << scene.frameRate() << " fps\n";
+  DumpMaterials(scene);
+  DumpMeshes(scene);
+  DumpObjects(scene);
+  std::cout << "nodes: " << scene.nodes().size() << " roots\n";
+  for (const auto& node : scene.nodes()) DumpNode(*node, 0);
+  return 0;
+}
+
+void CheckNodes(const CNode& node, std::vector<std::string>& problems) {
+  if (!node.object()) {
+    problems.push_back("node " + (node.hasObjectName() ? Quoted(node.objectName()) : std::string("(no name)")) +
+                       " (" + ObjectTypeName(node.objectType()) + ") poses no object");
+  }
+  if (!node.positionController() || !node.rotationController() || !node.scaleController()) {
+    problems.push_back("node " + Quoted(node.objectName()) + " lacks a controller (a constant one is used)");
+  }
+  for (const auto& child : node.children()) CheckNodes(*child, problems);
+}
+
+bool TextureFound(const std::string& name) {
+  if (name.empty()) return false;
+  std::unique_ptr<CStream> stream = OpenResourceStream(name.c_str());
+  return stream && stream->Length() > 0;
+}
+
+void CheckMap(const CMaterialMap& map, const std::string& material, std::vector<std::string>& problems) {
+  if (!TextureFound(map.fileName())) {
+    problems.push_back("material " + Quoted(material) + ": texture " + Quoted(map.fileName()) + " not found");
+  }
+  if (map.hasSecondFile() && !TextureFound(map.secondFileName())) {
+    problems.push_back("material " + Quoted(material) + ": texture " + Quoted(map.secondFileName()) + " not found");
+  }
+  for (const auto& sub : map.subMaps()) CheckMap(*sub, material, problems);
+}
+
+int Check(const std::string& path) {
+  const MessageBoxSink previous = SetMessageBoxSink(&CollectBox);
+  CSceneData scene;
+  std::vector<std::string> errors, problems;
+  if (scene.load(path.c_str()) != 0) {
+    for (const CErrorEntry& entry : TKError::Instance()->Entries()) errors.push_back(entry.Message());
+  } else {
+    if (scene.init(nullptr) != 0) errors.push_back("the scene's initialisation fails");
+    for (const auto& node : scene.nodes()) CheckNodes(*node, problems);
+    for (const auto& material : scene.materials()) {
+      for (const auto& map : material->maps()) CheckMap(*map, material->name(), problems);
+    }
+  }
+  SetMessageBoxSink(previous);
+  for (const std::string& e : errors) std::cout << path << ": error: " << e << "\n";
+  for (const std::string& box : Boxes()) std::cout << path << ": " << box << "\n";
+  for (const std::string& p : problems) std::cout << path << ": problem: " << p << "\n";
+  std::cout << path << ": " << errors.size() << " errors, " << Boxes().size() << " message boxes, "
+            << problems.size() << " problems; " << (errors.empty() ? "the player loads it" : "the player fails")
+            << "\n";
+  return errors.empty() ? 0 : 1;
+}
+
+int Resave(const std::string& input, const std::string& output) {
+  CSceneData scene;
+  if (scene.load(input.c_str()) != 0) {
+    PrintLog();
+    return 1;
+  }
+  const std::string temp = output + ".tmp";
+  if (scene.saveFile(temp.c_str()) != 0 || std::rename(temp.c_str(), output.c_str()) != 0) {
+    std::remove(temp.c_str());
+    std::cerr << "tkftool: cannot write " << output << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Reads, checks and rewrites TKF scene files."};
+  app.require_subcommand(1);
+  std::string input, output;
+  CLI::App* dump = app.add_subcommand("dump", "print the scene readably");
+  dump->add_option("FILE", input, "TKF file (plain or in data.pac)")->required();
+  CLI::App* check = app.add_subcommand("check", "load and initialise as the player does, list every problem");
+  check->add_option("FILE", input, "TKF file (plain or in data.pac)")->required();
+  CLI::App* resave = app.add_subcommand("resave", "load and write back");
+  resave->add_option("IN", input, "TKF file to read")->required();
+  resave->add_option("OUT", output, "TKF file to write")->required();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;
+  }
+  if (dump->parsed()) return Dump(input);
+  if (check->parsed()) return Check(input);
+  return Resave(input, output);
+}
