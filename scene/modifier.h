@@ -8,6 +8,7 @@
 #include "maths/quaternion.h"
 #include "maths/rotation_controller.h"
 #include "maths/vector3.h"
+#include "scene/modifier_parameter.h"
 
 class CStream;
 class FileSaver;
@@ -67,7 +68,34 @@ class CModifier {
   void setFrameScale(const CVector3& scale) { frameScale_ = scale; }
   void setFrameRotation(const CQuaternion& rotation) { frameRotation_ = rotation; }
 
+  // Read-only views for tools that list a scene's modifiers.
+  virtual const char* kindName() const;
+  virtual int parameterCount() const;
+  // Null outside 0 .. parameterCount() − 1.
+  virtual const CModifierParameter* parameter(int index) const;
+  CModifierParameter* parameter(int index) {
+    return const_cast<CModifierParameter*>(static_cast<const CModifier*>(this)->parameter(index));
+  }
+  const CPointController* centreController() const { return centreController_.get(); }
+  const CPointController* positionController() const { return positionController_.get(); }
+  const CRotationController* rotationController() const { return rotationController_.get(); }
+  const CPointController* scaleController() const { return scaleController_.get(); }
+  const CMatrix4& baseMatrix() const { return baseMatrix_; }
+  const CMatrix4& frameMatrix() const { return frame_; }
+  const CMatrix4& inverseFrameMatrix() const { return inverseFrame_; }
+  void setBaseMatrix(const CMatrix4& base) { baseMatrix_ = base; }
+
  protected:
+  // The frame shared by every kind but the skin: the sub-chunks of the
+  // frame chunk (opened by the caller) and the whole frame chunk.
+  void LoadFrame(CStream& stream);
+  void SaveFrame(FileSaver& saver, int32_t frameChunkId) const;
+  // Frame values from the frame controllers at t.
+  void EvaluateFrame(float t);
+  // F from the frame values and the base matrix.
+  void ComputeFrameMatrix();
+  void ComputeFrameTangents();
+
   int32_t type_;
   std::unique_ptr<CPointController> centreController_;
   std::unique_ptr<CPointController> positionController_;

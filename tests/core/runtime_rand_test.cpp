@@ -1,4 +1,4 @@
-#include "platform/runtime_rand.h"
+#include "core/runtime_rand.h"
 
 #include <gtest/gtest.h>
 
