@@ -134,6 +134,23 @@ TEST(ScenePlayers, DescriptorsAndTheirPlaceBeforeTheTransition) {
   }
 }
 
+// A chunk file whose header chunk names another format, beside `scene`.
+std::string WriteWrongHeader(const std::string& scene) {
+  const std::string path = scene + ".tkx";
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return path;
+  {
+    FileSaver saver(file);
+    saver.FSBeginChunk(kTKFHeaderChunk);
+    for (char c : std::string("TKX")) saver.WriteValue(static_cast<uint8_t>(c));
+    saver.WriteValue(kTKFVersion);
+    saver.WriteValue(static_cast<int32_t>(0));
+    saver.FSEndChunk();
+  }
+  std::fclose(file);
+  return path;
+}
+
 struct InitCase {
   const char* name;
   std::function<std::unique_ptr<CParamValue>(const std::string& scene)> param;  // null: no parameter
@@ -165,7 +182,7 @@ const InitCase kInitCases[] = {
     {"NoParameter", nullptr, 5},
     {"WrongKind", [](const std::string& s) { return FileP(s, kParamString); }, 5},
     {"MissingFile", [](const std::string& s) { return FileP(s + ".missing"); }, 11},
-    {"NotAScene", [](const std::string&) { return FileP(TK_SOURCE_DIR "/README.md"); }, 11},
+    {"WrongHeader", [](const std::string& s) { return FileP(WriteWrongHeader(s)); }, 11},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ScenePlayerInit, testing::ValuesIn(kInitCases),
                          [](const testing::TestParamInfo<InitCase>& info) { return std::string(info.param.name); });

@@ -82,6 +82,41 @@ inline std::unique_ptr<CMesh> Quad(const std::string& name, float x0, float y0, 
   return mesh;
 }
 
+// The same rectangle cut into columns x rows cells, so that projected
+// coordinates, which the rasterizer interpolates linearly, stay close to the
+// true projection.
+inline std::unique_ptr<CMesh> Grid(const std::string& name, float x0, float y0, float x1, float y1, float z,
+                                   int columns, int rows, int32_t material) {
+  auto mesh = std::make_unique<CMeshData>();
+  mesh->setName(name);
+  mesh->setVertexFormat(kFormatNormal);
+  std::vector<CVector3> positions;
+  for (int r = 0; r <= rows; ++r)
+    for (int c = 0; c <= columns; ++c)
+      positions.emplace_back(x0 + (x1 - x0) * static_cast<float>(c) / static_cast<float>(columns),
+                             y0 + (y1 - y0) * static_cast<float>(r) / static_cast<float>(rows), z);
+  mesh->setFilePositions(positions);
+  std::vector<MeshFace> faces;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      const uint16_t p0 = static_cast<uint16_t>(r * (columns + 1) + c);
+      const uint16_t p1 = static_cast<uint16_t>(p0 + columns + 1), p2 = static_cast<uint16_t>(p1 + 1),
+                     p3 = static_cast<uint16_t>(p0 + 1);
+      const uint16_t corners[2][3] = {{p0, p1, p2}, {p0, p2, p3}};
+      for (const auto& t : corners) {
+        MeshFace face;
+        for (int k = 0; k < 3; ++k) face.index[k] = t[k];
+        face.material = material;
+        faces.push_back(face);
+      }
+    }
+  mesh->setFileFaces(faces);
+  std::vector<float> normals;
+  for (size_t i = 0; i < faces.size() * 3; ++i) normals.insert(normals.end(), {0.0f, 0.0f, -1.0f});
+  mesh->setCornerNormals(normals);
+  return mesh;
+}
+
 // A node holding one key per channel.
 inline std::unique_ptr<CNode> Posed(const std::string& objectName, int32_t objectType, const CVector3& position) {
   auto node = std::make_unique<CNode>();
