@@ -31,8 +31,8 @@ void RegisterBuiltinClasses(CClassList& list) {
       PEDarkEffectDesc(),
       PEInvertEffectDesc(),
       PEFadeToEffectDesc(),
-      // The scene players "TKFPlayerEffect" and "TKFTimeEffect" take their
-      // places here, before the transition.
+      TKFPlayerEffectDesc(),
+      TKFTimeEffectDesc(),
       TRLinearClassDesc(),
   };
   for (ClassDesc* desc : table) list.Add(desc);

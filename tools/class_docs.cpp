@@ -70,10 +70,19 @@ const ClassDoc kClassDocs[] = {
     {"PEInvertEffect", "Inverts every channel (alpha too) while its synchro value is at least 0.01; without a "
                        "synchro it does nothing."},
     {"PEFadeToEffect", "Fades the layer toward a colour; the synchro value is added to the curve."},
+    {"TKFPlayerEffect", "Plays a TKF scene on the layer's device: the part's elapsed seconds times the scene's frame "
+                        "rate, looping at its frame count."},
+    {"TKFTimeEffect", "Plays a TKF scene whose time is the synchro value plus the part's elapsed seconds, times the "
+                      "scene's frame rate, looping at its frame count."},
     {"TRLinear", "Transition: shows the visual2 picture over visual1 while it runs."},
 };
 
 const ParamDoc kParamDocs[] = {
+    {"TKFPlayerEffect", "TKF File", "the scene file (plain, or a member of data.pac); its textures are found the same "
+                                    "way", kFile, "a .tkf file", "-"},
+    {"TKFTimeEffect", "TKF File", "the scene file (plain, or a member of data.pac); its textures are found the same way",
+     kFile, "a .tkf file", "-"},
+
     {"BufferClearEffect", "#0", "the fill colour, alpha included (alpha 0 matters to the layer's alpha blend)",
      "colour #AARRGGBB", "any", "#FF000000"},
 
