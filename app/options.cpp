@@ -8,11 +8,9 @@
 #include <cstdio>
 #include <iostream>
 
-namespace {
+#include "app/version.h"
 
-constexpr const char* kVersion = "demoplayer 0.1.0";
-
-}  // namespace
+std::string VersionText() { return std::string("demoplayer ") + kProgramVersion; }
 
 bool ParseFrameCount(const std::string& text, uint64_t* frames) {
   const char* end = text.data() + text.size();
@@ -98,7 +96,7 @@ void AddOptions(CLI::App& app, AppOptions& options) {
       ->type_name("FILE")
       ->needs(headless);
   AddPlaybackOptions(app, options.playback);
-  app.set_version_flag("--version", kVersion);
+  app.set_version_flag("--version", VersionText());
 }
 
 ParseOutcome ParseCommandLine(int argc, const char* const* argv, AppOptions* options) {
@@ -110,7 +108,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, AppOptions* opt
     std::cout << app.help();
     return ParseOutcome{false, 0};
   } catch (const CLI::CallForVersion&) {
-    std::cout << kVersion << "\n";
+    std::cout << VersionText() << "\n";
     return ParseOutcome{false, 0};
   } catch (const CLI::ParseError& e) {
     std::fprintf(stderr, "demoplayer: %s (see --help)\n", e.what());

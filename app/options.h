@@ -43,6 +43,9 @@ struct ParseOutcome {
 // is one line on standard error.
 ParseOutcome ParseCommandLine(int argc, const char* const* argv, AppOptions* options);
 
+// "demoplayer <version>", as --version prints it.
+std::string VersionText();
+
 // A frame count: decimal digits only, 0 to 2^64 - 1.
 bool ParseFrameCount(const std::string& text, uint64_t* frames);
 // Seconds: a finite number from 0 to the largest float.
