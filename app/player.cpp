@@ -69,12 +69,15 @@ bool CPlayer::CreateDisplay() {
 }
 
 int CPlayer::Run() {
+  const int status = Play();
+  Shutdown();
+  return status;
+}
+
+int CPlayer::Play() {
   ready_ = 0;
   active_ = 0;
-  if (!CreateDisplay()) {
-    Shutdown();
-    return 1;
-  }
+  if (!CreateDisplay()) return 1;
 
   TKError* log = TKError::Instance();
   log->CaptureCurrentDirectory();
@@ -92,25 +95,16 @@ int CPlayer::Run() {
   ready_ = 1;
 
   for (CFrameDumper* dump : {&frameDump_, &rawDump_, &screenDump_}) {
-    if (dump->Enabled() && !dump->Prepare()) {
-      Shutdown();
-      return 1;
-    }
+    if (dump->Enabled() && !dump->Prepare()) return 1;
   }
 
-  if (!OpenCapture()) {
-    Shutdown();
-    return 1;
-  }
+  if (!OpenCapture()) return 1;
 
   // The soundtrack is captured only on the virtual clock, where nothing
   // but the capture pulls the music forward.
   if (options_.headless && !options_.audioOut.empty()) {
     audioSink_ = std::make_unique<CWavFileSink>();
-    if (!audioSink_->Open(options_.audioOut)) {
-      Shutdown();
-      return 1;
-    }
+    if (!audioSink_->Open(options_.audioOut)) return 1;
     audioCapture_ = std::make_unique<CAudioCapture>(options_.fps, audioSink_.get());
   }
 
@@ -118,20 +112,15 @@ int CPlayer::Run() {
   if (presentation_.mode == PresentationMode::kNone) {
     std::fprintf(stderr, "demoplayer: a %ux%u screen is not supported\n", options_.screenWidth,
                  options_.screenHeight);
-    Shutdown();
     return 0;
   }
 
   const LoadResult loaded = LoadDemo(options_.script.c_str());
-  if (loaded != kLoaded) {
-    Shutdown();
-    return loaded == kLoadFailed ? 1 : 0;
-  }
+  if (loaded != kLoaded) return loaded == kLoadFailed ? 1 : 0;
   StartPlayback();
   RunFrames();
   if (audioSink_ && !audioSink_->Finish()) frameFailed_ = true;
   if (!CloseCapture()) frameFailed_ = true;
-  Shutdown();
   return frameFailed_ ? 1 : 0;
 }
 

@@ -48,6 +48,8 @@ class CPlayer {
  private:
   enum LoadResult { kLoaded = 0, kLoadFailed = 1, kQuitWhileLoading = 2 };
 
+  // Run up to the shutdown, which Run does once for every way out.
+  int Play();
   bool CreateDisplay();
   void SetUpPresentation();
   LoadResult LoadDemo(const char* path);
