@@ -2,14 +2,34 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cfloat>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 
-namespace {
+#include "app/version.h"
 
-constexpr const char* kVersion = "demoplayer 0.1.0";
+std::string VersionText() { return std::string("demoplayer ") + kProgramVersion; }
 
-}  // namespace
+bool ParseFrameCount(const std::string& text, uint64_t* frames) {
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, *frames);
+  return error == std::errc() && stop == end;
+}
+
+bool ParseSeconds(const std::string& text, float* seconds) {
+  const char* end = text.data() + text.size();
+  double value = 0.0;
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end || !std::isfinite(value) || value < 0.0 || value > FLT_MAX) return false;
+  *seconds = static_cast<float>(value);
+  return true;
+}
+
+std::string OutOfRangeText(const char* what, const std::string& range, const std::string& value) {
+  return std::string("expected ") + what + " from " + range + ", not '" + value + "'";
+}
 
 bool ParseScreenSize(const std::string& text, uint32_t* width, uint32_t* height) {
   const size_t x = text.find('x');
@@ -53,14 +73,15 @@ void AddOptions(CLI::App& app, AppOptions& options) {
   app.add_option("--fps", options.fps, "frames per second of the headless clock")
       ->check(CLI::Range(1u, 1000u))
       ->capture_default_str();
-  app.add_option_function<uint64_t>(
+  app.add_option_function<std::string>(
          "--frames",
-         [&options](const uint64_t& value) {
-           options.frames = value;
+         [&options](const std::string& value) {
+           if (!ParseFrameCount(value, &options.frames))
+             throw CLI::ValidationError(
+                 "--frames", OutOfRangeText("a whole number of frames", "0 to " + std::to_string(UINT64_MAX), value));
            options.framesGiven = true;
          },
          "frames to play (default 500 headless, until Escape in a window)")
-      ->check(CLI::NonNegativeNumber)
       ->type_name("N");
   app.add_option("--dump", options.dumpDirectory, "write every output frame to DIR/frame_NNNNNN.png")
       ->type_name("DIR");
@@ -75,7 +96,7 @@ void AddOptions(CLI::App& app, AppOptions& options) {
       ->type_name("FILE")
       ->needs(headless);
   AddPlaybackOptions(app, options.playback);
-  app.set_version_flag("--version", kVersion);
+  app.set_version_flag("--version", VersionText());
 }
 
 ParseOutcome ParseCommandLine(int argc, const char* const* argv, AppOptions* options) {
@@ -87,7 +108,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, AppOptions* opt
     std::cout << app.help();
     return ParseOutcome{false, 0};
   } catch (const CLI::CallForVersion&) {
-    std::cout << kVersion << "\n";
+    std::cout << VersionText() << "\n";
     return ParseOutcome{false, 0};
   } catch (const CLI::ParseError& e) {
     std::fprintf(stderr, "demoplayer: %s (see --help)\n", e.what());

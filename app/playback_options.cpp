@@ -2,12 +2,24 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cfloat>
+#include <cstdio>
+
 #include "app/key_script.h"
 #include "app/options.h"
 
 void AddPlaybackOptions(CLI::App& app, PlaybackOptions& options) {
-  app.add_option("--start", options.start, "begin at SECONDS of demo time")
-      ->check(CLI::NonNegativeNumber)
+  app.add_option_function<std::string>(
+         "--start",
+         [&options](const std::string& value) {
+           if (!ParseSeconds(value, &options.start)) {
+             char largest[32];
+             std::snprintf(largest, sizeof largest, "%g", static_cast<double>(FLT_MAX));
+             throw CLI::ValidationError("--start",
+                                        OutOfRangeText("a number of seconds", std::string("0 to ") + largest, value));
+           }
+         },
+         "begin at SECONDS of demo time")
       ->type_name("SECONDS");
   app.add_flag("--loop", options.loop, "start again from 0 when the last part has ended");
   app.add_flag("--watch", options.watch, "reload the script and its files when the script file changes");

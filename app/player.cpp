@@ -1,10 +1,8 @@
 #include "app/player.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "app/audio_capture.h"
 #include "app/fps_counter.h"
@@ -25,14 +23,12 @@ namespace {
 
 constexpr int kFrameWidth = 512;
 constexpr int kFrameHeight = 256;
-constexpr int kDirectRow = 64;
 
 }  // namespace
 
 CPlayer::CPlayer(const AppOptions& options)
     : options_(options),
-      showFps_(options.showFps),
-      bilinearStretch_(options.bilinearStretch),
+      presenter_(options.showFps, options.bilinearStretch),
       frameDump_(options.dumpDirectory, CFrameDumper::Format::kPng),
       rawDump_(options.rawDirectory, CFrameDumper::Format::kRaw),
       screenDump_(options.screenDirectory, CFrameDumper::Format::kPng) {
@@ -70,12 +66,15 @@ bool CPlayer::CreateDisplay() {
 }
 
 int CPlayer::Run() {
+  const int status = Play();
+  Shutdown();
+  return status;
+}
+
+int CPlayer::Play() {
   ready_ = 0;
   active_ = 0;
-  if (!CreateDisplay()) {
-    Shutdown();
-    return 1;
-  }
+  if (!CreateDisplay()) return 1;
 
   TKError* log = TKError::Instance();
   log->CaptureCurrentDirectory();
@@ -93,74 +92,33 @@ int CPlayer::Run() {
   ready_ = 1;
 
   for (CFrameDumper* dump : {&frameDump_, &rawDump_, &screenDump_}) {
-    if (dump->Enabled() && !dump->Prepare()) {
-      Shutdown();
-      return 1;
-    }
+    if (dump->Enabled() && !dump->Prepare()) return 1;
   }
 
-  if (!OpenCapture()) {
-    Shutdown();
-    return 1;
-  }
+  if (!OpenCapture()) return 1;
 
   // The soundtrack is captured only on the virtual clock, where nothing
   // but the capture pulls the music forward.
   if (options_.headless && !options_.audioOut.empty()) {
     audioSink_ = std::make_unique<CWavFileSink>();
-    if (!audioSink_->Open(options_.audioOut)) {
-      Shutdown();
-      return 1;
-    }
+    if (!audioSink_->Open(options_.audioOut)) return 1;
     audioCapture_ = std::make_unique<CAudioCapture>(options_.fps, audioSink_.get());
   }
 
-  SetUpPresentation();
-  if (presentation_.mode == PresentationMode::kNone) {
+  device_ = presenter_.SetUp(options_.screenWidth, options_.screenHeight, options_.stretchToScreen);
+  if (!device_) {
     std::fprintf(stderr, "demoplayer: a %ux%u screen is not supported\n", options_.screenWidth,
                  options_.screenHeight);
-    Shutdown();
     return 0;
   }
 
   const LoadResult loaded = LoadDemo(options_.script.c_str());
-  if (loaded != kLoaded) {
-    Shutdown();
-    return loaded == kLoadFailed ? 1 : 0;
-  }
+  if (loaded != kLoaded) return loaded == kLoadFailed ? 1 : 0;
   StartPlayback();
   RunFrames();
   if (audioSink_ && !audioSink_->Finish()) frameFailed_ = true;
   if (!CloseCapture()) frameFailed_ = true;
-  Shutdown();
   return frameFailed_ ? 1 : 0;
-}
-
-void CPlayer::SetUpPresentation() {
-  presentation_ = ChoosePresentation(options_.screenWidth, options_.screenHeight, options_.stretchToScreen);
-  switch (presentation_.mode) {
-    case PresentationMode::kCentred:
-      device_ = std::make_unique<CRenderDevice>(kFrameWidth, kFrameHeight);
-      device_->init();
-      break;
-    case PresentationMode::kStretched:
-      stretch_ = std::make_unique<TKSurface>(static_cast<int>(options_.screenWidth),
-                                             static_cast<int>(presentation_.stretchHeight));
-      device_ = std::make_unique<CRenderDevice>(kFrameWidth, kFrameHeight);
-      device_->init();
-      break;
-    case PresentationMode::kDirect:
-      device_ = std::make_unique<CRenderDevice>(kFrameWidth, kFrameHeight);
-      device_->init();
-      device_->useExternalPixels();
-      // Until the first frame points it at the back buffer, the device draws
-      // into memory of its own size (guard row included).
-      directFallback_.assign(static_cast<size_t>(kFrameWidth) * (kFrameHeight + 1) + 1, 0);
-      device_->setPixels(directFallback_.data());
-      break;
-    case PresentationMode::kNone:
-      break;
-  }
 }
 
 void CPlayer::Dispatch(const PumpEvent& event) {
@@ -179,10 +137,10 @@ void CPlayer::Dispatch(const PumpEvent& event) {
           pump_->PostQuit();
           break;
         case AppKey::kF2:
-          showFps_ = !showFps_;
+          presenter_.ToggleFps();
           break;
         case AppKey::kF3:
-          bilinearStretch_ = !bilinearStretch_;
+          presenter_.ToggleFilter();
           break;
         case AppKey::kF11:
           if (display_) display_->ToggleFullScreen();
@@ -237,8 +195,8 @@ CPlayer::LoadResult CPlayer::LoadDemo(const char* path) {
 void CPlayer::DrawProgress(const LoadProgress& progress) {
   const auto lines = ProgressLines(progress, demo_->Count(0), demo_->Count(2), demo_->Count(1));
   for (const ProgressLine& line : lines) {
-    display_->DrawText(line.text.c_str(), static_cast<float>(static_cast<int>(presentation_.frameX) + line.dx),
-                       static_cast<float>(static_cast<int>(presentation_.frameY) + line.dy));
+    display_->DrawText(line.text.c_str(), static_cast<float>(static_cast<int>(presenter_.Layout().frameX) + line.dx),
+                       static_cast<float>(static_cast<int>(presenter_.Layout().frameY) + line.dy));
   }
 }
 
@@ -297,18 +255,15 @@ bool CPlayer::Frame() {
   uint32_t* locked = display_->Lock();
   if (locked) {
     const int pitchWords = display_->Pitch() / 4;
-    RenderTarget(locked, pitchWords);
+    presenter_.Target(*device_, locked, pitchWords);
     demo_->UpdateAndRender();
 
     const TKSurface& frame = device_->frame();
     if (frameDump_.Enabled()) ok = frameDump_.Write(frame_, frame.Pixels(), kFrameWidth, kFrameHeight, kFrameWidth) && ok;
     if (rawDump_.Enabled()) ok = rawDump_.Write(frame_, frame.Pixels(), kFrameWidth, kFrameHeight, kFrameWidth) && ok;
 
-    Present(locked, pitchWords);
-    const float fps = fpsCounter_->Frame();
-    int x = 0, y = 0;
-    FpsOrigin(presentation_, &x, &y);
-    DrawFps(x, y, fps);
+    presenter_.Present(*device_, locked, pitchWords);
+    presenter_.DrawOverlay(*display_, fpsCounter_->Frame(), demo_->CurrentTime());
     if (screenDump_.Enabled())
       ok = screenDump_.Write(frame_, locked, display_->Width(), display_->Height(), pitchWords) && ok;
     display_->Unlock();
@@ -319,90 +274,10 @@ bool CPlayer::Frame() {
   return ok;
 }
 
-void CPlayer::RenderTarget(uint32_t* locked, int pitchWords) {
-  switch (presentation_.mode) {
-    case PresentationMode::kStretched:
-      // The stretch lands in the back buffer when its rows follow each other
-      // at the surface's width; otherwise in the surface, copied afterwards.
-      if (pitchWords == stretch_->Width()) {
-        stretch_->SetExternalPixels(locked + static_cast<size_t>(presentation_.frameY) * pitchWords);
-      } else {
-        // The surface starts from what the back buffer shows, so the pixels
-        // the stretch leaves alone stay as they are there.
-        stretch_->RestoreOwnPixels();
-        const uint32_t* in = locked + static_cast<size_t>(presentation_.frameY) * pitchWords;
-        const int words = std::min(stretch_->Width(), pitchWords);
-        for (int row = 0; row < stretch_->Height(); ++row, in += pitchWords)
-          std::memcpy(stretch_->Pixels() + static_cast<size_t>(row) * stretch_->Width(), in,
-                      static_cast<size_t>(words) * sizeof(uint32_t));
-      }
-      break;
-    case PresentationMode::kDirect:
-      if (pitchWords == kFrameWidth) {
-        device_->setPixels(locked + static_cast<size_t>(kDirectRow) * pitchWords);
-      } else {
-        device_->setPixels(directFallback_.data());
-      }
-      break;
-    case PresentationMode::kCentred:
-    case PresentationMode::kNone:
-      break;
-  }
-}
-
-void CPlayer::Present(uint32_t* locked, int pitchWords) {
-  const uint32_t* frame = device_->frame().Pixels();
-  switch (presentation_.mode) {
-    case PresentationMode::kCentred: {
-      uint32_t* out = locked + static_cast<size_t>(presentation_.frameY) * pitchWords + presentation_.frameX;
-      for (int row = 0; row < kFrameHeight; ++row, out += pitchWords)
-        std::memcpy(out, frame + static_cast<size_t>(row) * kFrameWidth, kFrameWidth * sizeof(uint32_t));
-      break;
-    }
-    case PresentationMode::kStretched: {
-      const float cx = static_cast<float>(stretch_->Width() / 2);
-      const float cy = static_cast<float>(stretch_->Height() / 2);
-      if (bilinearStretch_)
-        stretch_->StretchBilinear(frame, kFrameWidth, kFrameHeight, cx, cy, presentation_.zoomX, presentation_.zoomY);
-      else
-        stretch_->Stretch(frame, kFrameWidth, kFrameHeight, cx, cy, presentation_.zoomX, presentation_.zoomY);
-      if (pitchWords != stretch_->Width()) {
-        const int words = std::min(stretch_->Width(), pitchWords);
-        uint32_t* out = locked + static_cast<size_t>(presentation_.frameY) * pitchWords;
-        for (int row = 0; row < stretch_->Height(); ++row, out += pitchWords)
-          std::memcpy(out, stretch_->Pixels() + static_cast<size_t>(row) * stretch_->Width(),
-                      static_cast<size_t>(words) * sizeof(uint32_t));
-      }
-      break;
-    }
-    case PresentationMode::kDirect:
-      if (pitchWords != kFrameWidth) {
-        const int words = std::min(kFrameWidth, pitchWords);
-        uint32_t* out = locked + static_cast<size_t>(kDirectRow) * pitchWords;
-        for (int row = 0; row < kFrameHeight; ++row, out += pitchWords)
-          std::memcpy(out, frame + static_cast<size_t>(row) * kFrameWidth, static_cast<size_t>(words) * sizeof(uint32_t));
-      }
-      break;
-    case PresentationMode::kNone:
-      break;
-  }
-}
-
-void CPlayer::DrawFps(int x, int y, float fps) {
-  if (!showFps_) return;
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2ffps - %.1f", static_cast<double>(fps),
-                static_cast<double>(demo_ ? demo_->CurrentTime() : 0.0f));
-  display_->DrawText(text, static_cast<float>(x), static_cast<float>(y + 10));
-}
-
 void CPlayer::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
-  if (stretch_) {
-    stretch_->RestoreOwnPixels();
-    stretch_.reset();
-  }
+  presenter_.Release();
   InstallSdlMessageBoxSink(nullptr);
   audioCapture_.reset();
   audioSink_.reset();  // an unfinished file is still closed with its sizes

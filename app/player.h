@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "app/frame_dump.h"
+#include "app/frame_presenter.h"
 #include "app/key_script.h"
 #include "app/options.h"
 #include "app/playback_controls.h"
 #include "app/video_capture.h"
-#include "app/presentation.h"
 #include "demo/load_progress.h"
 #include "platform/event_pump.h"
 
@@ -48,17 +48,15 @@ class CPlayer {
  private:
   enum LoadResult { kLoaded = 0, kLoadFailed = 1, kQuitWhileLoading = 2 };
 
+  // Run up to the shutdown, which Run does once for every way out.
+  int Play();
   bool CreateDisplay();
-  void SetUpPresentation();
   LoadResult LoadDemo(const char* path);
   void DrawProgress(const LoadProgress& progress);
   void ShowHeadlessProgress(const LoadProgress& progress);
   void RunFrames();
   // One frame; false when a dump could not be written.
   bool Frame();
-  void RenderTarget(uint32_t* locked, int pitchWords);
-  void Present(uint32_t* locked, int pitchWords);
-  void DrawFps(int x, int y, float fps);
   void PushScriptedKeys();
   // The playback workflow (app/player_playback.cpp).
   void InitPlayback();
@@ -73,8 +71,7 @@ class CPlayer {
   void Shutdown();
 
   AppOptions options_;
-  bool showFps_;
-  bool bilinearStretch_;
+  CFramePresenter presenter_;
   int active_ = 0;
   int ready_ = 0;
 
@@ -86,9 +83,6 @@ class CPlayer {
   std::unique_ptr<CFpsCounter> fpsCounter_;
   std::unique_ptr<CRenderDevice> device_;
   std::unique_ptr<CDemoSoft> demo_;
-  std::unique_ptr<TKSurface> stretch_;
-  std::vector<uint32_t> directFallback_;  // direct mode on a back buffer of another pitch
-  Presentation presentation_;
 
   CFrameDumper frameDump_;
   CFrameDumper rawDump_;

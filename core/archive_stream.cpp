@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/error_log.h"
@@ -12,8 +13,72 @@
 namespace {
 
 constexpr int kNameBufferSize = 1024;  // member names are at most 1023 characters
-constexpr unsigned kReadStep = 65535;
-constexpr int kCaseInsensitive = 2;  // unzLocateFile: compare names without regard to case
+constexpr unsigned kReadStep = 65535;  // the most one unzReadCurrentFile call delivers
+constexpr int kCaseInsensitive = 2;    // unzLocateFile: compare names without regard to case
+
+// The open archive, closed on every way out; Close reports the result of
+// the one close whose failure the caller logs.
+class ArchiveHandle {
+ public:
+  explicit ArchiveHandle(unzFile archive) : archive_(archive) {}
+  ArchiveHandle(const ArchiveHandle&) = delete;
+  ArchiveHandle& operator=(const ArchiveHandle&) = delete;
+  ~ArchiveHandle() {
+    if (archive_) unzClose(archive_);
+  }
+
+  unzFile get() const { return archive_; }
+  int Close() { return unzClose(std::exchange(archive_, nullptr)); }
+
+ private:
+  unzFile archive_;
+};
+
+// The member opened inside the archive, closed before the archive is.
+class OpenMember {
+ public:
+  explicit OpenMember(unzFile archive) : archive_(archive) {}
+  OpenMember(const OpenMember&) = delete;
+  OpenMember& operator=(const OpenMember&) = delete;
+  ~OpenMember() {
+    if (archive_) unzCloseCurrentFile(archive_);
+  }
+
+  // Checks the member's CRC.
+  int Close() { return unzCloseCurrentFile(std::exchange(archive_, nullptr)); }
+
+ private:
+  unzFile archive_;
+};
+
+enum class MemberRead { kWhole, kReadError, kSizeMismatch };
+
+// Reads the open member in steps, growing `data` only by what arrives and
+// never past `expected` bytes; a member that delivers less or more than it
+// recorded is a size mismatch. `error` receives a failed read's code.
+MemberRead ReadMember(unzFile archive, uint64_t expected, std::vector<uint8_t>& data, int* error) {
+  for (;;) {
+    const uint64_t room = expected - data.size();
+    if (room == 0) {
+      uint8_t overflow[1];
+      const int n = unzReadCurrentFile(archive, overflow, sizeof overflow);
+      if (n == 0) return MemberRead::kWhole;
+      if (n > 0) return MemberRead::kSizeMismatch;
+      *error = n;
+      return MemberRead::kReadError;
+    }
+    const size_t start = data.size();
+    const unsigned step = static_cast<unsigned>(std::min<uint64_t>(room, kReadStep));
+    data.resize(start + step);
+    const int n = unzReadCurrentFile(archive, data.data() + start, step);
+    data.resize(start + static_cast<size_t>(std::max(n, 0)));
+    if (n == 0) return MemberRead::kSizeMismatch;
+    if (n < 0) {
+      *error = n;
+      return MemberRead::kReadError;
+    }
+  }
+}
 
 // Zip tools store `/` between folders; scripts may name members with `\`.
 // The name as given first, so an archive that stored `\` still matches.
@@ -37,66 +102,53 @@ int CArchiveStream::Open(const char* path, const char* archiveName) {
   name[sizeof name - 1] = '\0';
 
   SetData({});
-  unzFile archive = unzOpen(ResolvePath(archiveName).c_str());
-  if (!archive || !LocateMember(archive, name)) {
+  ArchiveHandle archive(unzOpen(ResolvePath(archiveName).c_str()));
+  if (!archive.get() || !LocateMember(archive.get(), name)) {
     AddError(0, FormatText("LibUtils : file %s not found in the %s zipfile\n", path, archiveName));
-    if (archive) unzClose(archive);
     return 0;
   }
 
   unz_file_info info{};
-  int r = unzGetCurrentFileInfo(archive, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+  int r = unzGetCurrentFileInfo(archive.get(), &info, name, sizeof name, nullptr, 0, nullptr, 0);
   if (r != UNZ_OK) {
     AddError(0, FormatText("LibUtils : Cannot get file infos for %s - %d ", path, r));
-    unzClose(archive);
     return 1;
   }
-  r = unzOpenCurrentFile(archive);
+  // The recorded size is only a claim: it decides no allocation, and one
+  // above the limit is not read at all.
+  const uint64_t expected = info.uncompressed_size;
+  if (expected > memberSizeLimit_) {
+    AddError(0, FormatText("LibUtils : The Archive seems to be corrupted : %s claims %llu bytes, more than %llu",
+                           path, static_cast<unsigned long long>(expected),
+                           static_cast<unsigned long long>(memberSizeLimit_)));
+    return 1;
+  }
+  r = unzOpenCurrentFile(archive.get());
   if (r != UNZ_OK) {
     AddError(0, FormatText("LibUtils : Cannot open file : %s - %d in the archive %s", path, r, archiveName));
-    unzClose(archive);
     return 1;
   }
+  OpenMember member(archive.get());
 
-  // The recorded size is only a claim: reads never go past it, and a member
-  // that delivers less (or more) is reported as corrupt.
-  const uLong expected = info.uncompressed_size;
-  std::vector<uint8_t> data(expected);
-  uLong total = 0;
-  for (;;) {
-    uint8_t overflow[1];
-    const uLong room = expected - total;
-    const unsigned step = room == 0 ? 1u : static_cast<unsigned>(room < kReadStep ? room : kReadStep);
-    void* target = room == 0 ? static_cast<void*>(overflow) : static_cast<void*>(data.data() + total);
-    const int n = unzReadCurrentFile(archive, target, step);
-    if (n == 0) break;
-    if (n < 0) {
-      AddError(0, FormatText("LibUtils : Cannot read file content : %s - %d", path, n));
-      unzCloseCurrentFile(archive);
-      unzClose(archive);
-      return 1;
-    }
-    if (room == 0) {
-      total = expected + 1;  // more data than recorded
-      break;
-    }
-    total += static_cast<uLong>(n);
+  std::vector<uint8_t> data;
+  int readError = 0;
+  const MemberRead read = ReadMember(archive.get(), expected, data, &readError);
+  if (read == MemberRead::kReadError) {
+    AddError(0, FormatText("LibUtils : Cannot read file content : %s - %d", path, readError));
+    return 1;
   }
-  if (total != expected) {
+  if (read == MemberRead::kSizeMismatch) {
     AddError(0, FormatText("LibUtils : The Archive seems to be corrupted"));
-    unzCloseCurrentFile(archive);
-    unzClose(archive);
     return 1;
   }
   SetData(std::move(data));
 
-  r = unzCloseCurrentFile(archive);
+  r = member.Close();
   if (r != UNZ_OK) {
     AddError(0, FormatText("LibUtils : Cannot close the file %s properly - %d", path, r));
-    unzClose(archive);
     return 1;
   }
-  r = unzClose(archive);
+  r = archive.Close();
   if (r != UNZ_OK) {
     AddError(0, FormatText("LibUtils : Cannot close the file archive %s properly - %d", archiveName, r));
     return 1;

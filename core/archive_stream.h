@@ -1,17 +1,28 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "core/stream.h"
+
+// Largest member Open reads: a size recorded above it is taken for a corrupt
+// archive (or a zip bomb) instead of an allocation of that size.
+inline constexpr uint64_t kMaxArchiveMemberSize = uint64_t{256} << 20;
 
 // A CStream whose Open reads one member of a zip archive into memory. The
 // archive is opened for this one member and closed again before Open returns.
 class CArchiveStream : public CStream {
  public:
+  explicit CArchiveStream(uint64_t memberSizeLimit = kMaxArchiveMemberSize) : memberSizeLimit_(memberSizeLimit) {}
+
   // Member names are compared without regard to letter case. A member (or an
   // archive) that cannot be found is logged and leaves the stream empty with
-  // result 0; the other failures are logged and give 1.
+  // result 0; the other failures (a member larger than the limit among them)
+  // are logged and give 1.
   int Open(const char* path, const char* archiveName) override;
+
+ private:
+  uint64_t memberSizeLimit_;
 };
 
 // Name of the resource archive searched after the plain file system.

@@ -8,7 +8,7 @@ namespace {
 std::unique_ptr<CTCBFloatController> CopyCurve(const CTCBFloatController* source) {
   auto copy = std::make_unique<CTCBFloatController>();
   if (source) {
-    for (int i = 0; i < source->KeyCount(); ++i) copy->AddKey(new TCBFloatKey(*source->Key(i)));
+    for (int i = 0; i < source->KeyCount(); ++i) copy->AddKey(*source->Key(i));
   }
   return copy;
 }
@@ -21,14 +21,13 @@ void ReadCurve(CStream& stream, CTCBFloatController& curve) {
   const uint32_t left = stream.Length() - stream.Tell();
   if (count < 0) count = 0;
   if (static_cast<uint32_t>(count) > left / 8) count = static_cast<int32_t>(left / 8);
-  for (int32_t i = 0; i < count; ++i) {
-    float time = 0.0f;
-    float value = 0.0f;
-    stream.Read(&time, 4, 1);
-    stream.Read(&value, 4, 1);
-    curve.AddKey(time, value);
+  // Sorted and given tangents once for the lot, not once per key.
+  std::vector<TCBFloatKey> keys(static_cast<size_t>(count));
+  for (TCBFloatKey& key : keys) {
+    stream.Read(&key.time, 4, 1);
+    stream.Read(&key.value, 4, 1);
   }
-  curve.ComputeTangents();
+  curve.AddKeys(keys);
 }
 
 void WriteCurve(FileSaver& saver, const CTCBFloatController& curve) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -41,54 +42,83 @@ enum ControllerChunk : int32_t {
   kTCBRecordChunk = 210,
 };
 
-// A key track: owned keys kept sorted by time, each insertion re-sorting the
-// list and recomputing the tangents.
+// A key track: keys kept sorted by time, each insertion re-sorting the list
+// and recomputing the tangents. The keys themselves live in the concrete
+// track (TKeyedController); this is what callers see of any track.
 class CController {
  public:
   CController(const CController&) = delete;
   CController& operator=(const CController&) = delete;
 
-  virtual ~CController();
+  virtual ~CController() = default;
   // Sorts the keys by time; returns the new index of the key that was at
   // `index` (matched by time).
-  virtual int SortKeys(int index);
+  virtual int SortKeys(int index) = 0;
   virtual void ComputeTangents() = 0;
   // Reads the keys from the chunks inside the currently open chunk.
   virtual int Load(CStream& stream) = 0;
   // Writes the keys as one chunk.
   virtual int Save(FileSaver& saver) = 0;
 
-  // Appends the key (the track takes ownership), sorts, recomputes the
-  // tangents and returns the key's index after sorting.
-  int AddKey(CKey* key);
+  virtual int KeyCount() const = 0;
+  // The key at `index` (0 <= index < KeyCount()); valid until keys are added.
+  virtual const CKey* GetKey(int index) const = 0;
+
   // Segment containing t and the local parameter u in it. Sentinels: -1 with
   // no keys; segment 0 with u = -1 for one key or t before the first key;
   // segment n - 1 with u = 2 at or after the last key.
   int FindSegment(float t, float* u) const;
 
   int Type() const { return type_; }
-  int KeyCount() const { return static_cast<int>(keys_.size()); }
-  CKey* GetKey(int index) const { return keys_[static_cast<size_t>(index)]; }
+
+  // Whether SortKeys finds the key again by its value as well as its time.
+  static constexpr bool kSortMatchesValue = false;
 
  protected:
-  using KeyDeleter = void (*)(CKey*);
-  CController(int type, KeyDeleter deleter) : type_(type), deleter_(deleter) {}
+  explicit CController(int type) : type_(type) {}
 
-  template <typename Key>
-  static void DeleteKeyOf(CKey* key) {
-    delete static_cast<Key*>(key);
-  }
-
-  // SortKeys with an extra match on the value (float tracks); `sameValue`
-  // compares a key with the remembered one, null for time alone.
-  int SortKeysMatching(int index, bool (*sameValue)(const CKey* key, const CKey* selected));
-
-  std::vector<CKey*> keys_;
+  // The index SortKeys starts from: a bad one is warned about and replaced
+  // by 0; -1 (also warned about) when there is no key at all.
+  static int CheckedSortIndex(int index, int count);
+  static void WarnSelectedKeyLost();
 
  private:
   int type_;
-  KeyDeleter deleter_;
 };
+
+// By time, NaN last. A comparison that never reports equality (as the
+// classic qsort callback "1 when greater, else -1") is no ordering at all and
+// lets sort routines run off the array; this one is a strict weak ordering,
+// and a stable sort keeps keys with equal times in insertion order.
+inline bool EarlierKey(const CKey& a, const CKey& b) {
+  if (std::isnan(b.time)) return !std::isnan(a.time);
+  return a.time < b.time;
+}
+
+// FindSegment over any key store: `timeAt(i)` is the time of key i of n.
+template <typename TimeAt>
+int FindKeySegment(int n, TimeAt timeAt, float t, float* u) {
+  int segment = -1;
+  float local = -1.0f;
+  if (n == 1 || (n > 1 && t < timeAt(0))) {
+    segment = 0;
+  } else if (n > 1 && t >= timeAt(n - 1)) {
+    segment = n - 1;
+    local = 2.0f;
+  } else {
+    for (int i = 0; i + 1 < n; ++i) {
+      const float t0 = timeAt(i);
+      const float t1 = timeAt(i + 1);
+      if (t0 <= t && t < t1) {
+        segment = i;
+        local = (t - t0) / (t1 - t0);
+        break;
+      }
+    }
+  }
+  if (u) *u = local;
+  return segment;
+}
 
 // Remaps a segment parameter with the leaving key's easeOut (a) and the
 // arriving key's easeIn (b): constant acceleration, cruise, deceleration.
@@ -96,7 +126,3 @@ float Ease(float u, float a, float b);
 
 // value_i · h1 + tangentOut_i · h3 + value_(i+1) · h2 + tangentIn_(i+1) · h4.
 float Hermite(float u, float value0, float outTangent0, float value1, float inTangent1);
-
-// TCB tangents of one channel of a TCB track (interior keys, then the first,
-// then the last). `value` reads the channel of a key.
-void ComputeTCBChannelTangents(const std::vector<CKey*>& keys, int channel, float (*value)(const TCBKey* key, int channel));

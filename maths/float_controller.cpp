@@ -2,18 +2,14 @@
 
 #include <cmath>
 
+#include "maths/tcb_tangents.h"
+
 namespace {
 
-template <typename Key>
-bool SameValue(const CKey* key, const CKey* selected) {
-  return static_cast<const Key*>(key)->value == static_cast<const Key*>(selected)->value;
-}
-
-float FloatValue(const TCBKey* key, int) { return static_cast<const TCBFloatKey*>(key)->value; }
+float FloatValue(const TCBFloatKey& key, int) { return key.value; }
 
 }  // namespace
 
-int CTCBFloatController::SortKeys(int index) { return SortKeysMatching(index, &SameValue<TCBFloatKey>); }
 
 void CTCBFloatController::ComputeTangents() { ComputeTCBChannelTangents(keys_, 0, &FloatValue); }
 
@@ -22,8 +18,6 @@ float CTCBFloatController::Evaluate(float t) const {
     return Hermite(u, k0.value, k0.outTangent[0], k1.value, k1.inTangent[0]);
   });
 }
-
-int CSampledFloatController::SortKeys(int index) { return SortKeysMatching(index, &SameValue<SampledFloatKey>); }
 
 float CSampledFloatController::Evaluate(float x) const {
   const int n = KeyCount();

@@ -23,7 +23,7 @@ static_assert(std::is_trivially_copyable_v<SampledFloatKey>);
 // A scalar track. SortKeys matches time and value.
 class CFloatController : public CController {
  public:
-  int SortKeys(int index) override = 0;
+  static constexpr bool kSortMatchesValue = true;
   virtual float Evaluate(float t) const = 0;
 
  protected:
@@ -36,7 +36,6 @@ class CTCBFloatController : public TKeyedController<CFloatController, TCBFloatKe
  public:
   CTCBFloatController() : TKeyedController(kControllerTCB) {}
 
-  int SortKeys(int index) override;
   void ComputeTangents() override;
   float Evaluate(float t) const override;
 };
@@ -47,7 +46,6 @@ class CSampledFloatController : public TKeyedController<CFloatController, Sample
  public:
   CSampledFloatController() : TKeyedController(kControllerSampled) {}
 
-  int SortKeys(int index) override;
   void ComputeTangents() override {}
   float Evaluate(float x) const override;
 };

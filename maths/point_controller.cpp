@@ -1,9 +1,11 @@
 #include "maths/point_controller.h"
 
+#include "maths/tcb_tangents.h"
+
 namespace {
 
-float PointComponent(const TCBKey* key, int c) {
-  const CVector3& v = static_cast<const TCBPointKey*>(key)->value;
+float PointComponent(const TCBPointKey& key, int c) {
+  const CVector3& v = key.value;
   return c == 0 ? v.x : c == 1 ? v.y : v.z;
 }
 

@@ -132,15 +132,9 @@ CQuaternion CSampledRotationController::Evaluate(float t) const {
                      [](const SampledRotationKey& k0, const SampledRotationKey&, float) { return k0.value; });
 }
 
-CFloatRotationController::CFloatRotationController(int type)
-    : CRotationController(type, &DeleteKeyOf<CKey>) {}
-
-CFloatRotationController::~CFloatRotationController() { delete inner_; }
-
-void CFloatRotationController::SetInner(CFloatController* inner) {
-  if (inner == inner_) return;
-  delete inner_;
-  inner_ = inner;
+int CFloatRotationController::SortKeys(int index) {
+  CheckedSortIndex(index, 0);
+  return 0;
 }
 
 void CFloatRotationController::ComputeTangents() {
@@ -150,13 +144,11 @@ void CFloatRotationController::ComputeTangents() {
 int CFloatRotationController::Load(CStream& stream) {
   while (stream.OpenChunk() == 0) {
     if (stream.ChunkId() == kFloatRotationChunk) {
-      CFloatController* inner = nullptr;
       if (Type() == kControllerSampled)
-        inner = new CSampledFloatController;
+        inner_ = std::make_unique<CSampledFloatController>();
       else
-        inner = new CTCBFloatController;
-      SetInner(inner);
-      inner->Load(stream);
+        inner_ = std::make_unique<CTCBFloatController>();
+      inner_->Load(stream);
     }
     stream.CloseChunk();
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <type_traits>
 
 #include "maths/controller.h"
@@ -58,18 +59,21 @@ class CSampledRotationController
 // for type 4), stored in chunk 107.
 class CFloatRotationController : public CRotationController {
  public:
-  explicit CFloatRotationController(int type);
-  ~CFloatRotationController() override;
+  explicit CFloatRotationController(int type) : CRotationController(type) {}
 
+  // No keys of its own: an empty track to SortKeys, KeyCount and GetKey.
+  int SortKeys(int index) override;
+  int KeyCount() const override { return 0; }
+  const CKey* GetKey(int) const override { return nullptr; }
   void ComputeTangents() override;
   int Load(CStream& stream) override;
   int Save(FileSaver& saver) override;
   CQuaternion Evaluate(float t) const override;
 
-  CFloatController* Inner() const { return inner_; }
-  // Takes ownership; replaces (and deletes) the previous inner track.
-  void SetInner(CFloatController* inner);
+  CFloatController* Inner() const { return inner_.get(); }
+  // Replaces the previous inner track.
+  void SetInner(std::unique_ptr<CFloatController> inner) { inner_ = std::move(inner); }
 
  private:
-  CFloatController* inner_ = nullptr;
+  std::unique_ptr<CFloatController> inner_;
 };

@@ -429,7 +429,7 @@ class Compiler {
           for (size_t c = 0; c < 4; ++c) ok = GetFloat(v[c], kp + "/2/" + name + "/" + std::to_string(c), &dest[c]) && ok;
         }
       }
-      if (ok) track->AddKey(k.release());
+      if (ok) track->AddKey(*k);
     }
     return track;
   }

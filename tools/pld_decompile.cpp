@@ -283,10 +283,10 @@ Json TrackToJson(const CFloatController* track) {
   // elements the track does not recompute.
   CTCBFloatController plain;
   for (int i = 0; i < tcb->KeyCount(); ++i) {
-    auto* k = new TCBFloatKey(*tcb->Key(i));
+    TCBFloatKey k = *tcb->Key(i);
     const TCBFloatKey fresh;
-    std::memcpy(k->inTangent, fresh.inTangent, sizeof k->inTangent);
-    std::memcpy(k->outTangent, fresh.outTangent, sizeof k->outTangent);
+    std::memcpy(k.inTangent, fresh.inTangent, sizeof k.inTangent);
+    std::memcpy(k.outTangent, fresh.outTangent, sizeof k.outTangent);
     plain.AddKey(k);
   }
   for (int i = 0; i < tcb->KeyCount(); ++i) {

@@ -68,6 +68,47 @@ TEST(OptionsTest, BadCommandLinesExitWithStatusTwo) {
   }
 }
 
+// Numbers that do not fit the option are refused with a message naming the
+// option and its range, not played from 0 or for ever.
+TEST(OptionsTest, OutOfRangeNumbersAreRefusedWithTheirRange) {
+  const std::string seconds = "expected a number of seconds from 0 to 3.40282e+38, not '";
+  const std::string frames = "expected a whole number of frames from 0 to 18446744073709551615, not '";
+  const struct Case {
+    const char* option;
+    const char* value;
+    std::string message;
+  } cases[] = {
+      {"--start", "NaN", "--start: " + seconds + "NaN'"},
+      {"--start", "inf", "--start: " + seconds + "inf'"},
+      {"--start", "-0.5", "--start: " + seconds + "-0.5'"},
+      {"--start", "1e39", "--start: " + seconds + "1e39'"},
+      {"--start", "1e400", "--start: " + seconds + "1e400'"},
+      {"--start", "2s", "--start: " + seconds + "2s'"},
+      {"--frames", "-1", "--frames: " + frames + "-1'"},
+      {"--frames", "18446744073709551616", "--frames: " + frames + "18446744073709551616'"},
+      {"--frames", "99999999999999999999999", "--frames: " + frames + "99999999999999999999999'"},
+      {"--frames", "2.5", "--frames: " + frames + "2.5'"},
+  };
+  for (const Case& c : cases) {
+    AppOptions o;
+    testing::internal::CaptureStderr();
+    const ParseOutcome r = Parse({c.option, c.value}, &o);
+    const std::string error = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(r.run) << c.value;
+    EXPECT_EQ(r.status, 2) << c.value;
+    EXPECT_EQ(error, "demoplayer: " + c.message + " (see --help)\n");
+  }
+  // The ends of the ranges are accepted.
+  AppOptions o;
+  ASSERT_TRUE(Parse({"--start", "0", "--frames", "18446744073709551615"}, &o).run);
+  EXPECT_EQ(o.playback.start, 0.0f);
+  EXPECT_EQ(o.frames, UINT64_MAX);
+  ASSERT_TRUE(Parse({"--start", "3.4e38", "--frames", "0"}, &o).run);
+  EXPECT_EQ(o.playback.start, 3.4e38f);
+  EXPECT_EQ(o.frames, 0u);
+  EXPECT_TRUE(o.framesGiven);
+}
+
 TEST(OptionsTest, HelpAndVersionExitWithStatusZero) {
   for (const char* flag : {"--help", "--version"}) {
     AppOptions o;

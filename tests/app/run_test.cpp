@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/frame_dump.h"
+#include "app/version.h"
 
 namespace fs = std::filesystem;
 
@@ -198,7 +199,7 @@ TEST_F(RunTest, CommandLineErrorsAreOneLineWithStatusTwo) {
   EXPECT_NE(help.out.find("--dump-raw"), std::string::npos);
   const RunResult version = Run("--version");
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "demoplayer 0.1.0\n");
+  EXPECT_EQ(version.out, std::string("demoplayer ") + kProgramVersion + "\n");
 }
 
 TEST_F(RunTest, VirtualClockAdvancesPerFrame) {

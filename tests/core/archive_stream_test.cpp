@@ -1,6 +1,7 @@
 #include "core/archive_stream.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <string>
@@ -134,6 +135,63 @@ TEST_F(ArchiveTest, MissingMemberOrArchiveIsLoggedAndLeavesTheStreamEmpty) {
   EXPECT_EQ(LastMessage(), "LibUtils : Specify a name for the archive to open");
   // Both lookups failing in the resource pattern gives no stream at all.
   EXPECT_EQ(OpenResourceStream("here-not.bin", nullptr), nullptr);
+}
+
+// Peak resident size of this process so far, in bytes.
+uint64_t PeakResidentBytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<uint64_t>(usage.ru_maxrss) * 1024;
+}
+
+// The recorded size decides nothing until it is checked: a member above the
+// limit (a lying header or an honest zip bomb) is refused before any byte of
+// it is read or any room is made for it.
+TEST_F(ArchiveTest, MembersAboveTheSizeLimitAreRefused) {
+  constexpr uint64_t kMiB = 1 << 20;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> payload;
+    bool stored;
+    uint32_t claimedSize;  // patched into both headers; 0 keeps zip's
+    uint64_t limit;
+    int result;
+    const char* message;  // null: no new log entry
+  } cases[] = {
+      {"a few bytes claiming 4 GiB", Payload(60), true, 0xFFFFFFFFu, kMaxArchiveMemberSize, 1,
+       "LibUtils : The Archive seems to be corrupted : member.bin claims 4294967295 bytes, more than 268435456"},
+      {"zip bomb above the limit", std::vector<uint8_t>(2 * kMiB), false, 0, kMiB, 1,
+       "LibUtils : The Archive seems to be corrupted : member.bin claims 2097152 bytes, more than 1048576"},
+      {"member exactly at the limit", std::vector<uint8_t>(kMiB, 7), false, 0, kMiB, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove("data.pac");
+    AddMember("member.bin", c.payload, c.stored);
+    std::remove("member.bin");
+    if (c.claimedSize) {
+      auto zip = ReadBytes("data.pac");
+      EXPECT_LT(zip.size(), 256u);
+      size_t local = 0, central = 0;
+      FindHeaders(zip, &local, &central);
+      Put32(zip, local + 22, c.claimedSize);
+      Put32(zip, central + 24, c.claimedSize);
+      WriteBytes("data.pac", zip);
+    }
+    CArchiveStream stream(c.limit);
+    const size_t before = EntryCount();
+    const uint64_t peakBefore = PeakResidentBytes();
+    EXPECT_EQ(stream.Open("member.bin", "data.pac"), c.result);
+    EXPECT_LT(PeakResidentBytes() - peakBefore, 64 * kMiB);
+    if (c.message) {
+      ASSERT_EQ(EntryCount(), before + 1);
+      EXPECT_EQ(LastMessage(), c.message);
+      EXPECT_EQ(stream.Length(), 0u);
+    } else {
+      EXPECT_EQ(EntryCount(), before);
+      EXPECT_EQ(stream.Length(), c.payload.size());
+    }
+  }
 }
 
 // Archives patched after zip wrote them; each must fail with its message.

@@ -5,13 +5,14 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/message_box.h"
 #include "maths/controller_record.h"
-#include "tests/support/saved_bytes.h"
 #include "tests/support/box_capture.h"
+#include "tests/support/saved_bytes.h"
 
 namespace {
 
@@ -76,19 +77,19 @@ TEST(ControllerRecord, EveryKindRoundTripsByteForByte) {
   CSampledRotationController sampledRotation;
   for (int i = 0; i < 5; ++i) {
     const float v = static_cast<float>(i * i) * 0.75f - 2.0f;
-    auto* f = new TCBFloatKey;
-    Fill(f, i);
-    f->value = v;
+    TCBFloatKey f;
+    Fill(&f, i);
+    f.value = v;
     tcbFloat.AddKey(f);
     sampledFloat.AddKey(static_cast<float>(i), v);
-    auto* p = new TCBPointKey;
-    Fill(p, i);
-    p->value = CVector3(v, 1.0f - v, 0.5f * v);
+    TCBPointKey p;
+    Fill(&p, i);
+    p.value = CVector3(v, 1.0f - v, 0.5f * v);
     tcbPoint.AddKey(p);
     sampledPoint.AddKey(static_cast<float>(i), CVector3(v, -v, 3.0f));
-    auto* r = new TCBRotationKey;
-    Fill(r, i);
-    r->value = QuatFromAxisAngle(0.6f, 0.0f, 0.8f, v);
+    TCBRotationKey r;
+    Fill(&r, i);
+    r.value = QuatFromAxisAngle(0.6f, 0.0f, 0.8f, v);
     tcbRotation.AddKey(r);
     sampledRotation.AddKey(static_cast<float>(i), QuatFromAxisAngle(0, 1, 0, v));
   }
@@ -138,18 +139,12 @@ TEST(ControllerRecord, FloatRotationRoundTripsThroughItsOwnChunk) {
   for (int type : {kControllerTCB, kControllerSampled}) {
     SCOPED_TRACE(type);
     CFloatRotationController original(type);
-    CFloatController* inner =
-        type == kControllerTCB ? static_cast<CFloatController*>(new CTCBFloatController) : new CSampledFloatController;
-    for (int i = 0; i < 3; ++i) {
-      auto* key = type == kControllerTCB ? static_cast<CKey*>(new TCBFloatKey) : new SampledFloatKey;
-      key->time = static_cast<float>(i);
-      if (type == kControllerTCB)
-        static_cast<TCBFloatKey*>(key)->value = 1.0f + i;
-      else
-        static_cast<SampledFloatKey*>(key)->value = 1.0f + i;
-      inner->AddKey(key);
-    }
-    original.SetInner(inner);
+    const auto filled = [](auto track) -> std::unique_ptr<CFloatController> {
+      for (int i = 0; i < 3; ++i) track->AddKey(static_cast<float>(i), 1.0f + i);
+      return track;
+    };
+    original.SetInner(type == kControllerTCB ? filled(std::make_unique<CTCBFloatController>())
+                                             : filled(std::make_unique<CSampledFloatController>()));
     const std::vector<uint8_t> bytes = Record(&original);
     int32_t tag, chunk;
     std::memcpy(&tag, bytes.data(), 4);
@@ -164,7 +159,7 @@ TEST(ControllerRecord, FloatRotationRoundTripsThroughItsOwnChunk) {
     copy.Load(stream);
     stream.CloseChunk();
     ASSERT_NE(copy.Inner(), nullptr);
-    EXPECT_EQ(typeid(*copy.Inner()), typeid(*inner));
+    EXPECT_EQ(typeid(*copy.Inner()), typeid(*original.Inner()));
     EXPECT_EQ(Record(&copy), bytes);
     EXPECT_EQ(copy.Evaluate(0.5f), original.Evaluate(0.5f));
   }
@@ -187,7 +182,7 @@ TEST(ControllerRecord, KeyRecordLayout) {
                &ReadFloatController);
   ASSERT_NE(track, nullptr);
   ASSERT_EQ(track->KeyCount(), 1);
-  const auto* key = static_cast<TCBFloatKey*>(track->GetKey(0));
+  const auto* key = static_cast<const TCBFloatKey*>(track->GetKey(0));
   EXPECT_EQ(key->time, 2.0f);
   EXPECT_EQ(key->easeIn, 0.25f);
   EXPECT_EQ(key->easeOut, 0.5f);
@@ -245,7 +240,7 @@ TEST(ControllerRecord, TruncatedKeysStopAtTheEnd) {
   ASSERT_NE(track, nullptr);
   ASSERT_EQ(track->KeyCount(), 2);
   // The cut key keeps its constructed fields where the data ran out.
-  const auto* cut = static_cast<SampledPointKey*>(track->GetKey(1));
+  const auto* cut = static_cast<const SampledPointKey*>(track->GetKey(1));
   EXPECT_EQ(cut->time, 1.0f);
   EXPECT_EQ(cut->value, CVector3(2.0f, 0.0f, 0.0f));
 }
@@ -262,4 +257,90 @@ TEST(ControllerRecord, UnknownTypeIsReportedAndSkipped) {
   EXPECT_TRUE(bytes.empty());
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], "LibMaths : Unknown controller type");
+}
+
+namespace {
+
+float RandomValue(std::mt19937& rng, float) { return std::uniform_real_distribution<float>(-4.0f, 4.0f)(rng); }
+CVector3 RandomValue(std::mt19937& rng, const CVector3&) {
+  return CVector3(RandomValue(rng, 0.0f), RandomValue(rng, 0.0f), RandomValue(rng, 0.0f));
+}
+CQuaternion RandomValue(std::mt19937& rng, const CQuaternion&) {
+  return QuatFromAxisAngle(0.6f, 0.0f, 0.8f, RandomValue(rng, 0.0f));
+}
+
+// Keys in no order, many sharing a time (and some a value), a few with a
+// NaN time, TCB fields all over the place.
+template <typename Key>
+std::vector<Key> RandomKeys(uint32_t seed, int count) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::vector<Key> keys(static_cast<size_t>(count));
+  for (Key& key : keys) {
+    key.time = static_cast<float>(rng() % 40) * 0.25f;
+    if (rng() % 50 == 0) key.time = NAN;
+    key.value = RandomValue(rng, key.value);
+    if (rng() % 8 == 0 && &key != &keys[0]) key.value = (&key)[-1].value;
+    if constexpr (std::is_base_of_v<TCBKey, Key>) {
+      key.tension = unit(rng);
+      key.continuity = unit(rng);
+      key.bias = unit(rng);
+      key.easeIn = 0.5f + 0.5f * unit(rng);
+      key.easeOut = 0.5f + 0.5f * unit(rng);
+      key.inTangent[1] = unit(rng);  // stored tangents a track may keep
+      key.outTangent[0] = unit(rng);
+    }
+  }
+  return keys;
+}
+
+std::vector<uint8_t> KeyChunk(int32_t id, const auto& keys, size_t first, size_t last) {
+  std::vector<uint8_t> body;
+  Put(body, static_cast<int32_t>(last - first));
+  for (size_t i = first; i < last; ++i) Put(body, keys[i]);
+  return Chunk(id, body);
+}
+
+// Loading (and AddKeys) sort and compute the tangents once; the track must
+// come out exactly as adding the same keys one by one leaves it, on top of
+// keys the track already had.
+template <typename Track>
+void ExpectBulkAddsMatchSingleAdds(int32_t keyChunk) {
+  using Key = typename Track::KeyType;
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    const std::vector<Key> earlier = RandomKeys<Key>(seed + 100, 3);
+    const std::vector<Key> keys = RandomKeys<Key>(seed, 300);
+    test_support::BoxCapture boxes;  // a NaN time is not found again by AddKey
+    Track one, loaded, added;
+    for (const Key& key : earlier) {
+      one.AddKey(key);
+      loaded.AddKey(key);
+      added.AddKey(key);
+    }
+    for (const Key& key : keys) one.AddKey(key);
+
+    // Two key chunks with another chunk between them.
+    CStream stream;
+    stream.SetData(Chunk(1, Concat({KeyChunk(keyChunk, keys, 0, 120), Chunk(5, {1, 2}),
+                                    KeyChunk(keyChunk, keys, 120, keys.size())})));
+    ASSERT_EQ(stream.OpenChunk(), 0);
+    loaded.Load(stream);
+    added.AddKeys(keys);
+
+    ASSERT_EQ(loaded.KeyCount(), 303);
+    EXPECT_EQ(Record(&loaded), Record(&one));
+    EXPECT_EQ(Record(&added), Record(&one));
+  }
+}
+
+}  // namespace
+
+TEST(ControllerRecord, LoadingManyKeysEndsAsAddingThemOneByOne) {
+  ExpectBulkAddsMatchSingleAdds<CTCBFloatController>(kFloatKeysChunk);
+  ExpectBulkAddsMatchSingleAdds<CSampledFloatController>(kFloatKeysChunk);
+  ExpectBulkAddsMatchSingleAdds<CTCBPointController>(kPointKeysChunk);
+  ExpectBulkAddsMatchSingleAdds<CSampledPointController>(kPointKeysChunk);
+  ExpectBulkAddsMatchSingleAdds<CTCBRotationController>(kRotationKeysChunk);
+  ExpectBulkAddsMatchSingleAdds<CSampledRotationController>(kRotationKeysChunk);
 }

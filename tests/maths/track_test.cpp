@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,13 +17,13 @@ constexpr float kPi = 3.14159265f;
 
 using test_support::BoxCapture;
 
-TCBFloatKey* FloatKey(float time, float value, float tension = 0, float continuity = 0, float bias = 0) {
-  auto* key = new TCBFloatKey;
-  key->time = time;
-  key->value = value;
-  key->tension = tension;
-  key->continuity = continuity;
-  key->bias = bias;
+TCBFloatKey FloatKey(float time, float value, float tension = 0, float continuity = 0, float bias = 0) {
+  TCBFloatKey key;
+  key.time = time;
+  key.value = value;
+  key.tension = tension;
+  key.continuity = continuity;
+  key.bias = bias;
   return key;
 }
 
@@ -136,8 +137,8 @@ TEST(TCBFloatController, SortKeysFindsTheKeyByTimeAndValue) {
   // A NaN time sorts last and cannot upset the sort; being equal to
   // nothing, it is not found again.
   BoxCapture boxes;
-  auto* odd = new TCBFloatKey;
-  odd->time = NAN;
+  TCBFloatKey odd;
+  odd.time = NAN;
   EXPECT_EQ(track.AddKey(odd), 0);
   ASSERT_EQ(boxes.texts().size(), 1u);
   EXPECT_EQ(boxes.texts()[0], "LibMATHS : SortKeys : Cannot retrieve selected key");
@@ -230,13 +231,13 @@ TEST(SampledFloatController, InterpolatesBySampleIndex) {
 
 TEST(TCBPointController, EasedKeysStartAndEndAtRest) {
   CTCBPointController track;
-  auto* first = new TCBPointKey;
-  first->time = 0.0f;
-  first->easeOut = 0.5f;
-  auto* second = new TCBPointKey;
-  second->time = 10.0f;
-  second->easeIn = 0.5f;
-  second->value = CVector3(10, 20, 30);
+  TCBPointKey first;
+  first.time = 0.0f;
+  first.easeOut = 0.5f;
+  TCBPointKey second;
+  second.time = 10.0f;
+  second.easeIn = 0.5f;
+  second.value = CVector3(10, 20, 30);
   track.AddKey(first);
   track.AddKey(second);
   const CVector3 middle = track.Evaluate(5.0f);
@@ -342,10 +343,11 @@ TEST(FloatRotationController, TurnsAboutYByTheInnerTrack) {
   noInner.ComputeTangents();  // nothing to forward to
 
   CFloatRotationController driven(kControllerTCB);
-  auto* inner = new CTCBFloatController;
-  inner->AddKey(0.0f, 0.0f);
-  inner->AddKey(2.0f, 4.0f);
-  driven.SetInner(inner);
+  auto owned = std::make_unique<CTCBFloatController>();
+  const CTCBFloatController* inner = owned.get();
+  owned->AddKey(0.0f, 0.0f);
+  owned->AddKey(2.0f, 4.0f);
+  driven.SetInner(std::move(owned));
   EXPECT_EQ(driven.Evaluate(1.0f), CQuaternion(0, 1, 0, inner->Evaluate(1.0f)));
   EXPECT_EQ(driven.Evaluate(2.0f), CQuaternion(0, 1, 0, 4.0f));
 }

@@ -96,7 +96,7 @@ inline std::unique_ptr<CSceneData> FullScene() {
   floatNode->createControllers(kNodeSampledPosition | kNodeTCBFloatRotation | kNodeSampledScale);
   floatNode->setObjectName("dummy");
   floatNode->setObjectType(kNodeHelper);
-  static_cast<CFloatRotationController*>(floatNode->rotationController())->SetInner(FloatTrack(0.5f, 1.5f).release());
+  static_cast<CFloatRotationController*>(floatNode->rotationController())->SetInner(FloatTrack(0.5f, 1.5f));
   root->addChild(std::move(floatNode));
   scene->addNode(std::move(root));
   return scene;

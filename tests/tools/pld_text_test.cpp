@@ -218,16 +218,16 @@ Bytes KeyTracks() {
       auto tcb = std::make_unique<CTCBFloatController>();
       const float fields[4][6] = {{0.5f, 0, 0, 0, 0, 0}, {0, -0.5f, 0.25f, 0, 0, 0}, {0, 0, 0, 1, 0.5f, 2}, {1, 1, 1, 0, 0, 0}};
       for (int i = 0; i < 4; ++i) {
-        auto* k = new TCBFloatKey;
-        k->time = float(3 - i);  // added in falling order
-        k->value = float(i * i) * 0.25f;
-        k->tension = fields[i][0];
-        k->continuity = fields[i][1];
-        k->bias = fields[i][2];
-        k->easeIn = fields[i][3];
-        k->easeOut = fields[i][4];
-        k->spin = fields[i][5];
-        k->inTangent[2] = 9.5f;  // never recomputed: float tracks use element 0
+        TCBFloatKey k;
+        k.time = float(3 - i);  // added in falling order
+        k.value = float(i * i) * 0.25f;
+        k.tension = fields[i][0];
+        k.continuity = fields[i][1];
+        k.bias = fields[i][2];
+        k.easeIn = fields[i][3];
+        k.easeOut = fields[i][4];
+        k.spin = fields[i][5];
+        k.inTangent[2] = 9.5f;  // never recomputed: float tracks use element 0
         tcb->AddKey(k);
       }
       part->layers[0]->curve = std::move(tcb);
@@ -237,12 +237,12 @@ Bytes KeyTracks() {
     second->amount = 255;
     {
       auto one = std::make_unique<CTCBFloatController>();
-      auto* k = new TCBFloatKey;
-      k->time = 0.5f;
-      k->value = 1;
-      k->inTangent[0] = 4;  // a single key: no tangent is recomputed
-      k->outTangent[0] = -4;
-      k->outTangent[3] = 0;
+      TCBFloatKey k;
+      k.time = 0.5f;
+      k.value = 1;
+      k.inTangent[0] = 4;  // a single key: no tangent is recomputed
+      k.outTangent[0] = -4;
+      k.outTangent[3] = 0;
       one->AddKey(k);
       second->curve = std::move(one);
     }

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/presentation.h"
+
+class CDisplay;
+class CRenderDevice;
+class TKSurface;
+
+// How the finished 512 x 256 frame reaches the back buffer: the presentation
+// mode for the screen, the frame copied, stretched or drawn in place, and the
+// frame-rate line over it.
+class CFramePresenter {
+ public:
+  CFramePresenter(bool showFps, bool bilinearStretch);
+  ~CFramePresenter();
+  CFramePresenter(const CFramePresenter&) = delete;
+  CFramePresenter& operator=(const CFramePresenter&) = delete;
+
+  // Chooses the mode for a W x H screen and makes the render device it
+  // draws with; null for a screen size that is not supported.
+  std::unique_ptr<CRenderDevice> SetUp(uint32_t screenWidth, uint32_t screenHeight, bool stretchToScreen);
+  const Presentation& Layout() const { return presentation_; }
+
+  // Before the frame is drawn: where the device (direct mode) or the stretch
+  // (stretched mode) writes in the locked back buffer.
+  void Target(CRenderDevice& device, uint32_t* locked, int pitchWords);
+  // After the frame is drawn: the frame into the back buffer.
+  void Present(const CRenderDevice& device, uint32_t* locked, int pitchWords);
+  // The frame-rate line, when shown.
+  void DrawOverlay(CDisplay& display, float fps, float demoTime) const;
+
+  void ToggleFps() { showFps_ = !showFps_; }
+  void ToggleFilter() { bilinearStretch_ = !bilinearStretch_; }
+  // Lets go of the back buffer before the display goes away.
+  void Release();
+
+ private:
+  bool showFps_;
+  bool bilinearStretch_;
+  Presentation presentation_;
+  std::unique_ptr<TKSurface> stretch_;
+  std::vector<uint32_t> directFallback_;  // direct mode on a back buffer of another pitch
+};
