@@ -40,6 +40,8 @@ constexpr float kPointFalloff = 2.0f;
 constexpr float kShadowDensity = 0.5f;
 // The player's frame is twice as wide as it is high.
 constexpr float kPlayerAspect = 2.0f;
+// The field of view of the player's default camera.
+constexpr float kDefaultFieldOfView = 1.8f;
 constexpr float kMinimumRadius = 1.0e-6f;
 constexpr float kNearlyZeroRoll = 1.0e-6f;
 
@@ -272,7 +274,8 @@ std::unique_ptr<CNode> SceneBuilder::worldNode(int32_t type, const std::string& 
   auto node = std::make_unique<CNode>();
   node->setObjectType(type);
   node->setObjectName(name);
-  countKinds(FillControllers(*node, track, tolerance()));
+  const TrackKinds kinds = FillControllers(*node, track, tolerance());
+  if (!track.keyFrames[kPositionComponent].empty()) countKinds(kinds);
   ++nodeCount_;
   return node;
 }
@@ -301,7 +304,11 @@ void SceneBuilder::buildCameras(CSceneData& out) {
     // assimp gives the horizontal angle of the model's frame; the player's
     // frame is 2:1, so the vertical angle is kept and the horizontal one widened.
     float horizontal = camera.mHorizontalFOV;
-    if (camera.mAspect > 0.0f) {
+    if (horizontal <= 0.0f) {
+      report_.dropped("orthographic camera \"" + cameraNames_[i] + "\" (seen in perspective at " +
+                      Text(kDefaultFieldOfView) + " rad)");
+      horizontal = kDefaultFieldOfView;
+    } else if (camera.mAspect > 0.0f) {
       const float tanHalfVertical = std::tan(horizontal * 0.5f) / camera.mAspect;
       horizontal = 2.0f * std::atan(tanHalfVertical * kPlayerAspect);
     }
@@ -469,10 +476,14 @@ int ImportModel(const std::string& modelPath, const std::string& outputPath, con
   importer.SetPropertyInteger(AI_CONFIG_PP_SLM_VERTEX_LIMIT, static_cast<int>(kMaxMeshVertices));
   importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, 80.0f);
   const aiScene* scene = importer.ReadFile(modelPath, kReadSteps);
-  if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
-    *error = "cannot read " + modelPath + ": " + importer.GetErrorString();
+  if (!scene || !scene->mRootNode) {
+    const std::string reason = importer.GetErrorString();
+    *error = "cannot read " + modelPath + ": " + (reason.empty() ? "not a model assimp reads" : reason);
     return 1;
   }
+  // assimp marks scenes without meshes incomplete; their nodes, cameras and
+  // lights still come over.
+  if (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) report.dropped("the model holds no meshes");
   unsigned withoutNormals = 0;
   for (unsigned m = 0; m < scene->mNumMeshes; ++m) withoutNormals += scene->mMeshes[m]->HasNormals() ? 0 : 1;
   scene = importer.ApplyPostProcessing(kFinishSteps);
