@@ -31,8 +31,8 @@ void RegisterBuiltinClasses() {
       PEDarkEffectDesc(),
       PEInvertEffectDesc(),
       PEFadeToEffectDesc(),
-      // The scene players "TKFPlayerEffect" and "TKFTimeEffect" take their
-      // places here, before the transition.
+      TKFPlayerEffectDesc(),
+      TKFTimeEffectDesc(),
       TRLinearClassDesc(),
   };
   CClassList* list = CClassList::Instance();

@@ -7,3 +7,4 @@
 #include "effects/grid_effects.h"
 #include "effects/image_effects.h"
 #include "effects/radial_blur_effects.h"
+#include "effects/scene_player_effects.h"

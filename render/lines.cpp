@@ -138,7 +138,7 @@ void CRenderDevice::drawLine(float x0, float y0, float x1, float y1, uint32_t z0
 }
 
 void CRenderDevice::drawMeshEdges(RenderVertex* vertices, int vertexCount, const RenderFace* faces,
-                                  const FaceEdges* edges, int faceCount) {
+                                  const RenderFaceEdges* edges, int faceCount) {
   if (vertexCount <= 0) return;
   // Which vertices lie behind the camera, kept apart from their camera z:
   // that z becomes 0.0001 once seen, and a later edge through the same

@@ -99,7 +99,7 @@ struct RenderEdge {
   uint8_t drawn = 0;
 };
 // The edges a->b, b->c, c->a of one face; null means not drawn.
-struct FaceEdges {
+struct RenderFaceEdges {
   RenderEdge* edge[3];
 };
 
@@ -186,7 +186,7 @@ class CRenderDevice {
   uint32_t lineColour() const;
   // Edges a->b, b->c, c->a of every face facing the camera (or every face when
   // culling is off), each shared edge once.
-  void drawMeshEdges(RenderVertex* vertices, int vertexCount, const RenderFace* faces, const FaceEdges* edges,
+  void drawMeshEdges(RenderVertex* vertices, int vertexCount, const RenderFace* faces, const RenderFaceEdges* edges,
                      int faceCount);
 
   // --- raster state read by the raster functions ---------------------------------------

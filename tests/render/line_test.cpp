@@ -93,7 +93,7 @@ TEST(Lines, DepthBiasLetsAnEdgeOverItsFaceThrough) {
 
   // Edges: 0-1, 1-2 (shared by both faces), 2-0, 1-3, 3-2.
   RenderEdge e01, e12, e20, e13, e32;
-  FaceEdges edges[2] = {{{&e01, &e12, &e20}}, {{&e13, &e32, &e12}}};
+  RenderFaceEdges edges[2] = {{{&e01, &e12, &e20}}, {{&e13, &e32, &e12}}};
   d->drawMeshEdges(v, 4, f, edges, 2);
   for (RenderEdge* e : {&e01, &e12, &e20, &e13, &e32}) EXPECT_EQ(e->drawn, 1);
   // The top edge lies on the face's depth and still shows.
@@ -103,7 +103,7 @@ TEST(Lines, DepthBiasLetsAnEdgeOverItsFaceThrough) {
   // Marked edges are skipped: drawing the second face's edges again changes
   // nothing, while unmarking the shared edge draws it a second time.
   const std::vector<uint32_t> once(d->frame().pixels, d->frame().pixels + d->pixelCount);
-  FaceEdges second[1] = {{{&e13, &e32, &e12}}};
+  RenderFaceEdges second[1] = {{{&e13, &e32, &e12}}};
   d->drawMeshEdges(v, 4, f + 1, second, 1);
   EXPECT_TRUE(std::equal(once.begin(), once.end(), d->frame().pixels));
   e12.drawn = 0;
@@ -119,7 +119,7 @@ TEST(Lines, EdgeBehindTheCameraIsNotDrawn) {
   v[1].z = -1.0f;
   RenderFace f[1] = {Face(0, 1, 2)};
   RenderEdge e01, e12, e20;
-  FaceEdges edges[1] = {{{&e01, &e12, &e20}}};
+  RenderFaceEdges edges[1] = {{{&e01, &e12, &e20}}};
   d->drawMeshEdges(v, 3, f, edges, 1);
   EXPECT_EQ(e01.drawn, 0);
   EXPECT_EQ(e12.drawn, 0);

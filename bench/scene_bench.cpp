@@ -1,0 +1,302 @@
+// One frame of a TKF scene: 20 grids of 1,000 textured, Gouraud-lit
+// triangles each (20,000 in all) on a 512 x 256 device, with a spot light
+// whose projected shadow falls on every grid. With OSMesa the same
+// triangles (the frame's own camera-space vertices, light levels and
+// texture coordinates) are drawn by Mesa's llvmpipe on one thread in the
+// same run, and the ratio is printed at the end.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "maths/point_controller.h"
+#include "maths/rotation_controller.h"
+#include "ratio_reporter.h"
+#include "render/render_device.h"
+#include "render/scene/soft_mesh.h"
+#include "render/scene/soft_scene.h"
+#include "scene/scene_data.h"
+
+#ifdef TK_HAVE_OSMESA
+#include <GL/gl.h>
+#include <GL/osmesa.h>
+#endif
+
+namespace {
+
+constexpr int kWidth = 512;
+constexpr int kHeight = 256;
+constexpr int kColumns = 25, kRows = 20;  // 1,000 triangles per grid
+constexpr int kGridsX = 5, kGridsY = 4;
+
+std::string TexturePath() {
+  static const std::string path = [] {
+    const std::string p = (std::filesystem::temp_directory_path() / "tk_scene_bench.tga").string();
+    std::vector<uint8_t> tga(18, 0);
+    tga[2] = 2;
+    tga[12] = 0;
+    tga[13] = 1;  // 256
+    tga[14] = 0;
+    tga[15] = 1;
+    tga[16] = 24;
+    tga[17] = 0x20;
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x) {
+        const bool on = ((x >> 4) ^ (y >> 4)) & 1;
+        tga.insert(tga.end(), {static_cast<uint8_t>(on ? 40 : 200), static_cast<uint8_t>(x), static_cast<uint8_t>(y)});
+      }
+    FILE* f = std::fopen(p.c_str(), "wb");
+    if (f) {
+      std::fwrite(tga.data(), 1, tga.size(), f);
+      std::fclose(f);
+    }
+    return p;
+  }();
+  return path;
+}
+
+std::unique_ptr<CMesh> Grid(int gx, int gy) {
+  auto mesh = std::make_unique<CMeshData>();
+  mesh->setName("grid" + std::to_string(gy * kGridsX + gx));
+  mesh->setVertexFormat(kFormatNormalUV);
+  mesh->setShadowBytes(gx == 2 && gy == 1 ? 1 : 0, 1);
+  const float x0 = -100.0f + 40.0f * static_cast<float>(gx), y0 = -60.0f + 30.0f * static_cast<float>(gy);
+  std::vector<CVector3> positions;
+  std::vector<float> uv;
+  for (int r = 0; r <= kRows; ++r)
+    for (int c = 0; c <= kColumns; ++c) {
+      const float x = x0 + 40.0f * static_cast<float>(c) / kColumns, y = y0 + 30.0f * static_cast<float>(r) / kRows;
+      const float z = (gx == 2 && gy == 1 ? 0.0f : 25.0f) + 3.0f * sinf(x * 0.2f) * cosf(y * 0.15f);
+      positions.emplace_back(x, y, z);
+      uv.insert(uv.end(), {static_cast<float>(c) / kColumns, static_cast<float>(r) / kRows});
+    }
+  std::vector<MeshFace> faces;
+  std::vector<uint16_t> uvIndices;
+  std::vector<float> normals;
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kColumns; ++c) {
+      const uint16_t p0 = static_cast<uint16_t>(r * (kColumns + 1) + c);
+      const uint16_t p1 = static_cast<uint16_t>(p0 + kColumns + 1), p2 = static_cast<uint16_t>(p1 + 1),
+                     p3 = static_cast<uint16_t>(p0 + 1);
+      const uint16_t corners[2][3] = {{p0, p1, p2}, {p0, p2, p3}};
+      for (const auto& t : corners) {
+        MeshFace face;
+        for (int k = 0; k < 3; ++k) {
+          face.index[k] = t[k];
+          uvIndices.push_back(t[k]);
+          // A smooth normal per position: the same at every corner, so the grid welds.
+          const CVector3& p = positions[t[k]];
+          const float nx = 0.3f * sinf(p.x * 0.2f), ny = 0.3f * cosf(p.y * 0.15f);
+          const float length = sqrtf(nx * nx + ny * ny + 1.0f);
+          normals.insert(normals.end(), {nx / length, ny / length, -1.0f / length});
+        }
+        face.material = 0;
+        faces.push_back(face);
+      }
+    }
+  mesh->setFilePositions(positions);
+  mesh->setFileFaces(faces);
+  mesh->setCornerNormals(normals);
+  mesh->setTexCoords(uv, uvIndices);
+  return mesh;
+}
+
+std::unique_ptr<CNode> Posed(const std::string& name, int32_t type, const CVector3& position) {
+  auto node = std::make_unique<CNode>();
+  node->createControllers(kNodeTCBPosition | kNodeTCBRotation | kNodeTCBScale);
+  node->setObjectName(name);
+  node->setObjectType(type);
+  static_cast<CTCBPointController*>(node->positionController())->AddKey(0.0f, position);
+  static_cast<CTCBRotationController*>(node->rotationController())->AddKey(0.0f, CQuaternion());
+  static_cast<CTCBPointController*>(node->scaleController())->AddKey(0.0f, CVector3(1, 1, 1));
+  return node;
+}
+
+// The scene written with Save and read back, as a player reads a file.
+std::unique_ptr<CSoftScene> BuildScene() {
+  CSceneData data;
+  auto material = std::make_unique<CMaterial>();
+  MaterialHeader h;
+  h.diffuse.r = h.diffuse.g = h.diffuse.b = 0.9f;
+  h.ambient.r = h.ambient.g = h.ambient.b = 0.1f;
+  h.specular.r = h.specular.g = h.specular.b = 0.3f;
+  h.shininess = 0.6f;
+  material->setHeader(h);
+  auto map = material->createMap();
+  map->setKind(kMapDiffuse);
+  map->setFileName(TexturePath());
+  material->addMap(std::move(map));
+  material->setShading(ShadingBlock{0, 0, 2});  // texture x Gouraud, point sampled
+  data.addMaterial(std::move(material));
+  for (int gy = 0; gy < kGridsY; ++gy)
+    for (int gx = 0; gx < kGridsX; ++gx) data.addMesh(Grid(gx, gy));
+  auto light = std::make_unique<CLight>();
+  light->setName("spot");
+  light->setLightType(kLightShadowSpot);
+  light->setIntensity(0.8f);
+  auto target = std::make_unique<CSceneObject>();
+  target->setName("spot target");
+  light->setTarget(std::move(target));
+  data.addLight(std::move(light));
+  data.addNode(Posed("spot", kNodeLight, CVector3(30, 20, -40)));
+  data.addNode(Posed("spot target", kNodeLightTarget, CVector3(0, 0, 25)));
+  char* buffer = nullptr;
+  size_t size = 0;
+  FILE* memory = open_memstream(&buffer, &size);
+  {
+    FileSaver saver(memory);
+    data.Save(saver);
+  }
+  std::fclose(memory);
+  std::vector<uint8_t> bytes(buffer, buffer + size);
+  std::free(buffer);
+  auto scene = std::make_unique<CSoftScene>();
+  CStream stream;
+  stream.SetData(bytes);
+  if (scene->load(stream, "bench.tkf") != 0) return nullptr;
+  return scene;
+}
+
+struct Fixture {
+  Fixture() : device(kWidth, kHeight) {
+    device.init();
+    device.setFieldOfView(CSoftScene::kDefaultFieldOfView * 0.31831014f * 180.0f);
+    scene = BuildScene();
+    if (scene) scene->init(&device);
+  }
+  void Frame() {
+    device.clear(0);
+    device.clearDepth();
+    scene->update(0.0f);
+    scene->render(&device);
+  }
+  CRenderDevice device;
+  std::unique_ptr<CSoftScene> scene;
+};
+
+Fixture& Shared() {
+  static Fixture fixture;
+  return fixture;
+}
+
+int TriangleCount(const CSoftScene& scene) {
+  int n = 0;
+  for (const auto& mesh : scene.meshes()) n += mesh->faceCount();
+  return n;
+}
+
+void SoftFrame(benchmark::State& state, bool shadows) {
+  Fixture& f = Shared();
+  if (!f.scene) {
+    state.SkipWithError("scene did not load");
+    return;
+  }
+  auto* light = f.scene->lights().front().get();
+  const float density = light->intensity();
+  if (!shadows) light->setLightType(kLightTargeted);  // keeps its projector, casts nothing
+  for (auto _ : state) {
+    f.Frame();
+    benchmark::DoNotOptimize(f.device.frame().pixels[1000]);
+  }
+  light->setLightType(kLightShadowSpot);
+  light->setIntensity(density);
+  state.counters["triangles"] = TriangleCount(*f.scene);
+}
+
+#ifdef TK_HAVE_OSMESA
+void MesaFrame(benchmark::State& state) {
+  Fixture& f = Shared();
+  if (!f.scene) {
+    state.SkipWithError("scene did not load");
+    return;
+  }
+  f.Frame();  // leaves every vertex's camera position and light level in place
+  setenv("LP_NUM_THREADS", "0", 1);
+  OSMesaContext context = OSMesaCreateContextExt(OSMESA_BGRA, 24, 0, 0, nullptr);
+  std::vector<uint32_t> buffer(kWidth * kHeight, 0);
+  if (!context || !OSMesaMakeCurrent(context, buffer.data(), GL_UNSIGNED_BYTE, kWidth, kHeight)) {
+    state.SkipWithError("OSMesa context not available");
+    return;
+  }
+  glViewport(0, 0, kWidth, kHeight);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, kWidth, kHeight, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  CTexture texture;
+  texture.Load(TexturePath().c_str());
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture.width, texture.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+               texture.pixels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glShadeModel(GL_SMOOTH);
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
+  std::vector<float> xyz, uv, colour;
+  std::vector<GLuint> indices;
+  for (const auto& entry : f.scene->meshes()) {
+    const auto& mesh = static_cast<const CSoftMesh&>(*entry);
+    const GLuint base = static_cast<GLuint>(xyz.size() / 3);
+    for (const RenderVertex& v : mesh.renderVertices()) {
+      const float w = 1.0f / v.cz;
+      xyz.insert(xyz.end(), {f.device.focalX * v.cx * w + f.device.centreX,
+                             f.device.centreY - f.device.focalY * v.cy * w, 1.0f - 2.0f * (1.0f - w)});
+      uv.insert(uv.end(), {v.u, v.v});
+      const float level = v.level / 255.0f;
+      colour.insert(colour.end(), {level, level, level, 1.0f});
+    }
+    for (const RenderFace& face : mesh.renderFaces())
+      indices.insert(indices.end(), {base + face.a, base + face.b, base + face.c});
+  }
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, xyz.data());
+  glEnableClientState(GL_COLOR_ARRAY);
+  glColorPointer(4, GL_FLOAT, 0, colour.data());
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glTexCoordPointer(2, GL_FLOAT, 0, uv.data());
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, indices.data());
+    glFinish();
+  }
+  state.counters["triangles"] = static_cast<double>(indices.size() / 3);
+  glDeleteTextures(1, &name);
+  OSMesaDestroyContext(context);
+}
+#endif
+
+}  // namespace
+
+BENCHMARK_CAPTURE(SoftFrame, with_shadows, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SoftFrame, without_shadows, false)->Unit(benchmark::kMillisecond);
+#ifdef TK_HAVE_OSMESA
+BENCHMARK(MesaFrame)->Unit(benchmark::kMillisecond);
+#endif
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto& t = reporter.times;
+  const auto mesa = t.find("MesaFrame");
+  if (mesa != t.end())
+    for (const char* name : {"SoftFrame/with_shadows", "SoftFrame/without_shadows"}) {
+      const auto soft = t.find(name);
+      if (soft != t.end()) std::printf("%s / llvmpipe: %.2f\n", name, soft->second / mesa->second);
+    }
+  benchmark::Shutdown();
+  return 0;
+}

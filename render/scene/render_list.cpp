@@ -1,0 +1,97 @@
+#include "render/scene/render_list.h"
+
+#include <utility>
+
+#include "render/scene/soft_material.h"
+#include "render/scene/soft_mesh.h"
+
+namespace {
+
+constexpr float kThird = 0.33333334f;
+
+}  // namespace
+
+int CRenderList::init(CScene& scene) {
+  records_.clear();
+  const auto& materials = scene.materials();
+  for (const auto& entry : scene.meshes()) {
+    auto* mesh = static_cast<CSoftMesh*>(entry.get());
+    const std::vector<MeshFace>& faces = mesh->faces();
+    const std::vector<RenderFace>& renderFaces = mesh->renderFaces();
+    const std::vector<RenderVertex>& vertices = mesh->renderVertices();
+    for (size_t j = 0; j < faces.size() && j < renderFaces.size(); ++j) {
+      const int32_t index = faces[j].material;
+      if (index < 0 || static_cast<size_t>(index) >= materials.size()) continue;
+      auto* material = static_cast<CSoftMaterial*>(materials[static_cast<size_t>(index)].get());
+      if (!material->isTransparent()) continue;
+      const RenderFace& face = renderFaces[j];
+      if (face.a >= vertices.size() || face.b >= vertices.size() || face.c >= vertices.size()) continue;
+      const RenderVertex &a = vertices[face.a], &b = vertices[face.b], &c = vertices[face.c];
+      RenderListRecord record;
+      record.index = static_cast<int>(records_.size());
+      record.face = &face;
+      record.mesh = mesh;
+      record.material = material;
+      record.centroid = CVector3(a.x + b.x + c.x, a.y + b.y + c.y, a.z + b.z + c.z) * kThird;
+      records_.push_back(record);
+    }
+  }
+  return 0;
+}
+
+void CRenderList::draw(CScene& scene, CRenderDevice* device) {
+  if (records_.empty() || scene.cameras().empty()) return;
+  computeKeys(scene.cameras().front()->viewDirection());
+  sortFarthestFirst(0, static_cast<int>(records_.size()) - 1);
+  for (const RenderListRecord& record : records_) drawRecord(record, device);
+}
+
+void CRenderList::computeKeys(const CVector3& viewDirection) {
+  for (RenderListRecord& record : records_) {
+    record.worldCentroid = TransformPoint(record.centroid, record.mesh->worldMatrix());
+    record.key = Dot(record.worldCentroid, viewDirection);
+  }
+}
+
+// Quicksort on the middle element, largest key first; the smaller side
+// recurses so the depth stays logarithmic.
+void CRenderList::sortFarthestFirst(int low, int high) {
+  while (low < high) {
+    const float pivot = records_[static_cast<size_t>(low + (high - low) / 2)].key;
+    int i = low, j = high;
+    while (i <= j) {
+      while (records_[static_cast<size_t>(i)].key > pivot) ++i;
+      while (records_[static_cast<size_t>(j)].key < pivot) --j;
+      if (i <= j) {
+        std::swap(records_[static_cast<size_t>(i)], records_[static_cast<size_t>(j)]);
+        ++i;
+        --j;
+      }
+    }
+    if (j - low < high - i) {
+      sortFarthestFirst(low, j);
+      low = i;
+    } else {
+      sortFarthestFirst(i, high);
+      high = j;
+    }
+  }
+}
+
+void CRenderList::drawRecord(const RenderListRecord& record, CRenderDevice* device) {
+  record.material->apply(device);
+  const CMatrix4 savedView = device->viewMatrix;
+  Multiply(device->viewMatrix, record.mesh->worldMatrix(), savedView);
+  device->normalMatrix = record.mesh->rotationMatrix();
+  const std::vector<RenderVertex>& vertices = record.mesh->renderVertices();
+  const RenderFace& face = *record.face;
+  triangle_[0] = vertices[face.a];
+  triangle_[1] = vertices[face.b];
+  triangle_[2] = vertices[face.c];
+  RenderFace single = face;
+  single.a = 0;
+  single.b = 1;
+  single.c = 2;
+  device->drawTriangles(triangle_, 3, &single, 1);
+  device->viewMatrix = savedView;
+}

@@ -1,0 +1,235 @@
+#include "render/scene/soft_material.h"
+
+#include <cmath>
+
+#include "core/error_log.h"
+#include "render/scene/fill_codes.h"
+
+namespace {
+
+constexpr int kReplacementSize = 256;
+constexpr uint32_t kCloudSeedStep = 16;
+constexpr float kColourScale = 255.0f;
+constexpr float kAmbientScale = 10.0f;
+constexpr float kPowerBase = 100.0f;
+constexpr float kPowerPerShininess = 80.0f;
+constexpr float kPowerFactor = 0.5f;
+constexpr int32_t kShadingFaceColour = 1;
+constexpr int32_t kShadingGouraud = 2;
+constexpr int32_t kTransparencySubtract = 1;
+constexpr int32_t kTransparencyMix = 0;
+
+bool LoadsTexture(int32_t kind) { return kind == kMapDiffuse || kind == kMapOpacity || kind == kMapEnvironment; }
+
+// The picture takes the diffuse texture's size (and so its exponents and
+// masks) and a fresh guard row.
+void FitTo(CTexture& texture, const CTexture& diffuse) {
+  if (texture.width == diffuse.width && texture.height == diffuse.height) return;
+  texture.Resize(diffuse.width, diffuse.height);
+  texture.MakePowerOfTwo();
+  texture.BuildGuardRow();
+}
+
+}  // namespace
+
+// --- CSoftMaterialMap -------------------------------------------------------------
+
+std::unique_ptr<CMaterialMap> CSoftMaterialMap::createSubMap() { return std::make_unique<CSoftMaterialMap>(); }
+
+CBumpTexture* CSoftMaterialMap::bumpTexture() const {
+  return kind() == kMapBump ? static_cast<CBumpTexture*>(texture_.get()) : nullptr;
+}
+
+void CSoftMaterialMap::load(CRenderDevice*) {
+  if (fileName().empty()) return;
+  if (LoadsTexture(kind()))
+    loadTexture();
+  else if (kind() == kMapBump)
+    loadBumpTexture();
+}
+
+void CSoftMaterialMap::loadTexture() {
+  texture_ = std::make_unique<CTexture>();
+  if (texture_->Load(fileName().c_str()) == 0) return;
+  ShowWarning("LibTKFSoft : Error while loading texture : %s", fileName().c_str());
+  texture_ = std::make_unique<CTexture>(kReplacementSize, kReplacementSize);
+  Clouds(*texture_, kCloudSeedStep);
+}
+
+void CSoftMaterialMap::loadBumpTexture() {
+  auto bump = std::make_unique<CBumpTexture>();
+  if (bump->Load(fileName().c_str()) != 0) {
+    ShowWarning("Lib TKSurface : Error while loading texture : %s", fileName().c_str());
+    // A flat height field: the spans light it with the spot alone.
+    bump = std::make_unique<CBumpTexture>();
+    bump->Create(kReplacementSize, kReplacementSize);
+    bump->Fill(0);
+    bump->MakePowerOfTwo();
+    bump->BuildGuardRow();
+    bump->BuildDeltaTable();
+  }
+  texture_ = std::move(bump);
+}
+
+void CSoftMaterialMap::apply(CRenderDevice* device) {
+  switch (kind()) {
+    case kMapDiffuse:
+      device->setTexture(texture_.get());
+      break;
+    case kMapEnvironment:
+      device->setEnvironmentTexture(texture_.get());
+      break;
+    case kMapBump:
+      device->setBumpTexture(bumpTexture());
+      break;
+    default:
+      break;
+  }
+}
+
+// --- CSoftMaterial ----------------------------------------------------------------
+
+CSoftMaterial::CSoftMaterial() {
+  // All zero until build, unlike the device's defaults.
+  shade_ = ShadeMaterial{};
+  for (int k = 0; k < 4; ++k) shade_.diffuse[k] = shade_.ambient[k] = shade_.specular[k] = 0.0f;
+  shade_.power = 0.0f;
+}
+
+std::unique_ptr<CMaterialMap> CSoftMaterial::createMap() { return std::make_unique<CSoftMaterialMap>(); }
+
+int32_t CSoftMaterial::opacity() const {
+  const float scaled = transparency() * kColourScale;
+  const int32_t opaque = 255;
+  if (!(scaled > -2147483520.0f && scaled < 2147483520.0f)) return 0;
+  return opaque - static_cast<int32_t>(scaled);
+}
+
+void CSoftMaterial::build(CRenderDevice* device) {
+  mapFlags_ = 0;
+  diffuse_ = opacity_ = bump_ = environment_ = nullptr;
+  for (const auto& entry : maps()) {
+    auto* map = static_cast<CSoftMaterialMap*>(entry.get());
+    switch (map->kind()) {
+      case kMapDiffuse:
+        mapFlags_ |= kHasDiffuseMap;
+        diffuse_ = map;
+        break;
+      case kMapOpacity:
+        mapFlags_ |= kHasOpacityMap;
+        opacity_ = map;
+        break;
+      case kMapBump:
+        mapFlags_ |= kHasBumpMap;
+        bump_ = map;
+        break;
+      case kMapEnvironment:
+        mapFlags_ |= kHasEnvironmentMap;
+        environment_ = map;
+        break;
+      default:
+        break;
+    }
+    map->load(device);
+  }
+  fitMapsToDiffuse();
+  buildShadeMaterial();
+}
+
+void CSoftMaterial::fitMapsToDiffuse() {
+  const CTexture* diffuse = diffuse_ ? diffuse_->texture() : nullptr;
+  if (!diffuse) return;
+  if (environment_ && environment_->texture()) FitTo(*environment_->texture(), *diffuse);
+  if (CBumpTexture* bump = bump_ ? bump_->bumpTexture() : nullptr) {
+    const bool resized = bump->width != diffuse->width || bump->height != diffuse->height;
+    FitTo(*bump, *diffuse);
+    if (resized) bump->BuildDeltaTable();  // the spans index it with the diffuse texture's index
+  }
+  if (opacity_ && opacity_->texture()) OpacityToAlpha(*diffuse_->texture(), *opacity_->texture());
+}
+
+void CSoftMaterial::buildShadeMaterial() {
+  const MaterialHeader& h = header();
+  const CColour4* colours[3] = {&h.diffuse, &h.ambient, &h.specular};
+  float* targets[3] = {shade_.diffuse, shade_.ambient, shade_.specular};
+  const float scales[3] = {kColourScale, kAmbientScale, kColourScale};
+  for (int i = 0; i < 3; ++i) {
+    targets[i][0] = colours[i]->r * scales[i];
+    targets[i][1] = colours[i]->g * scales[i];
+    targets[i][2] = colours[i]->b * scales[i];
+    targets[i][3] = colours[i]->a;
+  }
+  const float shininess = h.shininess * kPowerPerShininess;
+  shade_.power = (kPowerBase - shininess) * kPowerFactor;
+  shade_.buildShadeTable();
+}
+
+void CSoftMaterial::apply(CRenderDevice* device) {
+  device->setMaterial(shade_);
+  for (const auto& map : maps()) static_cast<CSoftMaterialMap*>(map.get())->apply(device);
+  device->setCullBackFaces(header().twoSided ? 0 : 1);
+  if (wireframe()) {
+    const int32_t mode = kModeWireframe;
+    device->setRenderMode(&mode);
+  }
+  applyBlend(device);
+  if (shading())
+    applyShadingBlock(device, *shading());
+  else
+    applyPlain(device);
+  device->setDepthMode(kDepthTested);
+  device->selectRasterFunctions();
+}
+
+void CSoftMaterial::applyBlend(CRenderDevice* device) const {
+  int32_t blend = kBlendOpaque;
+  if (transparency() > 0.0f) {
+    const int32_t kind = header().transparencyKind;
+    blend = kind == kTransparencySubtract ? kBlendSubtract : kind == kTransparencyMix ? kBlendMix : kBlendAddScaled;
+    if (blend != kBlendSubtract) {
+      const int32_t amount = opacity();
+      device->setOpacity(&amount);
+    }
+  }
+  device->setBlendMode(&blend);
+}
+
+void CSoftMaterial::applyShadingBlock(CRenderDevice* device, const ShadingBlock& block) const {
+  int32_t mode = device->renderMode;
+  if (mapFlags_ & kHasDiffuseMap) {
+    if (block.shading == 0)
+      mode = block.perspective ? kModePerspective : kModeAffine;
+    else if (block.shading == kShadingFaceColour)
+      mode = kModeTextureFace;
+    else if (block.shading == kShadingGouraud)
+      mode = kModeTextureGouraud;
+  } else {
+    mode = block.shading == kShadingGouraud ? kModeFlat : kModeGouraud;
+  }
+  device->setRenderMode(&mode);
+  if (mapFlags_ & kHasOpacityMap) {
+    const int32_t blend = kBlendTextureAlpha;
+    device->setBlendMode(&blend);
+  }
+  if (mapFlags_ & kHasBumpMap) {
+    const int32_t bump = kModeBump;
+    device->setRenderMode(&bump);
+  }
+  device->setBilinear(&block.filter);
+}
+
+void CSoftMaterial::applyPlain(CRenderDevice* device) const {
+  int32_t mode = kModeGouraud;
+  if (mapFlags_ & kHasDiffuseMap) mode = (mapFlags_ & kHasEnvironmentMap) ? kModeEnvironment : kModeAffine;
+  device->setRenderMode(&mode);
+  if (mapFlags_ & kHasOpacityMap) {
+    const int32_t blend = kBlendTextureAlpha;
+    device->setBlendMode(&blend);
+  }
+  if (mapFlags_ & kHasBumpMap) {
+    const int32_t bump = kModeBump;
+    device->setRenderMode(&bump);
+  }
+  const int32_t point = 0;
+  device->setBilinear(&point);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "render/render_device.h"
+#include "render/texture.h"
+#include "scene/material.h"
+
+// Bits of CSoftMaterial::mapFlags: which kinds of map the material has.
+enum MaterialMapFlag : int32_t {
+  kHasDiffuseMap = 0x2,
+  kHasOpacityMap = 0x40,
+  kHasBumpMap = 0x100,
+  kHasEnvironmentMap = 0x200,
+};
+
+// A texture map that loads its picture for the renderer.
+class CSoftMaterialMap : public CMaterialMap {
+ public:
+  std::unique_ptr<CMaterialMap> createSubMap() override;
+  // Diffuse, opacity and environment maps with a file always end with a
+  // texture (clouds when the file does not load); a bump map with a file ends
+  // with a bump texture (a flat one when it does not load).
+  virtual void load(CRenderDevice* device);
+  // Hands the texture to the device for its kind.
+  virtual void apply(CRenderDevice* device);
+
+  CTexture* texture() const { return texture_.get(); }
+  CBumpTexture* bumpTexture() const;
+
+ private:
+  void loadTexture();
+  void loadBumpTexture();
+
+  std::unique_ptr<CTexture> texture_;
+};
+
+// A material turned into drawing state: its shade ramp and which maps it
+// has, and the fill codes it sets on the device.
+class CSoftMaterial : public CMaterial {
+ public:
+  CSoftMaterial();
+
+  std::unique_ptr<CMaterialMap> createMap() override;
+  // Loads the maps, fits them to the diffuse texture and builds the ramp.
+  virtual void build(CRenderDevice* device);
+  // Sets material, textures, culling, blending and raster mode on the device.
+  virtual void apply(CRenderDevice* device);
+
+  int32_t mapFlags() const { return mapFlags_; }
+  const ShadeMaterial& shadeMaterial() const { return shade_; }
+  bool isTransparent() const { return transparency() > 0.0f || (mapFlags_ & kHasOpacityMap) != 0; }
+  // 255 - trunc(transparency x 255), clamped by the device.
+  int32_t opacity() const;
+
+ private:
+  void fitMapsToDiffuse();
+  void buildShadeMaterial();
+  void applyBlend(CRenderDevice* device) const;
+  void applyShadingBlock(CRenderDevice* device, const ShadingBlock& block) const;
+  void applyPlain(CRenderDevice* device) const;
+
+  int32_t mapFlags_ = 0;
+  CSoftMaterialMap* diffuse_ = nullptr;
+  CSoftMaterialMap* opacity_ = nullptr;
+  CSoftMaterialMap* bump_ = nullptr;
+  CSoftMaterialMap* environment_ = nullptr;
+  ShadeMaterial shade_;
+};
