@@ -7,11 +7,15 @@ packages=(
   libsdl2-dev zlib1g-dev libminizip-dev libjpeg62-turbo-dev libpng-dev
   libopenmpt-dev libvorbis-dev libmpg123-dev
   libcli11-dev nlohmann-json3-dev
+  # model import: assimp reads the models, stb decodes and writes their pictures
+  libassimp-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libosmesa6-dev
   # the fuzz harnesses: clang with libFuzzer and the sanitizer runtimes
   clang-14 libclang-rt-14-dev
   # test set-up: reference encoders, decoders and image tools, a virtual display
   xvfb xauth imagemagick zip unzip vorbis-tools sox lame mpg123 openmpt123 ffmpeg
+  # third-party models in many formats for the importer tests
+  assimp-testmodels
 )
 
 missing=()

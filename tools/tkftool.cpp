@@ -3,6 +3,7 @@
 //   tkftool dump FILE.tkf      the scene as readable text
 //   tkftool check FILE.tkf     loads and initialises it as the player does, lists every problem
 //   tkftool resave IN OUT      loads and writes it back (faces as one block)
+//   tkftool import MODEL -o F  converts a model that assimp reads, with its textures
 //
 // Exit status 0 on success, 1 when the input has problems, 2 for usage errors.
 
@@ -19,6 +20,7 @@
 #include "maths/float_controller.h"
 #include "scene/modifier_skin.h"
 #include "scene/scene_data.h"
+#include "tools/tkf_import/model_import.h"
 
 namespace {
 
@@ -254,6 +256,18 @@ int Resave(const std::string& input, const std::string& output) {
   return 0;
 }
 
+int Import(const std::string& model, const std::string& output, const ImportOptions& options) {
+  ImportReport report;
+  std::string error;
+  if (ImportModel(model, output, options, report, &error) != 0) {
+    std::cerr << "tkftool: " << error << "\n";
+    return 1;
+  }
+  std::cout << "wrote " << output << "\n";
+  report.print(std::cout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -267,6 +281,18 @@ int main(int argc, char** argv) {
   CLI::App* resave = app.add_subcommand("resave", "load and write back");
   resave->add_option("IN", input, "TKF file to read")->required();
   resave->add_option("OUT", output, "TKF file to write")->required();
+  CLI::App* import = app.add_subcommand("import", "convert a model (glTF, OBJ, 3DS, FBX, Collada, ...) to a TKF scene");
+  ImportOptions options;
+  float scale = 0.0f;
+  int frames = 0;
+  import->add_option("MODEL", input, "model file in any format assimp reads")->required();
+  import->add_option("-o,--output", output, "TKF file to write")->required();
+  import->add_option("--fps", options.framesPerSecond, "frame rate of the scene (default 25)")->check(CLI::PositiveNumber);
+  CLI::Option* framesOption =
+      import->add_option("--frames", frames, "scene length in frames (default: the longest animation)")->check(CLI::PositiveNumber);
+  CLI::Option* scaleOption =
+      import->add_option("--scale", scale, "scene units per metre (default: framed for the default camera)")->check(CLI::PositiveNumber);
+  import->add_option("--textures", options.textureDir, "folder for the textures, relative to the output's");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -274,5 +300,10 @@ int main(int argc, char** argv) {
   }
   if (dump->parsed()) return Dump(input);
   if (check->parsed()) return Check(input);
+  if (import->parsed()) {
+    if (*framesOption) options.frameCount = frames;
+    if (*scaleOption) options.scale = scale;
+    return Import(input, output, options);
+  }
   return Resave(input, output);
 }

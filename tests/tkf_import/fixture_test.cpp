@@ -1,0 +1,146 @@
+// Conversions checked on a model written here: where a unit cube at a known
+// place ends in the player's space, the winding, framing, and bad files.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "tests/support/image_files.h"
+#include "tests/tkf_import/import_test_util.h"
+
+using namespace import_test;
+
+namespace {
+
+std::string Base64(const std::vector<uint8_t>& bytes) {
+  static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t chunk = static_cast<uint32_t>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) chunk |= static_cast<uint32_t>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) chunk |= bytes[i + 2];
+    out += kAlphabet[(chunk >> 18) & 63];
+    out += kAlphabet[(chunk >> 12) & 63];
+    out += i + 1 < bytes.size() ? kAlphabet[(chunk >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kAlphabet[chunk & 63] : '=';
+  }
+  return out;
+}
+
+template <typename T>
+void Append(std::vector<uint8_t>& bytes, const std::vector<T>& values) {
+  const size_t at = bytes.size();
+  bytes.resize(at + values.size() * sizeof(T));
+  std::memcpy(bytes.data() + at, values.data(), values.size() * sizeof(T));
+}
+
+// A unit cube centred on its node, which stands at (2, 3, 4); faces wound
+// counter-clockwise seen from outside, as glTF wants.
+void WriteCubeGltf(const std::string& path) {
+  const std::vector<float> positions = {-0.5f, -0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, -0.5f,
+                                        -0.5f, -0.5f, 0.5f,  0.5f, -0.5f, 0.5f,  0.5f, 0.5f, 0.5f,  -0.5f, 0.5f, 0.5f};
+  const std::vector<uint16_t> indices = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                         3, 6, 2, 3, 7, 6, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
+  std::vector<uint8_t> buffer;
+  Append(buffer, positions);
+  Append(buffer, indices);
+  std::ofstream out(path);
+  out << R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
+  "nodes":[{"name":"cube","mesh":0,"translation":[2,3,4]}],
+  "meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],
+  "buffers":[{"byteLength":)"
+      << buffer.size() << R"(,"uri":"data:application/octet-stream;base64,)" << Base64(buffer) << R"("}],
+  "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":96},{"buffer":0,"byteOffset":96,"byteLength":72}],
+  "accessors":[{"bufferView":0,"componentType":5126,"count":8,"type":"VEC3","min":[-0.5,-0.5,-0.5],"max":[0.5,0.5,0.5]},
+               {"bufferView":1,"componentType":5123,"count":36,"type":"SCALAR"}]})";
+}
+
+struct WorldBox {
+  CVector3 min{1e9f, 1e9f, 1e9f};
+  CVector3 max{-1e9f, -1e9f, -1e9f};
+};
+
+// Every file position of every mesh through its mesh's world matrix.
+WorldBox BoxOf(const CScene& scene) {
+  WorldBox box;
+  for (const auto& mesh : scene.meshes()) {
+    for (const CVector3& p : mesh->filePositions()) {
+      const CVector3 w = TransformPoint(p, mesh->worldMatrix());
+      box.min = CVector3(std::min(box.min.x, w.x), std::min(box.min.y, w.y), std::min(box.min.z, w.z));
+      box.max = CVector3(std::max(box.max.x, w.x), std::max(box.max.y, w.y), std::max(box.max.z, w.z));
+    }
+  }
+  return box;
+}
+
+CVector3 FaceCross(const CVector3& a, const CVector3& b) {
+  return CVector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+CVector3 Difference(const CVector3& a, const CVector3& b) { return CVector3(a.x - b.x, a.y - b.y, a.z - b.z); }
+
+}  // namespace
+
+TEST(ImportFixture, UnitCubeLandsMirroredAndScaledWhereExpected) {
+  test_support::ScratchDir dir;
+  WriteCubeGltf(dir / "cube.gltf");
+  std::string out;
+  ASSERT_EQ(RunTool(dir, "import cube.gltf -o cube.tkf --scale 2", &out), 0) << out;
+  EXPECT_NE(out.find("1 metre = 2 scene units"), std::string::npos) << out;
+  auto scene = LoadScene(dir / "cube.tkf");
+  ASSERT_TRUE(scene);
+  ASSERT_EQ(scene->meshes().size(), 1u);
+  EXPECT_EQ(scene->meshes()[0]->fileFaceCount(), 12);
+  // x and y keep their sense, z turns round (the player looks along +z);
+  // lengths are doubled.
+  const WorldBox box = BoxOf(*scene);
+  const float expectedMin[3] = {3.0f, 5.0f, -9.0f}, expectedMax[3] = {5.0f, 7.0f, -7.0f};
+  const float gotMin[3] = {box.min.x, box.min.y, box.min.z}, gotMax[3] = {box.max.x, box.max.y, box.max.z};
+  for (int axis = 0; axis < 3; ++axis) {
+    EXPECT_NEAR(gotMin[axis], expectedMin[axis], 1e-5f) << "axis " << axis;
+    EXPECT_NEAR(gotMax[axis], expectedMax[axis], 1e-5f) << "axis " << axis;
+  }
+  // Every face still faces out of the cube: its winding, taken in the
+  // player's left-handed space, agrees with the way from the centre.
+  const CMesh& mesh = *scene->meshes()[0];
+  const CVector3 centre(4.0f, 6.0f, -8.0f);
+  for (const MeshFace& face : mesh.fileFaces()) {
+    CVector3 p[3];
+    for (int c = 0; c < 3; ++c) p[c] = TransformPoint(mesh.filePositions()[face.index[c]], mesh.worldMatrix());
+    const CVector3 n = FaceCross(Difference(p[1], p[0]), Difference(p[2], p[0]));
+    const CVector3 out = Difference(p[0], centre);
+    EXPECT_GT(n.x * out.x + n.y * out.y + n.z * out.z, 0.0f);
+  }
+}
+
+TEST(ImportFixture, WithoutCameraTheModelIsCentredAndFramed) {
+  test_support::ScratchDir dir;
+  WriteCubeGltf(dir / "cube.gltf");
+  std::string out;
+  ASSERT_EQ(RunTool(dir, "import cube.gltf -o cube.tkf --fps 30", &out), 0) << out;
+  auto scene = LoadScene(dir / "cube.tkf");
+  ASSERT_TRUE(scene);
+  EXPECT_EQ(scene->frameRate(), 30);
+  EXPECT_EQ(scene->frameCount(), 300);  // a still model plays 10 seconds
+  const WorldBox box = BoxOf(*scene);
+  // Half the cube's diagonal is the framed radius, 22 units.
+  const float side = 2.0f * 22.0f / std::sqrt(3.0f);
+  for (float low : {box.min.x, box.min.y, box.min.z}) EXPECT_NEAR(low, -side / 2.0f, 1e-3f);
+  for (float high : {box.max.x, box.max.y, box.max.z}) EXPECT_NEAR(high, side / 2.0f, 1e-3f);
+}
+
+TEST(ImportFixture, UnreadableModelsFailWithAClearMessage) {
+  test_support::ScratchDir dir;
+  test_support::WriteBytes(dir / "broken.gltf", {'{', '"', 'a', 's', 's', 'e', 't', '"', ':'});
+  test_support::WriteBytes(dir / "noise.3ds", std::vector<uint8_t>(64, 0xA5));
+  std::string out;
+  for (const char* model : {"broken.gltf", "noise.3ds", "missing.obj"}) {
+    EXPECT_EQ(RunTool(dir, std::string("import ") + model + " -o out.tkf", &out), 1) << model;
+    EXPECT_NE(out.find(std::string("tkftool: cannot read ") + model), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.tkf")) << model;
+  }
+  EXPECT_EQ(RunTool(dir, "import", &out), 2);
+}

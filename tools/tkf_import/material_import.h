@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+
+struct aiMaterial;
+class CMaterial;
+class ImportReport;
+class TextureConverter;
+
+// Highlight sharpness: the player's power is (100 − shininess · 80) / 2, so
+// the Phong exponents it can show run from 10 to 50.
+float ShininessForExponent(float exponent);
+
+// The player's material for one of the model's: colours, opacity, two sides,
+// the texture maps it can draw and the shading block they need.
+std::unique_ptr<CMaterial> ImportMaterial(const aiMaterial& material, int index, TextureConverter& textures,
+                                          ImportReport& report);
