@@ -533,28 +533,32 @@ class Compiler {
     return -1;
   }
 
-  std::string ParamLabel(const ClassInfo& info, int i) {
-    const char* name = i < info.count ? info.name(i) : nullptr;
+  std::string ParamLabel(CClassInstance& object, int i) {
+    const int count = object.ParamCount();
+    const char* name = i < count ? object.ParamName(i) : nullptr;
+    const int kind = i < count ? object.ParamKind(i) : -1;
     return std::string(name ? "\"" + std::string(name) + "\" " : "") + "(index " + std::to_string(i) + ", " +
-           (i < info.count && info.kind(i) >= 0 && info.kind(i) <= 8 ? KindName(info.kind(i)) : "no kind") + ")";
+           (kind >= 0 && kind <= 8 ? KindName(kind) : "no kind") + ")";
   }
 
   // The parameter list of an effect or transition.
-  bool Params(const Json& j, const std::string& path, const ClassInfo& info, bool unchecked,
+  bool Params(const Json& j, const std::string& path, CClassInstance& object, bool unchecked,
               std::vector<std::unique_ptr<CParamValue>>* out) {
+    const int count = object.ParamCount();
+    const std::string className = object.ClassNameText();
     std::vector<std::unique_ptr<CParamValue>> params;
     bool ok = true;
     if (j.is_object()) {
       std::map<int, std::pair<std::string, const Json*>> byIndex;
       for (auto it = j.begin(); it != j.end(); ++it) {
         int index = -1;
-        for (int i = 0; i < info.count && index < 0; ++i)
-          if (info.name(i) && it.key() == info.name(i)) index = i;
+        for (int i = 0; i < count && index < 0; ++i)
+          if (object.ParamName(i) && it.key() == object.ParamName(i)) index = i;
         if (index < 0) {
           std::string names;
-          for (int i = 0; i < info.count; ++i)
-            if (info.name(i)) names += std::string(names.empty() ? "" : ", ") + "\"" + info.name(i) + "\"";
-          Problem(path + "/" + EscapeKey(it.key()), "\"" + info.className + "\" has no parameter \"" + it.key() + "\"" +
+          for (int i = 0; i < count; ++i)
+            if (object.ParamName(i)) names += std::string(names.empty() ? "" : ", ") + "\"" + object.ParamName(i) + "\"";
+          Problem(path + "/" + EscapeKey(it.key()), "\"" + className + "\" has no parameter \"" + it.key() + "\"" +
                                                         (names.empty() ? " (its parameters have no names: use the list form)"
                                                                        : " (parameters: " + names + ")"));
           ok = false;
@@ -565,21 +569,21 @@ class Compiler {
       int expected = 0;
       for (auto& [index, entry] : byIndex) {
         if (index != expected) {
-          Problem(path, "missing parameter " + ParamLabel(info, expected) + " of \"" + info.className +
+          Problem(path, "missing parameter " + ParamLabel(object, expected) + " of \"" + className +
                             "\": Init would reject the effect");
           ok = false;
           break;
         }
         ++expected;
-        auto value = Value(info.kind(index), *entry.second, entry.first);
+        auto value = Value(object.ParamKind(index), *entry.second, entry.first);
         if (!value) {
           ok = false;
           continue;
         }
         params.push_back(std::move(value));
       }
-      if (ok && !unchecked && expected < info.count) {
-        Problem(path, "missing parameter " + ParamLabel(info, expected) + " of \"" + info.className +
+      if (ok && !unchecked && expected < count) {
+        Problem(path, "missing parameter " + ParamLabel(object, expected) + " of \"" + className +
                           "\": Init would reject it");
         ok = false;
       }
@@ -593,14 +597,14 @@ class Compiler {
           continue;
         }
         Keys(entry, ep, {"name", "kind", "value"});
-        const int declared = index < info.count ? info.kind(index) : -1;
-        const char* declaredName = index < info.count ? info.name(index) : nullptr;
+        const int declared = index < count ? object.ParamKind(index) : -1;
+        const char* declaredName = index < count ? object.ParamName(index) : nullptr;
         if (entry.contains("name")) {
           std::string name;
           if (!GetString(entry["name"], ep + "/name", &name)) {
             ok = false;
           } else if (!declaredName || name != declaredName) {
-            Problem(ep + "/name", "parameter " + std::to_string(index) + " of \"" + info.className + "\" is " +
+            Problem(ep + "/name", "parameter " + std::to_string(index) + " of \"" + className + "\" is " +
                                       (declaredName ? "\"" + std::string(declaredName) + "\"" : "unnamed") + ", not \"" +
                                       name + "\"");
             ok = false;
@@ -608,8 +612,8 @@ class Compiler {
         }
         int kind = declared;
         if (entry.contains("kind")) kind = KindFromJson(entry["kind"], ep + "/kind");
-        if (!entry.contains("kind") && index >= info.count) {
-          Problem(ep, "\"" + info.className + "\" takes " + std::to_string(info.count) +
+        if (!entry.contains("kind") && index >= count) {
+          Problem(ep, "\"" + className + "\" takes " + std::to_string(count) +
                           " parameters; an extra one needs its \"kind\"");
           ok = false;
           continue;
@@ -618,12 +622,12 @@ class Compiler {
           ok = false;
           continue;
         }
-        if (!unchecked && index >= info.count) {
-          Problem(ep, "extra parameter: \"" + info.className + "\" takes " + std::to_string(info.count) + " parameters");
+        if (!unchecked && index >= count) {
+          Problem(ep, "extra parameter: \"" + className + "\" takes " + std::to_string(count) + " parameters");
           ok = false;
         } else if (!unchecked && kind != declared) {
           Problem(ep + (entry.contains("kind") ? "/kind" : ""),
-                  "parameter " + ParamLabel(info, index) + " of \"" + info.className + "\" cannot be of kind " +
+                  "parameter " + ParamLabel(object, index) + " of \"" + className + "\" cannot be of kind " +
                       std::to_string(kind) + (kind <= 8 ? std::string(" \"") + KindName(kind) + "\"" : "") +
                       ": Init would reject it");
           ok = false;
@@ -637,7 +641,7 @@ class Compiler {
           continue;
         }
         if (!entry.contains("value")) {
-          Problem(ep, "parameter " + ParamLabel(info, index) + " has no \"value\"");
+          Problem(ep, "parameter " + ParamLabel(object, index) + " has no \"value\"");
           ok = false;
           continue;
         }
@@ -648,8 +652,8 @@ class Compiler {
         }
         params.push_back(std::move(value));
       }
-      if (ok && !unchecked && static_cast<int>(j.size()) < info.count) {
-        Problem(path, "missing parameter " + ParamLabel(info, static_cast<int>(j.size())) + " of \"" + info.className +
+      if (ok && !unchecked && static_cast<int>(j.size()) < count) {
+        Problem(path, "missing parameter " + ParamLabel(object, static_cast<int>(j.size())) + " of \"" + className +
                           "\": Init would reject it");
         ok = false;
       }
@@ -704,8 +708,7 @@ class Compiler {
       return nullptr;
     }
     effect->classDesc = desc;
-    const ClassInfo info = EffectInfo(effect.get());
-    bool ok = Params(j.contains("params") ? j["params"] : Json::object(), path + "/params", info, unchecked,
+    bool ok = Params(j.contains("params") ? j["params"] : Json::object(), path + "/params", *effect, unchecked,
                      &effect->parameters);
     if (j.contains("synchros")) {
       const Json& links = j["synchros"];
@@ -723,9 +726,10 @@ class Compiler {
           links_.push_back({lp, link->name});
           effect->synchroLinks.push_back(std::move(link));
         }
-        if (!unchecked && static_cast<int>(links.size()) > info.synchroCount) {
-          Problem(path + "/synchros", "\"" + className + "\" follows " + std::to_string(info.synchroCount) +
-                                          " synchro" + (info.synchroCount == 1 ? "" : "s") + ", not " +
+        const int synchros = effect->SynchroCount();
+        if (!unchecked && static_cast<int>(links.size()) > synchros) {
+          Problem(path + "/synchros", "\"" + className + "\" follows " + std::to_string(synchros) +
+                                          " synchro" + (synchros == 1 ? "" : "s") + ", not " +
                                           std::to_string(links.size()));
           ok = false;
         }
@@ -859,8 +863,7 @@ class Compiler {
     }
     t->classDesc = desc;
     Span(j, path, unchecked, &t->time);
-    const ClassInfo info = TransitionInfo(t.get());
-    if (!Params(j.contains("params") ? j["params"] : Json::object(), path + "/params", info, unchecked, &t->parameters))
+    if (!Params(j.contains("params") ? j["params"] : Json::object(), path + "/params", *t, unchecked, &t->parameters))
       return false;
     if (!problems_->empty()) return false;
     saver.FSBeginChunk(kRecordTransition);
