@@ -39,8 +39,8 @@ class CPostEffectClassDesc : public CBuiltinClassDesc {
 
 // A descriptor for effect class T (derived from CEffect), named and described
 // by the given static texts. Usage:
-//   ClassDesc* ImageEffectDesc() {
-//     static TEffectClassDesc<ImageEffect> desc("ImageEffect", "Draw a static Image");
+//   ClassDesc* FillEffectDesc() {
+//     static TEffectClassDesc<FillEffect> desc("FillEffect", "Fill the layer");
 //     return &desc;
 //   }
 template <class T>
@@ -57,19 +57,3 @@ class TEffectClassDesc : public CBuiltinClassDesc {
   const char* description_;
 };
 
-// The same for a post effect (shared description unless one is given).
-template <class T>
-class TPostEffectClassDesc : public CPostEffectClassDesc {
- public:
-  explicit TPostEffectClassDesc(const char* name, const char* description = nullptr)
-      : name_(name), description_(description) {}
-  const char* ClassName() override { return name_; }
-  const char* Description() override {
-    return description_ ? description_ : CPostEffectClassDesc::Description();
-  }
-  void* Create() override { return static_cast<CEffect*>(new T()); }
-
- private:
-  const char* name_;
-  const char* description_;
-};

@@ -8,8 +8,6 @@
 CEffect::CEffect() = default;
 CEffect::~CEffect() = default;
 
-void CEffect::Release() {}
-
 int CEffect::SynchroCount() { return 0; }
 
 const char* CEffect::SynchroName(int) { return nullptr; }
@@ -17,11 +15,6 @@ const char* CEffect::SynchroName(int) { return nullptr; }
 int CEffect::AttachDevice() {
   device = givenDevice;
   return 0;
-}
-
-CParamValue* CEffect::GetParam(int i) const {
-  if (i < 0 || static_cast<size_t>(i) >= parameters.size()) return nullptr;
-  return parameters[static_cast<size_t>(i)].get();
 }
 
 CSynchroLink* CEffect::GetSynchroLink(int i) const {
@@ -86,12 +79,6 @@ int CEffect::Save(FileSaver& saver) const {
     saver.FSEndChunk();
   }
   return 0;
-}
-
-const char* CEffect::ClassNameText() const {
-  if (!classDesc) return "";
-  const char* name = classDesc->ClassName();
-  return name ? name : "";
 }
 
 void DestroyEffect(CEffect* effect) {

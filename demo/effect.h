@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "demo/class_desc.h"
+#include "demo/class_instance.h"
 #include "demo/param_value.h"
 #include "demo/part_time.h"
 
@@ -30,45 +30,29 @@ class CSynchroLink {
 // Owners destroy an effect with DestroyEffect (Release, then delete), so
 // Release must tolerate being called on an effect whose Init failed or never
 // ran, and a second time.
-class CEffect {
+class CEffect : public CClassInstance {
  public:
   CEffect();
-  CEffect(const CEffect&) = delete;
-  CEffect& operator=(const CEffect&) = delete;
+  ~CEffect() override;
 
   // --- the class interface: the order of the virtual operations never changes,
   // so that every class built on it keeps the same table of operations ------
-  // Once, after parameters, working device and synchro links are set: reads and
-  // checks the parameters (GetParam, kinds); 0, 5 bad or missing parameter,
-  // 11 resource not loadable (after releasing what it had created).
-  virtual int Init() = 0;
-  // Frees what Init loaded. The base frees nothing.
-  virtual void Release();
-  // Draws the current frame into the working device. time is the part's
-  // block: current - start are the seconds since the part began.
-  virtual int Render(const CPartTime& time) = 0;
-  virtual ~CEffect();
-  // Class description for tools.
-  virtual int ParamCount() = 0;
-  virtual int ParamKind(int i) = 0;            // -1 beyond the count
-  virtual const char* ParamName(int i) = 0;    // null beyond the count
-  virtual int SynchroCount();                  // base: 0
-  virtual const char* SynchroName(int i);      // base: null
+  // From the base, in this order:
+  //   Init: once, after parameters, working device and synchro links are set;
+  //     reads and checks the parameters (GetParam, kinds); 0, 5 bad or missing
+  //     parameter, 11 resource not loadable (after releasing what it had created).
+  //   Release: frees what Init loaded (base: nothing).
+  //   Render: draws the current frame into the working device; time is the
+  //     part's block: current - start are the seconds since the part began.
+  //   the destructor, ParamCount, ParamKind, ParamName.
+  // Then:
+  virtual int SynchroCount();              // base: 0
+  virtual const char* SynchroName(int i);  // base: null
   // Makes the given device the working device. The common behaviour
   // (here): copies the pointer, 0.
   virtual int AttachDevice();
 
   // --- non-virtual -----------------------------------------------------------------
-  CParamValue* GetParam(int i) const;
-  // The parameter i when it exists, has exactly the kind k and is held by
-  // value class T; null otherwise. Init uses it to check each parameter:
-  //   auto* seed = GetParamAs<CIntValue>(3, kParamInt); if (!seed) return 5;
-  template <class T>
-  T* GetParamAs(int i, int k) const {
-    CParamValue* value = GetParam(i);
-    if (!value || value->kind != k || !T::Holds(k)) return nullptr;
-    return static_cast<T*>(value);
-  }
   CSynchroLink* GetSynchroLink(int i) const;
   // Value of the synchro link i resolved to; 0 when the link or synchro is missing.
   float GetSynchroValue(int i) const;
@@ -81,15 +65,9 @@ class CEffect {
   // The class name, then one parameter chunk per parameter and one link chunk per link.
   int Save(FileSaver& saver) const;
 
-  // The descriptor's class name, "" without a descriptor.
-  const char* ClassNameText() const;
-
-  // --- members ---------------------------------------------------------------------
-  ClassDesc* classDesc = nullptr;          // the descriptor that created it
-  CRenderDevice* givenDevice = nullptr;    // handed over before each attach
-  std::vector<std::unique_ptr<CParamValue>> parameters;  // index i = parameter i
+  // --- members (after the descriptor, given device and parameters) ---------------
   std::vector<std::unique_ptr<CSynchroLink>> synchroLinks;
-  CRenderDevice* device = nullptr;         // the working device (AttachDevice)
+  CRenderDevice* device = nullptr;  // the working device (AttachDevice)
 };
 
 // Release, then delete; null does nothing.

@@ -6,7 +6,6 @@
 CTransition::CTransition() = default;
 CTransition::~CTransition() = default;
 
-void CTransition::Release() {}
 int CTransition::ParamCount() { return 0; }
 int CTransition::ParamKind(int) { return -1; }
 const char* CTransition::ParamName(int) { return nullptr; }
@@ -65,17 +64,6 @@ int CTransition::Compose(CRenderDevice* visual1) {
   AttachDevice1();
   AttachDevice2();
   return Render(time);
-}
-
-CParamValue* CTransition::GetParam(int i) const {
-  if (i < 0 || static_cast<size_t>(i) >= parameters.size()) return nullptr;
-  return parameters[static_cast<size_t>(i)].get();
-}
-
-const char* CTransition::ClassNameText() const {
-  if (!classDesc) return "";
-  const char* name = classDesc->ClassName();
-  return name ? name : "";
 }
 
 void DestroyTransition(CTransition* transition) {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "demo/class_desc.h"
+#include "demo/class_instance.h"
 #include "demo/param_value.h"
 #include "demo/part_time.h"
 
@@ -17,23 +17,21 @@ enum TransitionChunkId { kTransitionSpanChunk = 1, kTransitionParamChunk = 2 };
 
 // Blends the newer part (device 2) over the older one (device 1) while it
 // is current.
-class CTransition {
+class CTransition : public CClassInstance {
  public:
   CTransition();
-  CTransition(const CTransition&) = delete;
-  CTransition& operator=(const CTransition&) = delete;
+  ~CTransition() override;
 
   // --- the class interface: the order of the virtual operations never changes,
   // so that every class built on it keeps the same table of operations ------
-  virtual int Init() = 0;
-  virtual void Release();                              // base: nothing
-  virtual int Render(const CPartTime& time) = 0;       // device 2 into device 1
-  virtual ~CTransition();
-  virtual int ParamCount();                            // base: 0
-  virtual int ParamKind(int i);                        // base: -1
-  virtual const char* ParamName(int i);                // base: null
-  virtual int AttachDevice1();                         // device 1 = given device; 0
-  virtual int AttachDevice2();                         // device 2 = second device; 0
+  // From the base, in this order: Init, Release (base: nothing), Render
+  // (device 2 into device 1), the destructor, then the description:
+  int ParamCount() override;              // base: 0
+  int ParamKind(int i) override;          // base: -1
+  const char* ParamName(int i) override;  // base: null
+  // Then:
+  virtual int AttachDevice1();  // device 1 = given device; 0
+  virtual int AttachDevice2();  // device 2 = second device; 0
 
   // --- non-virtual -----------------------------------------------------------------
   // The loading step: 1 when either device is null, else Init().
@@ -45,14 +43,8 @@ class CTransition {
   // One frame while current: attach both devices, then Render(time).
   int Compose(CRenderDevice* visual1);
 
-  CParamValue* GetParam(int i) const;
-  const char* ClassNameText() const;
-
-  // --- members ---------------------------------------------------------------------
-  ClassDesc* classDesc = nullptr;
-  CRenderDevice* givenDevice = nullptr;
+  // --- members (after the descriptor, given device and parameters) ---------------
   CRenderDevice* secondDevice = nullptr;
-  std::vector<std::unique_ptr<CParamValue>> parameters;
   CPartTime time;
   CRenderDevice* device1 = nullptr;  // base picture, receives the result
   CRenderDevice* device2 = nullptr;  // the picture that fades in

@@ -15,73 +15,76 @@ const ParamInfo kDepthParams[] = {{kParamFloat, "Distance"}, {kParamInt, "Blur"}
 
 }  // namespace
 
+// --- classes -------------------------------------------------------------------------
+
+const EffectClassRow PEBoxBlurEffect::kClass = {
+    "PEBoxBlurEffect", kPostEffect, nullptr, kRadiusParams, 0, MakeEffect<PEBoxBlurEffect>,
+};
+const EffectClassRow PEBlurHEffect::kClass = {
+    "PEBlurHEffect", kPostEffect, nullptr, kRadiusParams, 0, MakeEffect<PEBlurHEffect>,
+};
+const EffectClassRow PEBlurVEffect::kClass = {
+    "PEBlurVEffect", kPostEffect, nullptr, kRadiusParams, 0, MakeEffect<PEBlurVEffect>,
+};
+const EffectClassRow PEDepthOfField::kClass = {
+    "PEDepthOfField", kPostEffect, nullptr, kDepthParams, 0, MakeEffect<PEDepthOfField>,
+};
+const EffectClassRow PEBlurSyncHEffect::kClass = {
+    "PEBlurSyncHEffect", kPostEffect, nullptr, kSyncParams, 1, MakeEffect<PEBlurSyncHEffect>,
+};
+const EffectClassRow PEBlurSyncVEffect::kClass = {
+    "PEBlurSyncVEffect", kPostEffect, nullptr, kSyncParams, 1, MakeEffect<PEBlurSyncVEffect>,
+};
+
 // --- fixed radius -------------------------------------------------------------------
 
-CFixedBlurEffect::CFixedBlurEffect() : CBuiltinEffect(kRadiusParams, 0) {}
-
 int CFixedBlurEffect::Init() {
-  CIntValue* value = IntParam(0);
-  if (!value) return kBadParameter;
-  radius = value->value;
+  if (!HasParams()) return kBadParameter;
+  radius = IntParam(0)->value;
   return kOk;
 }
 
-int PEBoxBlurEffect::Render(const CPartTime&) {
-  TKSurface* layer = Layer();
-  if (!layer) return kFailed;
-  layer->BoxBlur(static_cast<uint32_t>(radius));
+int PEBoxBlurEffect::Draw(TKSurface& layer, const CPartTime&) {
+  layer.BoxBlur(static_cast<uint32_t>(radius));
   return kOk;
 }
 
-int PEBlurHEffect::Render(const CPartTime&) {
-  TKSurface* layer = Layer();
-  if (!layer) return kFailed;
-  layer->BlurH(static_cast<uint32_t>(radius));
+int PEBlurHEffect::Draw(TKSurface& layer, const CPartTime&) {
+  layer.BlurH(static_cast<uint32_t>(radius));
   return kOk;
 }
 
-int PEBlurVEffect::Render(const CPartTime&) {
-  TKSurface* layer = Layer();
-  if (!layer) return kFailed;
-  layer->BlurV(static_cast<uint32_t>(radius));
+int PEBlurVEffect::Draw(TKSurface& layer, const CPartTime&) {
+  layer.BlurV(static_cast<uint32_t>(radius));
   return kOk;
 }
 
 // --- synchronised radius -------------------------------------------------------------
 
-PEBlurSyncHEffect::PEBlurSyncHEffect() : CSyncLevelEffect(kSyncParams, 255.0f, 254) {}
+PEBlurSyncHEffect::PEBlurSyncHEffect() : CSyncLevelEffect(kClass, 255.0f, 254) {}
 
-int PEBlurSyncHEffect::Render(const CPartTime& time) {
-  TKSurface* layer = Layer();
-  if (!layer) return kFailed;
-  layer->BlurH(Level(time.progress));
+int PEBlurSyncHEffect::Draw(TKSurface& layer, const CPartTime& time) {
+  layer.BlurH(Level(time.progress));
   return kOk;
 }
 
-PEBlurSyncVEffect::PEBlurSyncVEffect() : CSyncLevelEffect(kSyncParams, 128.0f, 127) {}
+PEBlurSyncVEffect::PEBlurSyncVEffect() : CSyncLevelEffect(kClass, 128.0f, 127) {}
 
-int PEBlurSyncVEffect::Render(const CPartTime& time) {
-  TKSurface* layer = Layer();
-  if (!layer) return kFailed;
-  layer->BlurV(Level(time.progress));
+int PEBlurSyncVEffect::Draw(TKSurface& layer, const CPartTime& time) {
+  layer.BlurV(Level(time.progress));
   return kOk;
 }
 
 // --- depth of field -------------------------------------------------------------------
 
-PEDepthOfField::PEDepthOfField() : CBuiltinEffect(kDepthParams, 0) {}
+PEDepthOfField::PEDepthOfField() : CBuiltinEffect(kClass) {}
 PEDepthOfField::~PEDepthOfField() = default;
 
 int PEDepthOfField::Init() {
-  CFloatValue* distanceValue = FloatParam(0);
-  if (!distanceValue) return kBadParameter;
-  CIntValue* blurValue = IntParam(1);
-  if (!blurValue) return kBadParameter;
-  CBoolValue* testValue = BoolParam(2);
-  if (!testValue) return kBadParameter;
-  distance = distanceValue->value;
-  radius = blurValue->value;
-  testMode = testValue->value;
+  if (!HasParams()) return kBadParameter;
+  distance = FloatParam(0)->value;
+  radius = IntParam(1)->value;
+  testMode = BoolParam(2)->value;
   TKSurface* layer = Layer();
   if (!layer) return kFailed;
   blurred = std::make_unique<TKSurface>(layer->width, layer->height);
@@ -90,19 +93,17 @@ int PEDepthOfField::Init() {
 
 void PEDepthOfField::Release() { blurred.reset(); }
 
-int PEDepthOfField::Render(const CPartTime&) {
-  TKSurface* layer = Layer();
-  if (!layer) return kFailed;
+int PEDepthOfField::Draw(TKSurface& layer, const CPartTime&) {
   // The private copy was made for the device of Init; a smaller layer or
   // depth buffer is never read past its end.
-  if (!blurred || layer->PixelCount() < blurred->PixelCount() || device->pixelCount < blurred->PixelCount()) return kOk;
-  blurred->CopyFrom(*layer);
+  if (!blurred || layer.PixelCount() < blurred->PixelCount() || device->pixelCount < blurred->PixelCount()) return kOk;
+  blurred->CopyFrom(layer);
   blurred->BoxBlur(static_cast<uint32_t>(radius));
 
   const int64_t focus = float_convert::RoundNearestSaturated(distance * 256.0f);  // distance in 8.8
   const uint32_t* depth = device->depth();
   const uint32_t* soft = blurred->pixels;
-  uint32_t* px = layer->pixels;
+  uint32_t* px = layer.pixels;
   const int count = blurred->PixelCount();
   for (int i = 0; i < count; ++i) {
     const int64_t z = depth[i] >> 16;
@@ -121,36 +122,4 @@ int PEDepthOfField::Render(const CPartTime&) {
     }
   }
   return kOk;
-}
-
-// --- descriptors --------------------------------------------------------------------
-
-ClassDesc* PEBoxBlurEffectDesc() {
-  static TPostEffectClassDesc<PEBoxBlurEffect> desc("PEBoxBlurEffect");
-  return &desc;
-}
-
-ClassDesc* PEBlurHEffectDesc() {
-  static TPostEffectClassDesc<PEBlurHEffect> desc("PEBlurHEffect");
-  return &desc;
-}
-
-ClassDesc* PEBlurVEffectDesc() {
-  static TPostEffectClassDesc<PEBlurVEffect> desc("PEBlurVEffect");
-  return &desc;
-}
-
-ClassDesc* PEDepthOfFieldDesc() {
-  static TPostEffectClassDesc<PEDepthOfField> desc("PEDepthOfField");
-  return &desc;
-}
-
-ClassDesc* PEBlurSyncHEffectDesc() {
-  static TPostEffectClassDesc<PEBlurSyncHEffect> desc("PEBlurSyncHEffect");
-  return &desc;
-}
-
-ClassDesc* PEBlurSyncVEffectDesc() {
-  static TPostEffectClassDesc<PEBlurSyncVEffect> desc("PEBlurSyncVEffect");
-  return &desc;
 }

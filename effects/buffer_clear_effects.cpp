@@ -8,38 +8,30 @@ namespace {
 const ParamInfo kBufferClearParams[] = {{kParamColor, nullptr}};
 }  // namespace
 
-BufferClearEffect::BufferClearEffect() : CBuiltinEffect(kBufferClearParams, 0) {}
+const EffectClassRow BufferClearEffect::kClass = {
+    "BufferClearEffect",           kPlainEffect, "Clear the buffer of the current layer", kBufferClearParams, 0,
+    MakeEffect<BufferClearEffect>,
+};
 
 int BufferClearEffect::Init() {
-  CColorValue* value = ColorParam(0);
-  if (!value) return kBadParameter;
-  colour = value->value;
+  if (!HasParams()) return kBadParameter;
+  colour = ColorParam(0)->value;
   return kOk;
 }
 
-int BufferClearEffect::Render(const CPartTime&) {
-  TKSurface* layer = Layer();
-  if (!layer) return kFailed;
-  layer->Fill(colour);
+int BufferClearEffect::Draw(TKSurface& layer, const CPartTime&) {
+  layer.Fill(colour);
   return kOk;
 }
 
-BufferClearZEffect::BufferClearZEffect() : CBuiltinEffect(0) {}
+const EffectClassRow BufferClearZEffect::kClass = {
+    "BufferClearZEffect",           kPlainEffect, "Clear the Z-Buffer of the current layer", {}, 0,
+    MakeEffect<BufferClearZEffect>,
+};
 
 int BufferClearZEffect::Init() { return kOk; }
 
-int BufferClearZEffect::Render(const CPartTime&) {
-  if (!device) return kFailed;
+int BufferClearZEffect::Draw(TKSurface&, const CPartTime&) {
   device->clearDepth();
   return kOk;
-}
-
-ClassDesc* BufferClearEffectDesc() {
-  static TEffectClassDesc<BufferClearEffect> desc("BufferClearEffect", "Clear the buffer of the current layer");
-  return &desc;
-}
-
-ClassDesc* BufferClearZEffectDesc() {
-  static TEffectClassDesc<BufferClearZEffect> desc("BufferClearZEffect", "Clear the Z-Buffer of the current layer");
-  return &desc;
 }

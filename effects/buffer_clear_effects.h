@@ -7,20 +7,23 @@
 // Fills the layer's picture with one colour, alpha included.
 class BufferClearEffect : public CBuiltinEffect {
  public:
-  BufferClearEffect();
+  static const EffectClassRow kClass;
+  BufferClearEffect() : CBuiltinEffect(kClass) {}
   int Init() override;
-  int Render(const CPartTime& time) override;
 
   uint32_t colour = 0;  // 0xAARRGGBB
+
+ private:
+  int Draw(TKSurface& layer, const CPartTime& time) override;
 };
 
 // Empties the depth buffer of the layer's device (0 = nothing drawn).
 class BufferClearZEffect : public CBuiltinEffect {
  public:
-  BufferClearZEffect();
+  static const EffectClassRow kClass;
+  BufferClearZEffect() : CBuiltinEffect(kClass) {}
   int Init() override;
-  int Render(const CPartTime& time) override;
-};
 
-ClassDesc* BufferClearEffectDesc();
-ClassDesc* BufferClearZEffectDesc();
+ private:
+  int Draw(TKSurface& layer, const CPartTime& time) override;
+};

@@ -5,7 +5,21 @@
 #include "core/error_log.h"
 #include "render/render_device.h"
 
+int CBuiltinEffect::Render(const CPartTime& time) {
+  TKSurface* layer = Layer();
+  if (!layer) return kFailed;
+  return Draw(*layer, time);
+}
+
 TKSurface* CBuiltinEffect::Layer() const { return device ? &device->frame() : nullptr; }
+
+bool CBuiltinEffect::HasParams(int first) const {
+  for (size_t i = static_cast<size_t>(first); i < row_.params.size(); ++i) {
+    const CParamValue* value = GetParam(static_cast<int>(i));
+    if (!value || value->kind != row_.params[i].kind) return false;
+  }
+  return true;
+}
 
 float EvaluateCurve(const CFloatController* curve, float t) { return curve ? curve->Evaluate(t) : 0.0f; }
 

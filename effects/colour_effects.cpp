@@ -16,50 +16,55 @@ const ParamInfo kFogParams[] = {{kParamColor, "Color"}, {kParamCurve, "NearDista
 
 }  // namespace
 
+// --- classes -------------------------------------------------------------------------
+
+const EffectClassRow PEFogEffect::kClass = {
+    "PEFogEffect", kPostEffect, "Fog : Attention : Alpha will NOT be foged", kFogParams, 0, MakeEffect<PEFogEffect>,
+};
+const EffectClassRow PEIntensEffect::kClass = {
+    "PEIntensEffect", kPostEffect, nullptr, kIntensParams, 1, MakeEffect<PEIntensEffect>,
+};
+const EffectClassRow PEDarkEffect::kClass = {
+    "PEDarkEffect", kPostEffect, nullptr, kDarkParams, 1, MakeEffect<PEDarkEffect>,
+};
+const EffectClassRow PEInvertEffect::kClass = {
+    "PEInvertEffect", kPostEffect, nullptr, {}, 1, MakeEffect<PEInvertEffect>,
+};
+const EffectClassRow PEFadeToEffect::kClass = {
+    "PEFadeToEffect", kPostEffect, nullptr, kFadeParams, 1, MakeEffect<PEFadeToEffect>,
+};
+
 // --- intensify / darken -------------------------------------------------------------
 
-PEIntensEffect::PEIntensEffect() : CSyncLevelEffect(kIntensParams, 255.0f, 254) {}
+PEIntensEffect::PEIntensEffect() : CSyncLevelEffect(kClass, 255.0f, 254) {}
 
-int PEIntensEffect::Render(const CPartTime& time) {
-  TKSurface* layer = Layer();
-  if (!layer) return kFailed;
-  layer->Intensify(Level(time.progress));
+int PEIntensEffect::Draw(TKSurface& layer, const CPartTime& time) {
+  layer.Intensify(Level(time.progress));
   return kOk;
 }
 
-PEDarkEffect::PEDarkEffect() : CSyncLevelEffect(kDarkParams, 255.0f, 254) {}
+PEDarkEffect::PEDarkEffect() : CSyncLevelEffect(kClass, 255.0f, 254) {}
 
-int PEDarkEffect::Render(const CPartTime& time) {
-  TKSurface* layer = Layer();
-  if (!layer) return kFailed;
-  layer->Darken(Level(time.progress));
+int PEDarkEffect::Draw(TKSurface& layer, const CPartTime& time) {
+  layer.Darken(Level(time.progress));
   return kOk;
 }
 
 // --- invert ----------------------------------------------------------------------------
 
-PEInvertEffect::PEInvertEffect() : CBuiltinEffect(1) {}
-
 int PEInvertEffect::Init() { return kOk; }
 
-int PEInvertEffect::Render(const CPartTime&) {
-  TKSurface* layer = Layer();
-  if (!layer) return kFailed;
-  if (GetSynchroValue(0) >= 0.01f) layer->Invert();
+int PEInvertEffect::Draw(TKSurface& layer, const CPartTime&) {
+  if (GetSynchroValue(0) >= 0.01f) layer.Invert();
   return kOk;
 }
 
 // --- fade ------------------------------------------------------------------------------
 
-PEFadeToEffect::PEFadeToEffect() : CBuiltinEffect(kFadeParams, 1) {}
-
 int PEFadeToEffect::Init() {
-  CColorValue* colourValue = ColorParam(0);
-  if (!colourValue) return kBadParameter;
-  CTCBFloatController* fade = CurveParam(1);
-  if (!fade) return kBadParameter;
-  colour = colourValue->value;
-  curve = fade;
+  if (!HasParams()) return kBadParameter;
+  colour = ColorParam(0)->value;
+  curve = CurveParam(1);
   return kOk;
 }
 
@@ -67,27 +72,18 @@ uint32_t PEFadeToEffect::Level(float progress) const {
   return static_cast<uint32_t>(SyncLevel(curve, progress, GetSynchroValue(0), 255.0f, 255.0f, 255));
 }
 
-int PEFadeToEffect::Render(const CPartTime& time) {
-  TKSurface* layer = Layer();
-  if (!layer) return kFailed;
-  layer->FadeTo(Level(time.progress), colour);
+int PEFadeToEffect::Draw(TKSurface& layer, const CPartTime& time) {
+  layer.FadeTo(Level(time.progress), colour);
   return kOk;
 }
 
 // --- fog -------------------------------------------------------------------------------
 
-PEFogEffect::PEFogEffect() : CBuiltinEffect(kFogParams, 0) {}
-
 int PEFogEffect::Init() {
-  CColorValue* colourValue = ColorParam(0);
-  if (!colourValue) return kBadParameter;
-  CTCBFloatController* nearCurve = CurveParam(1);
-  if (!nearCurve) return kBadParameter;
-  CTCBFloatController* farCurve = CurveParam(2);
-  if (!farCurve) return kBadParameter;
-  colour = colourValue->value;
-  nearDistance = nearCurve;
-  farDistance = farCurve;
+  if (!HasParams()) return kBadParameter;
+  colour = ColorParam(0)->value;
+  nearDistance = CurveParam(1);
+  farDistance = CurveParam(2);
   return kOk;
 }
 
@@ -96,16 +92,14 @@ int64_t PEFogEffect::Limit(float distance) {
   return float_convert::RoundNearestSaturated((1.0f - distance) * 65536.0f);
 }
 
-int PEFogEffect::Render(const CPartTime& time) {
-  TKSurface* layer = Layer();
-  if (!layer) return kFailed;
+int PEFogEffect::Draw(TKSurface& layer, const CPartTime& time) {
   const float p = time.progress;
   const int64_t nearLimit = Limit(EvaluateCurve(nearDistance, p));
   const int64_t farLimit = Limit(EvaluateCurve(farDistance, p));
   const uint32_t nearFactor = static_cast<uint32_t>(nearLimit);
   const uint32_t* depth = device->depth();
-  uint32_t* px = layer->pixels;
-  const int count = std::min(layer->PixelCount(), device->pixelCount);
+  uint32_t* px = layer.pixels;
+  const int count = std::min(layer.PixelCount(), device->pixelCount);
   for (int i = 0; i < count; ++i) {
     const uint32_t d = depth[i];
     const uint32_t z16 = d >> 16;
@@ -119,31 +113,4 @@ int PEFogEffect::Render(const CPartTime& time) {
     px[i] = g * 0x010101u;
   }
   return kOk;
-}
-
-// --- descriptors --------------------------------------------------------------------
-
-ClassDesc* PEFogEffectDesc() {
-  static TPostEffectClassDesc<PEFogEffect> desc("PEFogEffect", "Fog : Attention : Alpha will NOT be foged");
-  return &desc;
-}
-
-ClassDesc* PEIntensEffectDesc() {
-  static TPostEffectClassDesc<PEIntensEffect> desc("PEIntensEffect");
-  return &desc;
-}
-
-ClassDesc* PEDarkEffectDesc() {
-  static TPostEffectClassDesc<PEDarkEffect> desc("PEDarkEffect");
-  return &desc;
-}
-
-ClassDesc* PEInvertEffectDesc() {
-  static TPostEffectClassDesc<PEInvertEffect> desc("PEInvertEffect");
-  return &desc;
-}
-
-ClassDesc* PEFadeToEffectDesc() {
-  static TPostEffectClassDesc<PEFadeToEffect> desc("PEFadeToEffect");
-  return &desc;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The descriptors of the built-in 2D effect classes.
+// The built-in 2D effect classes, each with its row (kClass).
 #include "effects/blur_effects.h"
 #include "effects/buffer_clear_effects.h"
 #include "effects/colour_effects.h"

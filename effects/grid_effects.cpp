@@ -1,7 +1,5 @@
 #include "effects/grid_effects.h"
 
-#include <vector>
-
 #include "core/error_log.h"
 #include "core/float_convert.h"
 #include "effects/grid_soft.h"
@@ -53,8 +51,40 @@ float PartSeconds(const CPartTime& time) { return time.current - time.start; }
 
 }  // namespace
 
+// --- classes -----------------------------------------------------------------------
+
+const EffectClassRow FXGrid::kClass = {
+    "FXGrid", kPlainEffect, "Simple Grid Effect", kGridParams, 1, MakeEffect<FXGrid>,
+};
+const EffectClassRow FXGridNoiseLayer::kClass = {
+    "FXGridNoiseLayer",           kPlainEffect, "Apply a Noise deformation on the layer", kNoiseLayerParams, 1,
+    MakeEffect<FXGridNoiseLayer>,
+};
+const EffectClassRow FXGridFractalNoiseLayer::kClass = {
+    "FXGridFractalNoiseLayer",
+    kPlainEffect,
+    "Apply a Fractal Noise deformation on the layer",
+    kFractalLayerParams,
+    1,
+    MakeEffect<FXGridFractalNoiseLayer>,
+};
+// The description keeps its trailing blank.
+const EffectClassRow FXGridNoise::kClass = {
+    "FXGridNoise",           kPlainEffect, "Apply a Noise deformation on an image ", kNoiseImageParams, 1,
+    MakeEffect<FXGridNoise>,
+};
+const EffectClassRow FXGridFractalNoise::kClass = {
+    "FXGridFractalNoise",
+    kPlainEffect,
+    "Apply a Fractal Noise deformation on an image",
+    kFractalImageParams,
+    1,
+    MakeEffect<FXGridFractalNoise>,
+};
+
 // --- common ------------------------------------------------------------------------
 
+CGridEffectBase::CGridEffectBase(const EffectClassRow& row) : CBuiltinEffect(row) {}
 CGridEffectBase::~CGridEffectBase() = default;
 
 void CGridEffectBase::Release() {
@@ -84,20 +114,11 @@ int CGridEffectBase::CreateGrid(int index) {
   return kOk;
 }
 
-int CGridEffectBase::ReadDrawOptions(int first) {
-  CBoolValue* filter = BoolParam(first);
-  if (!filter) return kBadParameter;
-  CBoolValue* wrap = BoolParam(first + 1);
-  if (!wrap) return kBadParameter;
-  CBoolValue* add = BoolParam(first + 2);
-  if (!add) return kBadParameter;
-  CTCBFloatController* curve = CurveParam(first + 3);
-  if (!curve) return kBadParameter;
-  bilinear = filter->value;
-  tile = wrap->value;
-  additive = add->value;
-  additiveCurve = curve;
-  return kOk;
+void CGridEffectBase::ReadDrawOptions(int first) {
+  bilinear = BoolParam(first)->value;
+  tile = BoolParam(first + 1)->value;
+  additive = BoolParam(first + 2)->value;
+  additiveCurve = CurveParam(first + 3);
 }
 
 void CGridEffectBase::DrawLayer(TKSurface& layer, float progress) {
@@ -125,8 +146,6 @@ void CGridEffectBase::DrawLayer(TKSurface& layer, float progress) {
 
 // --- FXGrid -------------------------------------------------------------------------
 
-FXGrid::FXGrid() : CGridEffectBase(kGridParams, 1) {}
-
 int FXGrid::Init() {
   Release();
   const int result = LoadTexture(0);
@@ -138,13 +157,11 @@ int FXGrid::Init() {
   return kOk;
 }
 
-int FXGrid::Render(const CPartTime& time) {
-  TKSurface* layer = Layer();
-  if (!layer) return kFailed;
+int FXGrid::Draw(TKSurface& layer, const CPartTime& time) {
   if (!grid || !texture) return kOk;
   grid->SetTexture(texture.get());
   grid->Deform(PartSeconds(time));
-  grid->DrawBilinear(*layer);
+  grid->DrawBilinear(layer);
   return kOk;
 }
 
@@ -157,34 +174,25 @@ int CGridDeformEffect::InitDeformation(std::initializer_list<CTCBFloatController
     const int result = LoadTexture(0);
     if (result != kOk) return result;
   }
-  int result = CreateGrid(first);
+  const int result = CreateGrid(first);
   if (result != kOk) return result;
-  CIntValue* seedValue = IntParam(first + 1);
-  if (!seedValue) return kBadParameter;
-  std::vector<CTCBFloatController*> read;
-  for (size_t i = 0; i < curves.size(); ++i) {
-    CTCBFloatController* curve = CurveParam(first + 2 + static_cast<int>(i));
-    if (!curve) return kBadParameter;
-    read.push_back(curve);
-  }
-  result = ReadDrawOptions(first + 2 + static_cast<int>(curves.size()));
-  if (result != kOk) return result;
-  seed = seedValue->value;
-  auto value = read.begin();
-  for (CTCBFloatController** slot : curves) *slot = *value++;
+  // The seed, the curves and the draw options.
+  if (!HasParams(first + 1)) return kBadParameter;
+  seed = IntParam(first + 1)->value;
+  int index = first + 2;
+  for (CTCBFloatController** slot : curves) *slot = CurveParam(index++);
+  ReadDrawOptions(index);
   if (!ownImage_) texture = std::make_unique<CTexture>(kGridWidth, kGridHeight);
   return kOk;
 }
 
-int CGridDeformEffect::Render(const CPartTime& time) {
-  TKSurface* layer = Layer();
-  if (!layer) return kFailed;
+int CGridDeformEffect::Draw(TKSurface& layer, const CPartTime& time) {
   if (!grid || !texture) return kOk;
   const float p = time.progress;
-  if (!ownImage_ && layer->PixelCount() >= texture->PixelCount()) texture->CopyFrom(*layer);
+  if (!ownImage_ && layer.PixelCount() >= texture->PixelCount()) texture->CopyFrom(layer);
   grid->SetTexture(texture.get());
   Deform(PartSeconds(time), p);
-  DrawLayer(*layer, p);
+  DrawLayer(layer, p);
   return kOk;
 }
 
@@ -195,39 +203,4 @@ void CGridNoiseEffect::Deform(float seconds, float progress) {
 void CGridFractalEffect::Deform(float seconds, float progress) {
   grid->DeformFractal(seconds, seed, EvaluateCurve(frequency, progress), EvaluateCurve(height, progress),
                       EvaluateCurve(iterations, progress));
-}
-
-FXGridNoiseLayer::FXGridNoiseLayer() : CGridNoiseEffect(kNoiseLayerParams, false) {}
-FXGridFractalNoiseLayer::FXGridFractalNoiseLayer() : CGridFractalEffect(kFractalLayerParams, false) {}
-FXGridNoise::FXGridNoise() : CGridNoiseEffect(kNoiseImageParams, true) {}
-FXGridFractalNoise::FXGridFractalNoise() : CGridFractalEffect(kFractalImageParams, true) {}
-
-// --- descriptors --------------------------------------------------------------------
-
-ClassDesc* FXGridDesc() {
-  static TEffectClassDesc<FXGrid> desc("FXGrid", "Simple Grid Effect");
-  return &desc;
-}
-
-ClassDesc* FXGridNoiseLayerDesc() {
-  static TEffectClassDesc<FXGridNoiseLayer> desc("FXGridNoiseLayer", "Apply a Noise deformation on the layer");
-  return &desc;
-}
-
-ClassDesc* FXGridFractalNoiseLayerDesc() {
-  static TEffectClassDesc<FXGridFractalNoiseLayer> desc("FXGridFractalNoiseLayer",
-                                                        "Apply a Fractal Noise deformation on the layer");
-  return &desc;
-}
-
-ClassDesc* FXGridNoiseDesc() {
-  // The description keeps its trailing blank.
-  static TEffectClassDesc<FXGridNoise> desc("FXGridNoise", "Apply a Noise deformation on an image ");
-  return &desc;
-}
-
-ClassDesc* FXGridFractalNoiseDesc() {
-  static TEffectClassDesc<FXGridFractalNoise> desc("FXGridFractalNoise",
-                                                   "Apply a Fractal Noise deformation on an image");
-  return &desc;
 }

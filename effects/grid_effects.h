@@ -27,7 +27,8 @@ class CGridEffectBase : public CBuiltinEffect {
   CTCBFloatController* additiveCurve = nullptr;
 
  protected:
-  using CBuiltinEffect::CBuiltinEffect;
+  // Out of line, where the owned types are complete.
+  explicit CGridEffectBase(const EffectClassRow& row);
 
   // Loads the texture from the file of parameter `index`: 0, 5 or 11.
   int LoadTexture(int index);
@@ -35,8 +36,9 @@ class CGridEffectBase : public CBuiltinEffect {
   // (the texture expected at 512 x 256): 0, or 5 for a missing parameter or
   // a cell size below 1.
   int CreateGrid(int index);
-  // The four flag and curve parameters from `first` on: 0 or 5.
-  int ReadDrawOptions(int first);
+  // The four flag and curve parameters from `first` on, already checked
+  // (HasParams).
+  void ReadDrawOptions(int first);
   // Draws through the grid with the routine the flags choose.
   void DrawLayer(TKSurface& layer, float progress);
 };
@@ -44,21 +46,20 @@ class CGridEffectBase : public CBuiltinEffect {
 // An image drawn through the simple time deformation, always bilinear.
 class FXGrid : public CGridEffectBase {
  public:
-  FXGrid();
+  static const EffectClassRow kClass;
+  FXGrid() : CGridEffectBase(kClass) {}
   int Init() override;
-  int Render(const CPartTime& time) override;
+
+ private:
+  int Draw(TKSurface& layer, const CPartTime& time) override;
 };
 
 // A grid deformed each frame over an image file or over the layer itself.
 // Parameters: the file (with an image of its own), then precision, seed,
 // frequency, the deformation's own curves and the four draw options.
 class CGridDeformEffect : public CGridEffectBase {
- public:
-  int Render(const CPartTime& time) override;
-
  protected:
-  template <int n>
-  CGridDeformEffect(const ParamInfo (&params)[n], bool ownImage) : CGridEffectBase(params, 1), ownImage_(ownImage) {}
+  CGridDeformEffect(const EffectClassRow& row, bool ownImage) : CGridEffectBase(row), ownImage_(ownImage) {}
 
   // Reads every parameter; `curves` are the slots of the frequency and of
   // the curves after it, in parameter order. Fields change only on success.
@@ -66,6 +67,8 @@ class CGridDeformEffect : public CGridEffectBase {
   virtual void Deform(float seconds, float progress) = 0;
 
  private:
+  int Draw(TKSurface& layer, const CPartTime& time) override;
+
   bool ownImage_;  // true: picture from a file; false: the layer itself
 };
 
@@ -96,26 +99,24 @@ class CGridFractalEffect : public CGridDeformEffect {
 
 class FXGridNoiseLayer : public CGridNoiseEffect {
  public:
-  FXGridNoiseLayer();
+  static const EffectClassRow kClass;
+  FXGridNoiseLayer() : CGridNoiseEffect(kClass, false) {}
 };
 
 class FXGridFractalNoiseLayer : public CGridFractalEffect {
  public:
-  FXGridFractalNoiseLayer();
+  static const EffectClassRow kClass;
+  FXGridFractalNoiseLayer() : CGridFractalEffect(kClass, false) {}
 };
 
 class FXGridNoise : public CGridNoiseEffect {
  public:
-  FXGridNoise();
+  static const EffectClassRow kClass;
+  FXGridNoise() : CGridNoiseEffect(kClass, true) {}
 };
 
 class FXGridFractalNoise : public CGridFractalEffect {
  public:
-  FXGridFractalNoise();
+  static const EffectClassRow kClass;
+  FXGridFractalNoise() : CGridFractalEffect(kClass, true) {}
 };
-
-ClassDesc* FXGridDesc();
-ClassDesc* FXGridNoiseLayerDesc();
-ClassDesc* FXGridFractalNoiseLayerDesc();
-ClassDesc* FXGridNoiseDesc();
-ClassDesc* FXGridFractalNoiseDesc();

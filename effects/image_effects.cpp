@@ -31,7 +31,32 @@ int WrapOffset(float distance, int size) {
 
 }  // namespace
 
+// --- classes -------------------------------------------------------------------
+
+const EffectClassRow ImageEffect::kClass = {
+    "ImageEffect", kPlainEffect, "Draw a static Image", kImageParams, 0, MakeEffect<ImageEffect>,
+};
+const EffectClassRow ImageLoopEffect::kClass = {
+    "ImageLoopEffect",
+    kPlainEffect,
+    "Draw an Image that loop on the screen",
+    kImageLoopParams,
+    0,
+    MakeEffect<ImageLoopEffect>,
+};
+const EffectClassRow ImageBlitEffect::kClass = {
+    "ImageBlitEffect",
+    kPlainEffect,
+    "Options : Position, Scale, Bilinear",
+    kImageBlitParams,
+    0,
+    MakeEffect<ImageBlitEffect>,
+};
+
 // --- the picture ----------------------------------------------------------------
+
+template <class Picture>
+TPictureEffect<Picture>::TPictureEffect(const EffectClassRow& row) : CBuiltinEffect(row) {}
 
 template <class Picture>
 TPictureEffect<Picture>::~TPictureEffect() = default;
@@ -61,29 +86,21 @@ template class TPictureEffect<CTexture>;
 
 // --- ImageEffect ----------------------------------------------------------------
 
-ImageEffect::ImageEffect() : TPictureEffect(kImageParams, 0) {}
-
 int ImageEffect::Init() { return LoadPicture(); }
 
-int ImageEffect::Render(const CPartTime&) {
-  TKSurface* layer = Layer();
-  if (!layer) return kFailed;
-  if (image) layer->Blit(image->pixels, image->width, image->height, 0, 0);
+int ImageEffect::Draw(TKSurface& layer, const CPartTime&) {
+  if (image) layer.Blit(image->pixels, image->width, image->height, 0, 0);
   return kOk;
 }
 
 // --- ImageLoopEffect ------------------------------------------------------------
 
-ImageLoopEffect::ImageLoopEffect() : TPictureEffect(kImageLoopParams, 0) {}
-
 int ImageLoopEffect::Init() {
   const int result = LoadPicture();
   if (result != kOk) return result;
-  CFloatValue* x = FloatParam(1);
-  CFloatValue* y = FloatParam(2);
-  if (!x || !y) return kBadParameter;
-  speedX = x->value;
-  speedY = y->value;
+  if (!HasParams(1)) return kBadParameter;
+  speedX = FloatParam(1)->value;
+  speedY = FloatParam(2)->value;
   return kOk;
 }
 
@@ -92,49 +109,36 @@ void ImageLoopEffect::Offsets(float time, int* x, int* y) const {
   *y = image ? WrapOffset(time * speedY, image->height) : 0;
 }
 
-int ImageLoopEffect::Render(const CPartTime& time) {
-  TKSurface* layer = Layer();
-  if (!layer) return kFailed;
+int ImageLoopEffect::Draw(TKSurface& layer, const CPartTime& time) {
   if (!image) return kOk;
   const int w = image->width;
   const int h = image->height;
   int x, y;
   Offsets(time.current, &x, &y);
-  layer->Blit(image->pixels, w, h, x, y);
-  layer->Blit(image->pixels, w, h, x - w, y);
-  layer->Blit(image->pixels, w, h, x - w, y - h);
-  layer->Blit(image->pixels, w, h, x, y - h);
+  layer.Blit(image->pixels, w, h, x, y);
+  layer.Blit(image->pixels, w, h, x - w, y);
+  layer.Blit(image->pixels, w, h, x - w, y - h);
+  layer.Blit(image->pixels, w, h, x, y - h);
   return kOk;
 }
 
 // --- ImageBlitEffect ------------------------------------------------------------
 
-ImageBlitEffect::ImageBlitEffect() : TPictureEffect(kImageBlitParams, 0) {}
-
 int ImageBlitEffect::Init() {
   const int result = LoadPicture();
   if (result != kOk) return result;
-  // Parameters 1..6 in index order; the picture stays for Release.
-  CCurve2Value* position = Curve2Param(1);
-  if (!position) return kBadParameter;
-  CBoolValue* scaleFlag = BoolParam(2);
-  if (!scaleFlag) return kBadParameter;
-  CCurve2Value* scale = Curve2Param(3);
-  if (!scale) return kBadParameter;
-  CBoolValue* filter = BoolParam(4);
-  if (!filter) return kBadParameter;
-  CIntValue* mode = IntParam(5);
-  if (!mode) return kBadParameter;
-  CTCBFloatController* curve = CurveParam(6);
-  if (!curve) return kBadParameter;
+  // Parameters 1..6 after the picture, which stays for Release.
+  if (!HasParams(1)) return kBadParameter;
+  const CCurve2Value* position = Curve2Param(1);
+  const CCurve2Value* scale = Curve2Param(3);
   positionX = position->first.get();
   positionY = position->second.get();
-  useScale = scaleFlag->value;
+  useScale = BoolParam(2)->value;
   scaleX = scale->first.get();
   scaleY = scale->second.get();
-  bilinear = filter->value;
-  blendingMode = mode->value;
-  blendingCurve = curve;
+  bilinear = BoolParam(4)->value;
+  blendingMode = IntParam(5)->value;
+  blendingCurve = CurveParam(6);
   return kOk;
 }
 
@@ -201,9 +205,7 @@ int CentredCorner(float centre, int size) {
 
 }  // namespace
 
-int ImageBlitEffect::Render(const CPartTime& time) {
-  TKSurface* layer = Layer();
-  if (!layer) return kFailed;
+int ImageBlitEffect::Draw(TKSurface& layer, const CPartTime& time) {
   if (!image || !blendingCurve) return kOk;
   if (blendingMode < 0 || static_cast<size_t>(blendingMode) >= std::size(kBlendingRows)) return kOk;
   const BlendingRow& row = kBlendingRows[blendingMode];
@@ -215,28 +217,13 @@ int ImageBlitEffect::Render(const CPartTime& time) {
   placement.source = image->pixels;
   placement.width = image->width;
   placement.height = image->height;
-  placement.centreX = static_cast<float>(layer->width) * EvaluateCurve(positionX, p);
-  placement.centreY = static_cast<float>(layer->height) * EvaluateCurve(positionY, p);
+  placement.centreX = static_cast<float>(layer.width) * EvaluateCurve(positionX, p);
+  placement.centreY = static_cast<float>(layer.height) * EvaluateCurve(positionY, p);
   placement.scaleX = useScale ? EvaluateCurve(scaleX, p) : 1.0f;
   placement.scaleY = useScale ? EvaluateCurve(scaleY, p) : 1.0f;
   placement.left = CentredCorner(placement.centreX, placement.width);
   placement.top = CentredCorner(placement.centreY, placement.height);
   placement.factor = static_cast<uint32_t>(float_convert::TruncClamped(EvaluateCurve(blendingCurve, p) * 255.0f, 0, 255));
-  place(*layer, placement);
+  place(layer, placement);
   return kOk;
-}
-
-ClassDesc* ImageEffectDesc() {
-  static TEffectClassDesc<ImageEffect> desc("ImageEffect", "Draw a static Image");
-  return &desc;
-}
-
-ClassDesc* ImageLoopEffectDesc() {
-  static TEffectClassDesc<ImageLoopEffect> desc("ImageLoopEffect", "Draw an Image that loop on the screen");
-  return &desc;
-}
-
-ClassDesc* ImageBlitEffectDesc() {
-  static TEffectClassDesc<ImageBlitEffect> desc("ImageBlitEffect", "Options : Position, Scale, Bilinear");
-  return &desc;
 }

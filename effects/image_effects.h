@@ -20,7 +20,8 @@ class TPictureEffect : public CBuiltinEffect {
   std::unique_ptr<Picture> image;
 
  protected:
-  using CBuiltinEffect::CBuiltinEffect;
+  // Out of line, where the picture's type is complete.
+  explicit TPictureEffect(const EffectClassRow& row);
 
   // Replaces the picture with the file of parameter 0; on failure there is
   // none. 0, 5 or 11.
@@ -32,17 +33,20 @@ extern template class TPictureEffect<CTexture>;
 // Copies a picture from an image file to the layer's top-left corner.
 class ImageEffect : public TPictureEffect<TKSurface> {
  public:
-  ImageEffect();
+  static const EffectClassRow kClass;
+  ImageEffect() : TPictureEffect(kClass) {}
   int Init() override;
-  int Render(const CPartTime& time) override;
+
+ private:
+  int Draw(TKSurface& layer, const CPartTime& time) override;
 };
 
 // Scrolls a picture endlessly by speedX, speedY pixels per second, tiling it.
 class ImageLoopEffect : public TPictureEffect<TKSurface> {
  public:
-  ImageLoopEffect();
+  static const EffectClassRow kClass;
+  ImageLoopEffect() : TPictureEffect(kClass) {}
   int Init() override;
-  int Render(const CPartTime& time) override;
 
   // Tile offsets for the given demo time: trunc(fmod(time * speed, size)),
   // moved into 0..size - 1.
@@ -50,6 +54,9 @@ class ImageLoopEffect : public TPictureEffect<TKSurface> {
 
   float speedX = 0.0f;
   float speedY = 0.0f;
+
+ private:
+  int Draw(TKSurface& layer, const CPartTime& time) override;
 };
 
 // Places a picture by animated position, optional animated scale and
@@ -57,9 +64,9 @@ class ImageLoopEffect : public TPictureEffect<TKSurface> {
 // blending modes whose strength follows a curve.
 class ImageBlitEffect : public TPictureEffect<CTexture> {
  public:
-  ImageBlitEffect();
+  static const EffectClassRow kClass;
+  ImageBlitEffect() : TPictureEffect(kClass) {}
   int Init() override;
-  int Render(const CPartTime& time) override;
 
   CTCBFloatController* positionX = nullptr;  // fractions of the layer's width
   CTCBFloatController* positionY = nullptr;  // and height
@@ -69,8 +76,7 @@ class ImageBlitEffect : public TPictureEffect<CTexture> {
   uint8_t bilinear = 0;
   int32_t blendingMode = 0;                      // 0..6
   CTCBFloatController* blendingCurve = nullptr;  // 0..1
-};
 
-ClassDesc* ImageEffectDesc();
-ClassDesc* ImageLoopEffectDesc();
-ClassDesc* ImageBlitEffectDesc();
+ private:
+  int Draw(TKSurface& layer, const CPartTime& time) override;
+};

@@ -13,40 +13,33 @@ const ParamInfo kRadialSplineParams[] = {{kParamCurve, "Blur"}, {kParamCurve, "I
 
 }  // namespace
 
-PERadialBlurEffect::PERadialBlurEffect() : CBuiltinEffect(kRadialParams, 0) {}
+const EffectClassRow PERadialBlurEffect::kClass = {
+    "PERadialBlurEffect", kPostEffect, nullptr, kRadialParams, 0, MakeEffect<PERadialBlurEffect>,
+};
+const EffectClassRow PERadialBlurSplineEffect::kClass = {
+    "PERadialBlurSplineEffect", kPostEffect, nullptr, kRadialSplineParams, 0, MakeEffect<PERadialBlurSplineEffect>,
+};
 
 int PERadialBlurEffect::Init() {
-  CIntValue* values[4];
-  for (int i = 0; i < 4; ++i) {
-    values[i] = IntParam(i);
-    if (!values[i]) return kBadParameter;
-  }
-  blur = values[0]->value;
-  intensity = values[1]->value;
-  positionX = values[2]->value;
-  positionY = values[3]->value;
+  if (!HasParams()) return kBadParameter;
+  blur = IntParam(0)->value;
+  intensity = IntParam(1)->value;
+  positionX = IntParam(2)->value;
+  positionY = IntParam(3)->value;
   return kOk;
 }
 
-int PERadialBlurEffect::Render(const CPartTime&) {
-  TKSurface* layer = Layer();
-  if (!layer) return kFailed;
-  layer->RadialBlur(static_cast<uint32_t>(blur), static_cast<uint32_t>(intensity), static_cast<uint32_t>(positionX),
-                    static_cast<uint32_t>(positionY));
+int PERadialBlurEffect::Draw(TKSurface& layer, const CPartTime&) {
+  layer.RadialBlur(static_cast<uint32_t>(blur), static_cast<uint32_t>(intensity), static_cast<uint32_t>(positionX),
+                   static_cast<uint32_t>(positionY));
   return kOk;
 }
-
-PERadialBlurSplineEffect::PERadialBlurSplineEffect() : CBuiltinEffect(kRadialSplineParams, 0) {}
 
 int PERadialBlurSplineEffect::Init() {
-  CTCBFloatController* blurValue = CurveParam(0);
-  if (!blurValue) return kBadParameter;
-  CTCBFloatController* intensityValue = CurveParam(1);
-  if (!intensityValue) return kBadParameter;
-  CCurve2Value* position = Curve2Param(2);
-  if (!position) return kBadParameter;
-  blurCurve = blurValue;
-  intensityCurve = intensityValue;
+  if (!HasParams()) return kBadParameter;
+  const CCurve2Value* position = Curve2Param(2);
+  blurCurve = CurveParam(0);
+  intensityCurve = CurveParam(1);
   positionX = position->first.get();
   positionY = position->second.get();
   return kOk;
@@ -59,22 +52,10 @@ void PERadialBlurSplineEffect::Compute(float p, int width, int height) {
   centreY = float_convert::TruncClamped(static_cast<float>(height) * EvaluateCurve(positionY, p), 0, height);
 }
 
-int PERadialBlurSplineEffect::Render(const CPartTime& time) {
-  TKSurface* layer = Layer();
-  if (!layer) return kFailed;
-  Compute(time.progress, layer->width, layer->height);
+int PERadialBlurSplineEffect::Draw(TKSurface& layer, const CPartTime& time) {
+  Compute(time.progress, layer.width, layer.height);
   // A centre of width or height is limited to the last column or row there.
-  layer->RadialBlur(static_cast<uint32_t>(blurWeight), static_cast<uint32_t>(selfWeight),
-                    static_cast<uint32_t>(centreX), static_cast<uint32_t>(centreY));
+  layer.RadialBlur(static_cast<uint32_t>(blurWeight), static_cast<uint32_t>(selfWeight), static_cast<uint32_t>(centreX),
+                   static_cast<uint32_t>(centreY));
   return kOk;
-}
-
-ClassDesc* PERadialBlurEffectDesc() {
-  static TPostEffectClassDesc<PERadialBlurEffect> desc("PERadialBlurEffect");
-  return &desc;
-}
-
-ClassDesc* PERadialBlurSplineEffectDesc() {
-  static TPostEffectClassDesc<PERadialBlurSplineEffect> desc("PERadialBlurSplineEffect");
-  return &desc;
 }

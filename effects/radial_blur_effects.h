@@ -7,22 +7,25 @@
 // Radial blur of the layer with fixed weights and centre.
 class PERadialBlurEffect : public CBuiltinEffect {
  public:
-  PERadialBlurEffect();
+  static const EffectClassRow kClass;
+  PERadialBlurEffect() : CBuiltinEffect(kClass) {}
   int Init() override;
-  int Render(const CPartTime& time) override;
 
   int32_t blur = 0;
   int32_t intensity = 0;
   int32_t positionX = 0;  // pixels
   int32_t positionY = 0;
+
+ private:
+  int Draw(TKSurface& layer, const CPartTime& time) override;
 };
 
 // Radial blur whose weights and centre follow curves over the part.
 class PERadialBlurSplineEffect : public CBuiltinEffect {
  public:
-  PERadialBlurSplineEffect();
+  static const EffectClassRow kClass;
+  PERadialBlurSplineEffect() : CBuiltinEffect(kClass) {}
   int Init() override;
-  int Render(const CPartTime& time) override;
   // Computes the four integers for progress p on a width x height layer.
   void Compute(float p, int width, int height);
 
@@ -35,7 +38,7 @@ class PERadialBlurSplineEffect : public CBuiltinEffect {
   int32_t selfWeight = 0;
   int32_t centreX = 0;
   int32_t centreY = 0;
-};
 
-ClassDesc* PERadialBlurEffectDesc();
-ClassDesc* PERadialBlurSplineEffectDesc();
+ private:
+  int Draw(TKSurface& layer, const CPartTime& time) override;
+};

@@ -14,8 +14,16 @@ constexpr float kHalfTurnDegrees = 180.0f;
 
 }  // namespace
 
-TKFPlayerEffect::TKFPlayerEffect() : TKFPlayerEffect(0) {}
-TKFPlayerEffect::TKFPlayerEffect(int synchroCount) : CBuiltinEffect(kPlayerParams, synchroCount) {}
+const EffectClassRow TKFPlayerEffect::kClass = {
+    "TKFPlayerEffect", kPlainEffect, "Player of TKF Files", kPlayerParams, 0, MakeEffect<TKFPlayerEffect>,
+};
+const EffectClassRow TKFTimeEffect::kClass = {
+    "TKFTimeEffect", kPlainEffect, "Player of TKF Files with synchro on time", kPlayerParams, 1,
+    MakeEffect<TKFTimeEffect>,
+};
+
+TKFPlayerEffect::TKFPlayerEffect() : TKFPlayerEffect(kClass) {}
+TKFPlayerEffect::TKFPlayerEffect(const EffectClassRow& row) : CBuiltinEffect(row) {}
 TKFPlayerEffect::~TKFPlayerEffect() = default;
 
 int TKFPlayerEffect::Init() {
@@ -47,9 +55,8 @@ float TKFPlayerEffect::SceneTime(float seconds) const {
   return fmodf(frames, static_cast<float>(scene->frameCount()));
 }
 
-int TKFPlayerEffect::Render(const CPartTime& time) {
+int TKFPlayerEffect::Draw(TKSurface&, const CPartTime& time) {
   if (!scene) return kOk;
-  if (!device) return kFailed;
   if (!scene->cameras().empty()) {
     const float radians = scene->cameras().front()->fieldOfView();
     device->setFieldOfView(radians * kInversePi * kHalfTurnDegrees);
@@ -59,19 +66,9 @@ int TKFPlayerEffect::Render(const CPartTime& time) {
   return scene->render(device);
 }
 
-TKFTimeEffect::TKFTimeEffect() : TKFPlayerEffect(1) {}
+TKFTimeEffect::TKFTimeEffect() : TKFPlayerEffect(kClass) {}
 
 float TKFTimeEffect::PlayedSeconds(const CPartTime& time) const {
   const float elapsed = time.current - time.start;
   return GetSynchroValue(0) + elapsed;
-}
-
-ClassDesc* TKFPlayerEffectDesc() {
-  static TEffectClassDesc<TKFPlayerEffect> desc("TKFPlayerEffect", "Player of TKF Files");
-  return &desc;
-}
-
-ClassDesc* TKFTimeEffectDesc() {
-  static TEffectClassDesc<TKFTimeEffect> desc("TKFTimeEffect", "Player of TKF Files with synchro on time");
-  return &desc;
 }

@@ -12,12 +12,12 @@ class CSoftScene;
 // into the working device every frame.
 class TKFPlayerEffect : public CBuiltinEffect {
  public:
+  static const EffectClassRow kClass;
   TKFPlayerEffect();
   ~TKFPlayerEffect() override;
   // 0; 5 without a file parameter; 11 when the file does not load.
   int Init() override;
   void Release() override;
-  int Render(const CPartTime& time) override;
 
   // The scene time for `seconds` since the part began: seconds x frame rate,
   // wrapped at the frame count (sign kept); unwrapped when the scene has no
@@ -29,20 +29,23 @@ class TKFPlayerEffect : public CBuiltinEffect {
   float sceneTime = 0.0f;
 
  protected:
-  explicit TKFPlayerEffect(int synchroCount);
+  explicit TKFPlayerEffect(const EffectClassRow& row);
   // Seconds the scene has played at the part's time block.
   virtual float PlayedSeconds(const CPartTime& time) const;
+
+ private:
+  // Nothing without a scene; otherwise the field of view of the first
+  // camera, the pose at the scene time and the scene's frame.
+  int Draw(TKSurface& layer, const CPartTime& time) override;
 };
 
 // The same player with its synchro 0 added to the part's clock, so a synchro
 // track can push the scene's time forwards or backwards.
 class TKFTimeEffect : public TKFPlayerEffect {
  public:
+  static const EffectClassRow kClass;
   TKFTimeEffect();
 
  protected:
   float PlayedSeconds(const CPartTime& time) const override;
 };
-
-ClassDesc* TKFPlayerEffectDesc();
-ClassDesc* TKFTimeEffectDesc();

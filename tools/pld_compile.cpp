@@ -533,131 +533,161 @@ class Compiler {
     return -1;
   }
 
-  std::string ParamLabel(const ClassInfo& info, int i) {
-    const char* name = i < info.count ? info.name(i) : nullptr;
+  std::string ParamLabel(CClassInstance& object, int i) {
+    const int count = object.ParamCount();
+    const char* name = i < count ? object.ParamName(i) : nullptr;
+    const int kind = i < count ? object.ParamKind(i) : -1;
     return std::string(name ? "\"" + std::string(name) + "\" " : "") + "(index " + std::to_string(i) + ", " +
-           (i < info.count && info.kind(i) >= 0 && info.kind(i) <= 8 ? KindName(info.kind(i)) : "no kind") + ")";
+           (kind >= 0 && kind <= 8 ? KindName(kind) : "no kind") + ")";
   }
 
-  // The parameter list of an effect or transition.
-  bool Params(const Json& j, const std::string& path, const ClassInfo& info, bool unchecked,
+  // The index of the parameter with that name, -1 when the class has none.
+  static int ParamIndexByName(CClassInstance& object, const std::string& name) {
+    const int count = object.ParamCount();
+    for (int i = 0; i < count; ++i)
+      if (object.ParamName(i) && name == object.ParamName(i)) return i;
+    return -1;
+  }
+
+  // The class's parameter names, quoted and separated by commas.
+  static std::string ParamNameList(CClassInstance& object) {
+    std::string names;
+    const int count = object.ParamCount();
+    for (int i = 0; i < count; ++i)
+      if (object.ParamName(i)) names += std::string(names.empty() ? "" : ", ") + "\"" + object.ParamName(i) + "\"";
+    return names;
+  }
+
+  // The parameter list of an effect or transition: by name (an object) or as a list.
+  bool Params(const Json& j, const std::string& path, CClassInstance& object, bool unchecked,
               std::vector<std::unique_ptr<CParamValue>>* out) {
     std::vector<std::unique_ptr<CParamValue>> params;
-    bool ok = true;
+    bool ok = false;
     if (j.is_object()) {
-      std::map<int, std::pair<std::string, const Json*>> byIndex;
-      for (auto it = j.begin(); it != j.end(); ++it) {
-        int index = -1;
-        for (int i = 0; i < info.count && index < 0; ++i)
-          if (info.name(i) && it.key() == info.name(i)) index = i;
-        if (index < 0) {
-          std::string names;
-          for (int i = 0; i < info.count; ++i)
-            if (info.name(i)) names += std::string(names.empty() ? "" : ", ") + "\"" + info.name(i) + "\"";
-          Problem(path + "/" + EscapeKey(it.key()), "\"" + info.className + "\" has no parameter \"" + it.key() + "\"" +
-                                                        (names.empty() ? " (its parameters have no names: use the list form)"
-                                                                       : " (parameters: " + names + ")"));
-          ok = false;
-          continue;
-        }
-        byIndex[index] = {path + "/" + EscapeKey(it.key()), &it.value()};
-      }
-      int expected = 0;
-      for (auto& [index, entry] : byIndex) {
-        if (index != expected) {
-          Problem(path, "missing parameter " + ParamLabel(info, expected) + " of \"" + info.className +
-                            "\": Init would reject the effect");
-          ok = false;
-          break;
-        }
-        ++expected;
-        auto value = Value(info.kind(index), *entry.second, entry.first);
-        if (!value) {
-          ok = false;
-          continue;
-        }
-        params.push_back(std::move(value));
-      }
-      if (ok && !unchecked && expected < info.count) {
-        Problem(path, "missing parameter " + ParamLabel(info, expected) + " of \"" + info.className +
-                          "\": Init would reject it");
-        ok = false;
-      }
+      ok = ParamsByName(j, path, object, unchecked, &params);
     } else if (j.is_array()) {
-      for (size_t i = 0; i < j.size(); ++i) {
-        const std::string ep = path + "/" + std::to_string(i);
-        const int index = static_cast<int>(i);
-        const Json& entry = j[i];
-        if (!Object(entry, ep, "a parameter {\"name\", \"kind\", \"value\"}")) {
-          ok = false;
-          continue;
-        }
-        Keys(entry, ep, {"name", "kind", "value"});
-        const int declared = index < info.count ? info.kind(index) : -1;
-        const char* declaredName = index < info.count ? info.name(index) : nullptr;
-        if (entry.contains("name")) {
-          std::string name;
-          if (!GetString(entry["name"], ep + "/name", &name)) {
-            ok = false;
-          } else if (!declaredName || name != declaredName) {
-            Problem(ep + "/name", "parameter " + std::to_string(index) + " of \"" + info.className + "\" is " +
-                                      (declaredName ? "\"" + std::string(declaredName) + "\"" : "unnamed") + ", not \"" +
-                                      name + "\"");
-            ok = false;
-          }
-        }
-        int kind = declared;
-        if (entry.contains("kind")) kind = KindFromJson(entry["kind"], ep + "/kind");
-        if (!entry.contains("kind") && index >= info.count) {
-          Problem(ep, "\"" + info.className + "\" takes " + std::to_string(info.count) +
-                          " parameters; an extra one needs its \"kind\"");
-          ok = false;
-          continue;
-        }
-        if (kind < 0) {
-          ok = false;
-          continue;
-        }
-        if (!unchecked && index >= info.count) {
-          Problem(ep, "extra parameter: \"" + info.className + "\" takes " + std::to_string(info.count) + " parameters");
-          ok = false;
-        } else if (!unchecked && kind != declared) {
-          Problem(ep + (entry.contains("kind") ? "/kind" : ""),
-                  "parameter " + ParamLabel(info, index) + " of \"" + info.className + "\" cannot be of kind " +
-                      std::to_string(kind) + (kind <= 8 ? std::string(" \"") + KindName(kind) + "\"" : "") +
-                      ": Init would reject it");
-          ok = false;
-        }
-        if (kind > kParamCurve2) {
-          if (entry.contains("value")) {
-            Problem(ep + "/value", "a parameter of kind " + std::to_string(kind) + " holds no value");
-            ok = false;
-          }
-          params.push_back(std::make_unique<CUnknownValue>(static_cast<uint8_t>(kind)));
-          continue;
-        }
-        if (!entry.contains("value")) {
-          Problem(ep, "parameter " + ParamLabel(info, index) + " has no \"value\"");
-          ok = false;
-          continue;
-        }
-        auto value = Value(kind, entry["value"], ep + "/value");
-        if (!value) {
-          ok = false;
-          continue;
-        }
-        params.push_back(std::move(value));
-      }
-      if (ok && !unchecked && static_cast<int>(j.size()) < info.count) {
-        Problem(path, "missing parameter " + ParamLabel(info, static_cast<int>(j.size())) + " of \"" + info.className +
-                          "\": Init would reject it");
-        ok = false;
-      }
+      ok = ParamsByList(j, path, object, unchecked, &params);
     } else {
       Problem(path, "expected the parameters as an object (by name) or a list, got " + JsonTypeName(j));
       return false;
     }
     *out = std::move(params);
+    return ok;
+  }
+
+  // { "Name": value, ... }: each value read as the kind the class declares
+  // for that name; the names must cover the parameters from index 0 on.
+  bool ParamsByName(const Json& j, const std::string& path, CClassInstance& object, bool unchecked,
+                    std::vector<std::unique_ptr<CParamValue>>* params) {
+    const int count = object.ParamCount();
+    const std::string className = object.ClassNameText();
+    bool ok = true;
+    std::map<int, std::pair<std::string, const Json*>> byIndex;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      const int index = ParamIndexByName(object, it.key());
+      if (index < 0) {
+        const std::string names = ParamNameList(object);
+        Problem(path + "/" + EscapeKey(it.key()), "\"" + className + "\" has no parameter \"" + it.key() + "\"" +
+                                                      (names.empty() ? " (its parameters have no names: use the list form)"
+                                                                     : " (parameters: " + names + ")"));
+        ok = false;
+        continue;
+      }
+      byIndex[index] = {path + "/" + EscapeKey(it.key()), &it.value()};
+    }
+    int expected = 0;
+    for (auto& [index, entry] : byIndex) {
+      if (index != expected) {
+        Problem(path, "missing parameter " + ParamLabel(object, expected) + " of \"" + className +
+                          "\": Init would reject the effect");
+        ok = false;
+        break;
+      }
+      ++expected;
+      auto value = Value(object.ParamKind(index), *entry.second, entry.first);
+      if (!value) {
+        ok = false;
+        continue;
+      }
+      params->push_back(std::move(value));
+    }
+    if (ok && !unchecked && expected < count) {
+      Problem(path, "missing parameter " + ParamLabel(object, expected) + " of \"" + className +
+                        "\": Init would reject it");
+      ok = false;
+    }
+    return ok;
+  }
+
+  // [ { "name"?: N, "kind"?: K, "value": V }, ... ] in index order.
+  bool ParamsByList(const Json& j, const std::string& path, CClassInstance& object, bool unchecked,
+                    std::vector<std::unique_ptr<CParamValue>>* params) {
+    bool ok = true;
+    for (size_t i = 0; i < j.size(); ++i)
+      ok = ParamListEntry(j[i], path + "/" + std::to_string(i), static_cast<int>(i), object, unchecked, params) && ok;
+    if (ok && !unchecked && static_cast<int>(j.size()) < object.ParamCount()) {
+      Problem(path, "missing parameter " + ParamLabel(object, static_cast<int>(j.size())) + " of \"" +
+                        object.ClassNameText() + "\": Init would reject it");
+      ok = false;
+    }
+    return ok;
+  }
+
+  // One entry of the list form, parameter `index`; appended unless it cannot
+  // be read at all.
+  bool ParamListEntry(const Json& entry, const std::string& ep, int index, CClassInstance& object, bool unchecked,
+                      std::vector<std::unique_ptr<CParamValue>>* params) {
+    if (!Object(entry, ep, "a parameter {\"name\", \"kind\", \"value\"}")) return false;
+    Keys(entry, ep, {"name", "kind", "value"});
+    const int count = object.ParamCount();
+    const std::string className = object.ClassNameText();
+    bool ok = true;
+    const int declared = index < count ? object.ParamKind(index) : -1;
+    const char* declaredName = index < count ? object.ParamName(index) : nullptr;
+    if (entry.contains("name")) {
+      std::string name;
+      if (!GetString(entry["name"], ep + "/name", &name)) {
+        ok = false;
+      } else if (!declaredName || name != declaredName) {
+        Problem(ep + "/name", "parameter " + std::to_string(index) + " of \"" + className + "\" is " +
+                                  (declaredName ? "\"" + std::string(declaredName) + "\"" : "unnamed") + ", not \"" +
+                                  name + "\"");
+        ok = false;
+      }
+    }
+    int kind = declared;
+    if (entry.contains("kind")) kind = KindFromJson(entry["kind"], ep + "/kind");
+    if (!entry.contains("kind") && index >= count) {
+      Problem(ep, "\"" + className + "\" takes " + std::to_string(count) +
+                      " parameters; an extra one needs its \"kind\"");
+      return false;
+    }
+    if (kind < 0) return false;
+    if (!unchecked && index >= count) {
+      Problem(ep, "extra parameter: \"" + className + "\" takes " + std::to_string(count) + " parameters");
+      ok = false;
+    } else if (!unchecked && kind != declared) {
+      Problem(ep + (entry.contains("kind") ? "/kind" : ""),
+              "parameter " + ParamLabel(object, index) + " of \"" + className + "\" cannot be of kind " +
+                  std::to_string(kind) + (kind <= 8 ? std::string(" \"") + KindName(kind) + "\"" : "") +
+                  ": Init would reject it");
+      ok = false;
+    }
+    if (kind > kParamCurve2) {
+      if (entry.contains("value")) {
+        Problem(ep + "/value", "a parameter of kind " + std::to_string(kind) + " holds no value");
+        ok = false;
+      }
+      params->push_back(std::make_unique<CUnknownValue>(static_cast<uint8_t>(kind)));
+      return ok;
+    }
+    if (!entry.contains("value")) {
+      Problem(ep, "parameter " + ParamLabel(object, index) + " has no \"value\"");
+      return false;
+    }
+    auto value = Value(kind, entry["value"], ep + "/value");
+    if (!value) return false;
+    params->push_back(std::move(value));
     return ok;
   }
 
@@ -704,8 +734,7 @@ class Compiler {
       return nullptr;
     }
     effect->classDesc = desc;
-    const ClassInfo info = EffectInfo(effect.get());
-    bool ok = Params(j.contains("params") ? j["params"] : Json::object(), path + "/params", info, unchecked,
+    bool ok = Params(j.contains("params") ? j["params"] : Json::object(), path + "/params", *effect, unchecked,
                      &effect->parameters);
     if (j.contains("synchros")) {
       const Json& links = j["synchros"];
@@ -723,9 +752,10 @@ class Compiler {
           links_.push_back({lp, link->name});
           effect->synchroLinks.push_back(std::move(link));
         }
-        if (!unchecked && static_cast<int>(links.size()) > info.synchroCount) {
-          Problem(path + "/synchros", "\"" + className + "\" follows " + std::to_string(info.synchroCount) +
-                                          " synchro" + (info.synchroCount == 1 ? "" : "s") + ", not " +
+        const int synchros = effect->SynchroCount();
+        if (!unchecked && static_cast<int>(links.size()) > synchros) {
+          Problem(path + "/synchros", "\"" + className + "\" follows " + std::to_string(synchros) +
+                                          " synchro" + (synchros == 1 ? "" : "s") + ", not " +
                                           std::to_string(links.size()));
           ok = false;
         }
@@ -859,8 +889,7 @@ class Compiler {
     }
     t->classDesc = desc;
     Span(j, path, unchecked, &t->time);
-    const ClassInfo info = TransitionInfo(t.get());
-    if (!Params(j.contains("params") ? j["params"] : Json::object(), path + "/params", info, unchecked, &t->parameters))
+    if (!Params(j.contains("params") ? j["params"] : Json::object(), path + "/params", *t, unchecked, &t->parameters))
       return false;
     if (!problems_->empty()) return false;
     saver.FSBeginChunk(kRecordTransition);

@@ -209,32 +209,33 @@ Json ValueToJson(const CParamValue& p) {
 // Parameters by name when the list is exactly what the class declares (or a
 // prefix of it); the list form otherwise. *needsUnchecked when the compile
 // checks would refuse the list as it is.
-Json ParamsToJson(const std::vector<std::unique_ptr<CParamValue>>& params, const ClassInfo& info,
-                  bool* needsUnchecked) {
+Json ParamsToJson(CClassInstance& object, bool* needsUnchecked) {
+  const std::vector<std::unique_ptr<CParamValue>>& params = object.parameters;
+  const int count = object.ParamCount();
   const int n = static_cast<int>(params.size());
-  bool byName = n <= info.count;
+  bool byName = n <= count;
   std::set<std::string> names;
-  *needsUnchecked = n != info.count;
+  *needsUnchecked = n != count;
   for (int i = 0; i < n; ++i) {
     const int kind = params[static_cast<size_t>(i)]->kind;
-    const int declared = i < info.count ? info.kind(i) : -1;
+    const int declared = i < count ? object.ParamKind(i) : -1;
     if (kind != declared) {
       byName = false;
       *needsUnchecked = true;
     }
-    const char* name = i < info.count ? info.name(i) : nullptr;
+    const char* name = i < count ? object.ParamName(i) : nullptr;
     if (!name || !names.insert(name).second) byName = false;
   }
   if (byName) {
     Json obj = Json::object();
-    for (int i = 0; i < n; ++i) obj[info.name(i)] = ValueToJson(*params[static_cast<size_t>(i)]);
+    for (int i = 0; i < n; ++i) obj[object.ParamName(i)] = ValueToJson(*params[static_cast<size_t>(i)]);
     return obj;
   }
   Json list = Json::array();
   for (int i = 0; i < n; ++i) {
     const CParamValue& p = *params[static_cast<size_t>(i)];
     Json entry = Json::object();
-    const char* name = i < info.count ? info.name(i) : nullptr;
+    const char* name = i < count ? object.ParamName(i) : nullptr;
     if (name) entry["name"] = name;
     if (p.kind <= kParamCurve2) {
       entry["kind"] = kKindNames[p.kind];
@@ -251,15 +252,14 @@ Json ParamsToJson(const std::vector<std::unique_ptr<CParamValue>>& params, const
 Json EffectToJson(CEffect& e) {
   Json j = Json::object();
   j["class"] = StringToJson(e.ClassNameText());
-  const ClassInfo info = EffectInfo(&e);
   bool unchecked = false;
-  Json params = ParamsToJson(e.parameters, info, &unchecked);
-  if (!params.empty() || info.count > 0) j["params"] = params;
+  Json params = ParamsToJson(e, &unchecked);
+  if (!params.empty() || e.ParamCount() > 0) j["params"] = params;
   if (!e.synchroLinks.empty()) {
     Json links = Json::array();
     for (const auto& link : e.synchroLinks) links.push_back(StringToJson(link->name));
     j["synchros"] = links;
-    if (static_cast<int>(e.synchroLinks.size()) > info.synchroCount) unchecked = true;
+    if (static_cast<int>(e.synchroLinks.size()) > e.SynchroCount()) unchecked = true;
   }
   if (unchecked) j["unchecked"] = true;
   return j;
@@ -355,10 +355,9 @@ Json TransitionToJson(CTransition& t) {
   j["class"] = StringToJson(t.ClassNameText());
   bool unchecked = false;
   j = SpanToJson(j, t.time, &unchecked);
-  const ClassInfo info = TransitionInfo(&t);
   bool paramsUnchecked = false;
-  Json params = ParamsToJson(t.parameters, info, &paramsUnchecked);
-  if (!params.empty() || info.count > 0) j["params"] = params;
+  Json params = ParamsToJson(t, &paramsUnchecked);
+  if (!params.empty() || t.ParamCount() > 0) j["params"] = params;
   if (unchecked || paramsUnchecked) j["unchecked"] = true;
   return j;
 }

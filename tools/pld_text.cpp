@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -58,27 +57,6 @@ Json FloatToJson(float f) {
     if (FloatBits(static_cast<float>(d)) == FloatBits(f)) return Json(d);
   }
   return Json(static_cast<double>(f));
-}
-
-// ---- class descriptions for tools ---------------------------------------------
-
-ClassInfo EffectInfo(CEffect* e) {
-  ClassInfo info;
-  info.className = e->ClassNameText();
-  info.count = e->ParamCount();
-  info.kind = [e](int i) { return e->ParamKind(i); };
-  info.name = [e](int i) { return e->ParamName(i); };
-  info.synchroCount = e->SynchroCount();
-  return info;
-}
-
-ClassInfo TransitionInfo(CTransition* t) {
-  ClassInfo info;
-  info.className = t->ClassNameText();
-  info.count = t->ParamCount();
-  info.kind = [t](int i) { return t->ParamKind(i); };
-  info.name = [t](int i) { return t->ParamName(i); };
-  return info;
 }
 
 }  // namespace detail

@@ -4,7 +4,6 @@
 // form; not part of the tools' interface (see pld_text.h).
 
 #include <cstdint>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -47,20 +46,6 @@ uint32_t FloatBits(float f);
 // The shortest decimal that reads back as exactly this float (through a
 // double, as the JSON reader does); non-finite values as their bits.
 Json FloatToJson(float f);
-
-// ---- class descriptions for tools ---------------------------------------------
-
-// What a class says about its parameters, for effects and transitions alike.
-struct ClassInfo {
-  std::string className;
-  int count = 0;
-  std::function<int(int)> kind;
-  std::function<const char*(int)> name;
-  int synchroCount = 0;
-};
-
-ClassInfo EffectInfo(CEffect* e);
-ClassInfo TransitionInfo(CTransition* t);
 
 }  // namespace detail
 }  // namespace pld

@@ -229,6 +229,29 @@ TEST(EffectClasses, InitChecksEveryParameterInIndexOrder) {
   }
 }
 
+// Initialised on a layer, then detached: every class refuses to draw
+// without a working device (1) and draws again once it has one.
+TEST(EffectClasses, RenderNeedsAWorkingDevice) {
+  Pictures pictures;
+  const std::string picture = pictures.Make("p.tga", 512, 256, Pattern);
+  const CPartTime t = PartAt(0.0f, 10.0f, 5.0f);
+  for (const ClassRow& row : Rows()) {
+    SCOPED_TRACE(row.name);
+    EffectPtr e = Make(row.name);
+    ASSERT_TRUE(e);
+    for (size_t k = 0; k < row.params.size(); ++k)
+      e->parameters.push_back(Valid(row.params[k].first, static_cast<int>(k), picture));
+    Layer layer;
+    ASSERT_EQ(e->SetDeviceAndInit(&layer.device), 0);
+    e->givenDevice = nullptr;
+    e->AttachDevice();
+    EXPECT_EQ(e->Render(t), 1);
+    e->givenDevice = &layer.device;
+    e->AttachDevice();
+    EXPECT_EQ(e->Render(t), 0);
+  }
+}
+
 TEST(EffectClasses, GridCellSizeBelowOneFailsInit) {
   Pictures pictures;
   const std::string picture = pictures.Make("p.tga", 512, 256, Pattern);
