@@ -181,6 +181,14 @@ inline uint32_t Blend(uint32_t s, uint32_t d, uint32_t opacity) {
   }
 }
 
+// ---- span variants ---------------------------------------------------------------------
+
+// How a span reads its texture, and whether it tests the depth buffer.
+enum class Sampling { kPoint, kBilinear };
+enum class DepthBuffer { kIgnored, kTested };
+// Whether a textured span multiplies by the Gouraud shadeTable colour.
+enum class Shading { kTextureOnly, kGouraud };
+
 // ---- depth tests ---------------------------------------------------------------------
 
 enum DepthTest {
@@ -284,23 +292,23 @@ inline uint32_t Scale(uint32_t t, uint32_t l) {
 // ---- span selection, one function per span file -----------------------------------------------------
 // Each returns nullptr when the family has no span for the code.
 
-SpanFn FlatSpan(int blendMode, bool depth);
+SpanFn FlatSpan(int blendMode, DepthBuffer depth);
 SpanFn FlatFillNoDepthSpan();
-SpanFn GouraudSpan(int blendMode, bool depth);
-SpanFn AffineSpan(int blendMode, bool depth, bool bilinear);
+SpanFn GouraudSpan(int blendMode, DepthBuffer depth);
+SpanFn AffineSpan(int blendMode, DepthBuffer depth, Sampling sampling);
 SpanFn DecalSpan();
 SpanFn TextureFaceSpan();
-SpanFn TextureGouraudSpan(bool bilinear);
-SpanFn PerspectiveIntSpan(bool bilinear);
+SpanFn TextureGouraudSpan(Sampling sampling);
+SpanFn PerspectiveIntSpan(Sampling sampling);
 SpanFn PerspectiveGouraudSpan();
-SpanFn PerspectiveFloatSpan(int blendMode, bool bilinear);
-SpanFn BumpSpan(int blendMode, bool bilinear);
+SpanFn PerspectiveFloatSpan(int blendMode, Sampling sampling);
+SpanFn BumpSpan(int blendMode, Sampling sampling);
 SpanFn EnvironmentSpan();
 
 // ---- triangle-list functions (triangle_lists.cpp) -----------------------------------------------
 
-TriangleListFn FlatList(bool depth);
-TriangleListFn GouraudList(bool depth);
+TriangleListFn FlatList(DepthBuffer depth);
+TriangleListFn GouraudList(DepthBuffer depth);
 TriangleListFn AffineList(int slot);
 TriangleListFn PerspectiveIntList();
 TriangleListFn PerspectiveFloatList();

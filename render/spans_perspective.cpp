@@ -68,10 +68,11 @@ struct IntBilinear {
 
 // Integer perspective span; Shaded adds the Gouraud level (value[2], 8.16)
 // as a shadeTable multiplier.
-template <class Sampler, bool Shaded>
+template <class Sampler, Shading Shade>
 void PerspectiveIntSpanT(const CRenderDevice& device, const SpanBlock* blocks, int spanCount) {
   const TexAddress16 t(device.texture1);
   const uint32_t* shade = device.material.shadeTable;
+  constexpr bool kShaded = Shade == Shading::kGouraud;
   for (int spanIndex = 0; spanIndex < spanCount; ++spanIndex) {
     const SpanBlock& b = blocks[spanIndex];
     uint32_t* p = b.frame;
@@ -108,7 +109,7 @@ void PerspectiveIntSpanT(const CRenderDevice& device, const SpanBlock* blocks, i
       uint64_t U = t.ShiftU(u), V = t.ShiftV(v);
       const uint64_t dU = t.ShiftU(du), dV = t.ShiftV(dv);
       int32_t n = run;
-      if constexpr (Sampler::kPairs && !Shaded) {
+      if constexpr (Sampler::kPairs && !kShaded) {
         for (; n >= 2; n -= 2, p += 2, zb += 2, U += dU, V += dV) {
           const uint64_t U1 = U + dU, V1 = V + dV;
           uint32_t s[2];
@@ -128,7 +129,7 @@ void PerspectiveIntSpanT(const CRenderDevice& device, const SpanBlock* blocks, i
         }
       }
       for (; n > 0; --n, ++p, ++zb, zp += dzp, U += dU, V += dV) {
-        if constexpr (Shaded) {
+        if constexpr (kShaded) {
           const uint32_t c = shade[(level >> 16) & 0xFF];
           level += dlevel;
           if (!DepthPasses<Sampler::kTest>(*zb, zp)) continue;
@@ -146,10 +147,11 @@ void PerspectiveIntSpanT(const CRenderDevice& device, const SpanBlock* blocks, i
 }
 
 // Floating-point perspective span: z and u, v (8.24) from 1/z, u/z, v/z.
-template <class K, int Op, bool Filter>
+template <class K, int Op, Sampling S>
 void PerspectiveFloatSpanT(const CRenderDevice& device, const SpanBlock* blocks, int spanCount) {
   const TexAddress t(device.texture1);
   const uint32_t opacity = static_cast<uint32_t>(device.opacity);
+  constexpr bool kFilter = S == Sampling::kBilinear;
   for (int spanIndex = 0; spanIndex < spanCount; ++spanIndex) {
     const SpanBlock& b = blocks[spanIndex];
     uint32_t* p = b.frame;
@@ -185,7 +187,7 @@ void PerspectiveFloatSpanT(const CRenderDevice& device, const SpanBlock* blocks,
       uint64_t U = t.ShiftU(u), V = t.ShiftV(v);  // 8.24 shifted left by lw, lh
       const uint64_t dU = t.ShiftU(du), dV = t.ShiftV(dv);
       int32_t n = run;
-      if constexpr (Filter) {
+      if constexpr (kFilter) {
         // Two filtered samples per step, read whatever the depth test says.
         for (; n >= 2; n -= 2, p += 2, zb += 2, U += dU, V += dV) {
           const uint64_t U1 = U + dU, V1 = V + dV;
@@ -206,7 +208,7 @@ void PerspectiveFloatSpanT(const CRenderDevice& device, const SpanBlock* blocks,
         if (!DepthPasses<kSignedLessEqual>(*zb, z)) continue;
         const uint32_t i = t.IndexShifted(U, V);
         uint32_t s;
-        if constexpr (Filter)
+        if constexpr (kFilter)
           s = Bilinear<K>(t.pixels, i, t.maskW + 1, TexAddress::FracShifted(U), TexAddress::FracShifted(V));
         else
           s = t.pixels[i];
@@ -220,41 +222,46 @@ void PerspectiveFloatSpanT(const CRenderDevice& device, const SpanBlock* blocks,
 }
 
 template <class K>
-SpanFn PerspectiveFloatSpanK(int blendMode, bool bilinear) {
-  if (!bilinear) return PerspectiveFloatSpanT<K, kOpaque, false>;
+SpanFn PerspectiveFloatSpanK(int blendMode, Sampling sampling) {
+  if (sampling == Sampling::kPoint) return PerspectiveFloatSpanT<K, kOpaque, Sampling::kPoint>;
   switch (blendMode) {
-    case 1:
-      return PerspectiveFloatSpanT<K, kAdd, true>;
-    case 2:
-      return PerspectiveFloatSpanT<K, kSub, true>;
-    case 4:
-      return PerspectiveFloatSpanT<K, kHalfAlpha, true>;
-    case 8:
-      return PerspectiveFloatSpanT<K, kMix, true>;
-    case 16:
-      return PerspectiveFloatSpanT<K, kAddScaled, true>;
-    case 64:
-      return PerspectiveFloatSpanT<K, kAlphaMix, true>;
+    case kAdd:
+      return PerspectiveFloatSpanT<K, kAdd, Sampling::kBilinear>;
+    case kSub:
+      return PerspectiveFloatSpanT<K, kSub, Sampling::kBilinear>;
+    case kHalf:
+      return PerspectiveFloatSpanT<K, kHalfAlpha, Sampling::kBilinear>;
+    case kMix:
+      return PerspectiveFloatSpanT<K, kMix, Sampling::kBilinear>;
+    case kAddScaled:
+      return PerspectiveFloatSpanT<K, kAddScaled, Sampling::kBilinear>;
+    case kAlphaMix:
+      return PerspectiveFloatSpanT<K, kAlphaMix, Sampling::kBilinear>;
     default:
-      return PerspectiveFloatSpanT<K, kOpaque, true>;
+      return PerspectiveFloatSpanT<K, kOpaque, Sampling::kBilinear>;
   }
 }
 
 }  // namespace
 
-SpanFn PerspectiveIntSpan(bool bilinear) {
+SpanFn PerspectiveIntSpan(Sampling sampling) {
+  constexpr Shading kPlainTexture = Shading::kTextureOnly;
+  const bool filter = sampling == Sampling::kBilinear;
   if (UsePlainKernels())
-    return bilinear ? PerspectiveIntSpanT<IntBilinear<Plain>, false> : PerspectiveIntSpanT<IntPoint<Plain>, false>;
-  return bilinear ? PerspectiveIntSpanT<IntBilinear<Packed>, false> : PerspectiveIntSpanT<IntPoint<Packed>, false>;
+    return filter ? PerspectiveIntSpanT<IntBilinear<Plain>, kPlainTexture>
+                  : PerspectiveIntSpanT<IntPoint<Plain>, kPlainTexture>;
+  return filter ? PerspectiveIntSpanT<IntBilinear<Packed>, kPlainTexture>
+                : PerspectiveIntSpanT<IntPoint<Packed>, kPlainTexture>;
 }
 
 SpanFn PerspectiveGouraudSpan() {
-  return UsePlainKernels() ? PerspectiveIntSpanT<IntPoint<Plain>, true> : PerspectiveIntSpanT<IntPoint<Packed>, true>;
+  return UsePlainKernels() ? PerspectiveIntSpanT<IntPoint<Plain>, Shading::kGouraud>
+                           : PerspectiveIntSpanT<IntPoint<Packed>, Shading::kGouraud>;
 }
 
-SpanFn PerspectiveFloatSpan(int blendMode, bool bilinear) {
-  return UsePlainKernels() ? PerspectiveFloatSpanK<Plain>(blendMode, bilinear)
-                           : PerspectiveFloatSpanK<Packed>(blendMode, bilinear);
+SpanFn PerspectiveFloatSpan(int blendMode, Sampling sampling) {
+  return UsePlainKernels() ? PerspectiveFloatSpanK<Plain>(blendMode, sampling)
+                           : PerspectiveFloatSpanK<Packed>(blendMode, sampling);
 }
 
 }  // namespace raster

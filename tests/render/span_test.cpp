@@ -39,7 +39,7 @@ TEST(Spans, PointSamplesWrap) {
   auto d = rendertest::MakeDevice(64, 16);
   Numbered tex(8, 4);
   d->setTexture(&tex.t);
-  const SpanFn span = AffineSpan(0, false, false);
+  const SpanFn span = AffineSpan(kOpaque, DepthBuffer::kIgnored, Sampling::kPoint);
   const struct {
     int32_t u, v;
     uint32_t texel;
@@ -66,7 +66,7 @@ TEST(Spans, BilinearNeighboursAreNotWrapped) {
   for (int i = 0; i < 16; ++i) t.pixels[i] = 0x01010101u * static_cast<uint32_t>(i * 16);
   t.BuildGuardRow();
   d->setTexture(&t);
-  const SpanFn filtered = AffineSpan(0, true, true);
+  const SpanFn filtered = AffineSpan(kOpaque, DepthBuffer::kTested, Sampling::kBilinear);
   auto sample = [&](int32_t u, int32_t v) {
     d->clearDepth();
     SpanBlock b = Block(*d, 1);
@@ -100,7 +100,7 @@ TEST(Spans, PerspectiveRunsOf16AndTheLastRun) {
   for (int i = 0; i < 256; ++i) t.pixels[i] = static_cast<uint32_t>(i);
   t.BuildGuardRow();
   d->setTexture(&t);
-  const SpanFn span = PerspectiveIntSpan(false);
+  const SpanFn span = PerspectiveIntSpan(Sampling::kPoint);
   // u/z and z chosen so that the exact u at 16 pixels is 200.5 texels and
   // the run steps differ between >> 4 and / k.
   const uint32_t Z0 = 0x20000000u;
@@ -149,8 +149,9 @@ TEST(Spans, FlatBumpLightsWithTheSpotAlone) {
   for (const BumpDelta& e : bump.deltas) ASSERT_TRUE(e.dc == 0 && e.dr == 0);
   d->setTexture(&t);
   d->setBumpTexture(&bump);
-  for (bool filter : {false, true}) {
-    const SpanFn span = BumpSpan(0, filter);
+  for (Sampling sampling : {Sampling::kPoint, Sampling::kBilinear}) {
+    const bool filter = sampling == Sampling::kBilinear;
+    const SpanFn span = BumpSpan(kOpaque, sampling);
     const struct {
       int32_t eu, ev;
     } at[] = {{128 << 16, 128 << 16}, {(128 + 60) << 16, 128 << 16}, {10 << 16, 200 << 16}};
