@@ -7,6 +7,8 @@
 namespace raster {
 namespace {
 
+constexpr int kSamplesPerStep = 4;  // filtered samples taken together
+
 // U = u << lw, V = v << lh (see TexAddress).
 template <class K, Sampling S>
 inline uint32_t Sample(const TexAddress& t, uint64_t U, uint64_t V) {
@@ -37,15 +39,18 @@ void AffineSpanT(const CRenderDevice& device, const SpanBlock* blocks, int spanC
     constexpr int kTest = kFilter ? kUnsignedGreater : kSignedLessEqual;
     int32_t n = b.count;
     if constexpr (kFilter) {
-      // Two filtered samples per step; both texels are read whatever the
+      // Four filtered samples per step; every texel is read whatever the
       // depth test says (every position addresses inside the block).
       const uint32_t width = t.maskW + 1;
-      for (; n >= 2; n -= 2, p += 2) {
-        const uint64_t u1 = u + du, v1 = v + dv;
-        uint32_t s[2];
-        Bilinear2<K>(t.pixels, width, t.IndexShifted(u, v), TexAddress::FracShifted(u), TexAddress::FracShifted(v),
-                     t.IndexShifted(u1, v1), TexAddress::FracShifted(u1), TexAddress::FracShifted(v1), s);
-        for (int k = 0; k < 2; ++k) {
+      for (; n >= kSamplesPerStep; n -= kSamplesPerStep, p += kSamplesPerStep) {
+        uint32_t index[kSamplesPerStep], fu[kSamplesPerStep], fv[kSamplesPerStep], s[kSamplesPerStep];
+        for (int k = 0; k < kSamplesPerStep; ++k, u += du, v += dv) {
+          index[k] = t.IndexShifted(u, v);
+          fu[k] = TexAddress::FracShifted(u);
+          fv[k] = TexAddress::FracShifted(v);
+        }
+        Bilinear4<K>(t.pixels, width, index, fu, fv, s);
+        for (int k = 0; k < kSamplesPerStep; ++k) {
           if constexpr (kDepth) {
             if (DepthPasses<kTest>(zb[k], z)) {
               p[k] = Blend<Op, K>(s[k], p[k], opacity);
@@ -56,9 +61,7 @@ void AffineSpanT(const CRenderDevice& device, const SpanBlock* blocks, int spanC
             p[k] = Blend<Op, K>(s[k], p[k], opacity);
           }
         }
-        if constexpr (kDepth) zb += 2;
-        u = u1 + du;
-        v = v1 + dv;
+        if constexpr (kDepth) zb += kSamplesPerStep;
       }
     }
     for (; n > 0; --n, ++p) {

@@ -302,4 +302,33 @@ TEST(Spans, PairedBilinearMatchesSingleSamples) {
   }
 }
 
+// The four-pixel filter likewise: each of the four places gets its own
+// texel and fractions, every fraction pair shows up in every place.
+TEST(Spans, FourBilinearSamplesMatchSingleSamples) {
+  std::mt19937 rng(37);
+  constexpr uint32_t kWidth = 8;
+  std::vector<uint32_t> block(kWidth * 3);
+  for (uint32_t& w : block) w = rng() % 4 == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(rng());
+  for (uint32_t fu = 0; fu < 256; ++fu) {
+    for (uint32_t fv = 0; fv < 256; ++fv) {
+      uint32_t index[4], fus[4], fvs[4], want[4];
+      for (int k = 0; k < 4; ++k) {
+        index[k] = rng() % (2 * kWidth - 1);
+        fus[k] = (fu + 85u * static_cast<uint32_t>(k)) & 0xFF;
+        fvs[k] = (fv * static_cast<uint32_t>(2 * k + 1) + static_cast<uint32_t>(k)) & 0xFF;
+        want[k] = Bilinear<Plain>(block.data(), index[k], kWidth, fus[k], fvs[k]);
+      }
+      uint32_t plain[4], packed[4];
+      Bilinear4<Plain>(block.data(), kWidth, index, fus, fvs, plain);
+      Bilinear4<Packed>(block.data(), kWidth, index, fus, fvs, packed);
+      for (int k = 0; k < 4; ++k) {
+        ASSERT_EQ(plain[k], want[k]) << k << ": " << fus[k] << "," << fvs[k];
+        ASSERT_EQ(packed[k], want[k]) << k << ": " << fus[k] << "," << fvs[k];
+      }
+    }
+    if (fu % 64 == 0)
+      for (uint32_t& w : block) w = rng() % 4 == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(rng());
+  }
+}
+
 }  // namespace
