@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "render/raster.h"
 #include "render/render_device.h"
 
 #ifdef TK_HAVE_OSMESA
@@ -118,14 +119,14 @@ struct Family {
   int bilinear;
 };
 const Family kFamilies[] = {
-    {"flat", 2, 0},
-    {"gouraud", 3, 0},
-    {"affine_point", 5, 0},
-    {"affine_bilinear", 5, 1},
-    {"persp_int_point", 6, 0},
-    {"persp_int_bilinear", 6, 1},
-    {"persp_float_point", 7, 0},
-    {"persp_float_bilinear", 7, 1},
+    {"flat", kRenderFlat, 0},
+    {"gouraud", kRenderGouraud, 0},
+    {"affine_point", kRenderAffine, 0},
+    {"affine_bilinear", kRenderAffine, 1},
+    {"persp_int_point", kRenderPerspectiveInt, 0},
+    {"persp_int_bilinear", kRenderPerspectiveInt, 1},
+    {"persp_float_point", kRenderPerspectiveFloat, 0},
+    {"persp_float_bilinear", kRenderPerspectiveFloat, 1},
 };
 
 CTexture& SharedTexture() {
@@ -157,7 +158,7 @@ void RunSoftware(benchmark::State& state, const Family& family, bool grid) {
   material.buildShadeTable();
   device.setMaterial(material);
   device.setTexture(&SharedTexture());
-  int32_t mode = family.mode, filter = family.bilinear, blend = 0;
+  int32_t mode = family.mode, filter = family.bilinear, blend = raster::kOpaque;
   device.setRenderMode(&mode);
   device.setBilinear(&filter);
   device.setBlendMode(&blend);
@@ -232,8 +233,8 @@ void RunMesa(benchmark::State& state, const Family& family, bool grid) {
     uv.insert(uv.end(), {s.u, s.v});
     colour.insert(colour.end(), {s.level, s.level * 0.8f, s.level * 0.6f, 1.0f});
   }
-  const bool textured = family.mode >= 5;
-  glShadeModel(family.mode == 2 ? GL_FLAT : GL_SMOOTH);
+  const bool textured = family.mode >= kRenderAffine;
+  glShadeModel(family.mode == kRenderFlat ? GL_FLAT : GL_SMOOTH);
   if (textured) {
     glEnable(GL_TEXTURE_2D);
     const GLint f = family.bilinear ? GL_LINEAR : GL_NEAREST;

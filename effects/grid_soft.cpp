@@ -99,19 +99,18 @@ struct CGridSoft::Texels {
     const uint32_t row = Bits(v >> vshift) & vmask;
     return tex + static_cast<size_t>(row) * pitch + column;
   }
-  // kFiltered: bilinear, summed per channel (kPlain) or packed. Without
-  // kTiled, black outside the texture.
-  template <bool kTiled, bool kFiltered, bool kPlain>
+  // Bilinear samples are summed per channel (Summing::kPlain) or packed.
+  template <Wrapping kWrapping, Filtering kFiltering, Summing kSumming>
   uint32_t Sample(int32_t u, int32_t v) const {
-    if (!kTiled && !Inside(u, v)) return 0u;
-    if constexpr (!kFiltered) {
+    if (kWrapping == Wrapping::kBlackOutside && !Inside(u, v)) return 0u;
+    if constexpr (kFiltering == Filtering::kNearest) {
       return *At(u, v);
     } else {
       const uint32_t fu = Bits(u >> fushift) & 255u;
       const uint32_t fv = Bits(v >> fvshift) & 255u;
       const uint32_t* upper = At(u, v);
-      return kPlain ? bilinear::SamplePlain(upper, upper + pitch, fu, fv)
-                    : bilinear::SamplePacked(upper, upper + pitch, fu, fv);
+      return kSumming == Summing::kPlain ? bilinear::SamplePlain(upper, upper + pitch, fu, fv)
+                                         : bilinear::SamplePacked(upper, upper + pitch, fu, fv);
     }
   }
 };
@@ -130,18 +129,21 @@ CGridSoft::Texels CGridSoft::MakeTexels() const {
 }
 
 // The kernel mode is read once per draw: the sampler is chosen before the cells.
-template <bool kTiled, bool kFiltered, class Combine>
+template <CGridSoft::Wrapping kWrapping, CGridSoft::Filtering kFiltering, class Combine>
 void CGridSoft::DrawSampled(TKSurface& destination, Combine combine) {
   const Texels t = MakeTexels();
-  if constexpr (kFiltered) {
+  if constexpr (kFiltering == Filtering::kBilinear) {
     if (UsePlainKernels()) {
       DrawCells(
-          destination, [&t](int32_t u, int32_t v) { return t.Sample<kTiled, true, true>(u, v); }, combine);
+          destination,
+          [&t](int32_t u, int32_t v) { return t.Sample<kWrapping, Filtering::kBilinear, Summing::kPlain>(u, v); },
+          combine);
       return;
     }
   }
   DrawCells(
-      destination, [&t](int32_t u, int32_t v) { return t.Sample<kTiled, kFiltered, false>(u, v); }, combine);
+      destination, [&t](int32_t u, int32_t v) { return t.Sample<kWrapping, kFiltering, Summing::kPacked>(u, v); },
+      combine);
 }
 
 namespace {
@@ -158,20 +160,28 @@ struct AddToScaledDestination {
 
 }  // namespace
 
-void CGridSoft::Draw(TKSurface& destination) { DrawSampled<false, false>(destination, Replace{}); }
-void CGridSoft::DrawTiled(TKSurface& destination) { DrawSampled<true, false>(destination, Replace{}); }
-void CGridSoft::DrawBilinear(TKSurface& destination) { DrawSampled<false, true>(destination, Replace{}); }
-void CGridSoft::DrawBilinearTiled(TKSurface& destination) { DrawSampled<true, true>(destination, Replace{}); }
+void CGridSoft::Draw(TKSurface& destination) {
+  DrawSampled<Wrapping::kBlackOutside, Filtering::kNearest>(destination, Replace{});
+}
+void CGridSoft::DrawTiled(TKSurface& destination) {
+  DrawSampled<Wrapping::kTiled, Filtering::kNearest>(destination, Replace{});
+}
+void CGridSoft::DrawBilinear(TKSurface& destination) {
+  DrawSampled<Wrapping::kBlackOutside, Filtering::kBilinear>(destination, Replace{});
+}
+void CGridSoft::DrawBilinearTiled(TKSurface& destination) {
+  DrawSampled<Wrapping::kTiled, Filtering::kBilinear>(destination, Replace{});
+}
 
 void CGridSoft::DrawAdd(TKSurface& destination, uint32_t m) {
-  DrawSampled<false, false>(destination, AddToScaledDestination{m});
+  DrawSampled<Wrapping::kBlackOutside, Filtering::kNearest>(destination, AddToScaledDestination{m});
 }
 void CGridSoft::DrawAddTiled(TKSurface& destination, uint32_t m) {
-  DrawSampled<true, false>(destination, AddToScaledDestination{m});
+  DrawSampled<Wrapping::kTiled, Filtering::kNearest>(destination, AddToScaledDestination{m});
 }
 void CGridSoft::DrawBilinearAdd(TKSurface& destination, uint32_t m) {
-  DrawSampled<false, true>(destination, AddToScaledDestination{m});
+  DrawSampled<Wrapping::kBlackOutside, Filtering::kBilinear>(destination, AddToScaledDestination{m});
 }
 void CGridSoft::DrawBilinearAddTiled(TKSurface& destination, uint32_t m) {
-  DrawSampled<true, true>(destination, AddToScaledDestination{m});
+  DrawSampled<Wrapping::kTiled, Filtering::kBilinear>(destination, AddToScaledDestination{m});
 }

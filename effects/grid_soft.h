@@ -44,7 +44,12 @@ class CGridSoft : public CGrid {
   Texels MakeTexels() const;
   template <class Sample, class Combine>
   void DrawCells(TKSurface& destination, Sample sample, Combine combine);
-  template <bool kTiled, bool kFiltered, class Combine>
+  // How a draw reads the texture: wrapped or black outside, nearest or
+  // bilinear, and the bilinear sums per channel or packed.
+  enum class Wrapping { kBlackOutside, kTiled };
+  enum class Filtering { kNearest, kBilinear };
+  enum class Summing { kPacked, kPlain };
+  template <Wrapping kWrapping, Filtering kFiltering, class Combine>
   void DrawSampled(TKSurface& destination, Combine combine);
 
   // The pitch of the texture rows that the samples read (textureWidth, or

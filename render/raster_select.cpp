@@ -8,21 +8,23 @@ using namespace raster;
 void CRenderDevice::installDefaultSpans() {
   // Every slot starts with its opaque member, so a family reached with a code
   // it has no span for still draws with something sound.
-  spans_[kSlotFlat] = FlatSpan(0, true);
-  spans_[kSlotFlatNoDepth] = FlatSpan(0, false);
-  spans_[kSlotGouraud] = GouraudSpan(0, true);
-  spans_[kSlotGouraudNoDepth] = GouraudSpan(0, false);
-  spans_[kSlotAffinePoint] = AffineSpan(0, true, false);
-  spans_[kSlotAffineBilinear] = AffineSpan(0, true, true);
-  spans_[kSlotAffinePointNoDepth] = AffineSpan(0, false, false);
-  spans_[kSlotAffineBilinearNoDepth] = AffineSpan(0, false, true);
-  spans_[kSlotPerspectiveInt] = PerspectiveIntSpan(false);
-  spans_[kSlotPerspectiveFloat] = PerspectiveFloatSpan(0, false);
+  constexpr DepthBuffer kTested = DepthBuffer::kTested, kIgnored = DepthBuffer::kIgnored;
+  constexpr Sampling kPoint = Sampling::kPoint, kBilinear = Sampling::kBilinear;
+  spans_[kSlotFlat] = FlatSpan(kOpaque, kTested);
+  spans_[kSlotFlatNoDepth] = FlatSpan(kOpaque, kIgnored);
+  spans_[kSlotGouraud] = GouraudSpan(kOpaque, kTested);
+  spans_[kSlotGouraudNoDepth] = GouraudSpan(kOpaque, kIgnored);
+  spans_[kSlotAffinePoint] = AffineSpan(kOpaque, kTested, kPoint);
+  spans_[kSlotAffineBilinear] = AffineSpan(kOpaque, kTested, kBilinear);
+  spans_[kSlotAffinePointNoDepth] = AffineSpan(kOpaque, kIgnored, kPoint);
+  spans_[kSlotAffineBilinearNoDepth] = AffineSpan(kOpaque, kIgnored, kBilinear);
+  spans_[kSlotPerspectiveInt] = PerspectiveIntSpan(kPoint);
+  spans_[kSlotPerspectiveFloat] = PerspectiveFloatSpan(kOpaque, kPoint);
   spans_[kSlotTextureFace] = TextureFaceSpan();
-  spans_[kSlotTextureGouraud] = TextureGouraudSpan(false);
-  spans_[kSlotBump] = BumpSpan(0, false);
+  spans_[kSlotTextureGouraud] = TextureGouraudSpan(kPoint);
+  spans_[kSlotBump] = BumpSpan(kOpaque, kPoint);
   spans_[kSlotEnvironment] = EnvironmentSpan();
-  triangleList_ = FlatList(true);
+  triangleList_ = FlatList(kTested);
 }
 
 namespace {
@@ -30,17 +32,22 @@ namespace {
 // The state a fill code is chosen from.
 struct FillState {
   int blendMode;
-  bool depth;   // depthMode == 2
-  int filter;   // the bilinear value as set
+  DepthBuffer depth;  // tested when depthMode is kDepthModeTested
+  int filter;         // the bilinear value as set
 };
 
-inline bool Filtered(const FillState& s) { return s.filter != 0; }
+// The filter value of the families that take any value: zero is point sampling.
+inline Sampling Filtered(const FillState& s) { return s.filter != 0 ? Sampling::kBilinear : Sampling::kPoint; }
+// The families that take only 0 and 1.
+inline Sampling ZeroOrOne(const FillState& s) { return s.filter == 1 ? Sampling::kBilinear : Sampling::kPoint; }
+inline bool Tested(const FillState& s) { return s.depth == DepthBuffer::kTested; }
 
-RasterSlot FlatSlot(const FillState& s) { return s.depth ? kSlotFlat : kSlotFlatNoDepth; }
-RasterSlot GouraudSlot(const FillState& s) { return s.depth ? kSlotGouraud : kSlotGouraudNoDepth; }
+RasterSlot FlatSlot(const FillState& s) { return Tested(s) ? kSlotFlat : kSlotFlatNoDepth; }
+RasterSlot GouraudSlot(const FillState& s) { return Tested(s) ? kSlotGouraud : kSlotGouraudNoDepth; }
 RasterSlot AffineSlot(const FillState& s) {
-  return s.depth ? (Filtered(s) ? kSlotAffineBilinear : kSlotAffinePoint)
-                 : (Filtered(s) ? kSlotAffineBilinearNoDepth : kSlotAffinePointNoDepth);
+  const bool bilinear = Filtered(s) == Sampling::kBilinear;
+  return Tested(s) ? (bilinear ? kSlotAffineBilinear : kSlotAffinePoint)
+                   : (bilinear ? kSlotAffineBilinearNoDepth : kSlotAffinePointNoDepth);
 }
 template <RasterSlot Slot>
 RasterSlot FixedSlot(const FillState&) {
@@ -71,34 +78,36 @@ struct FillRow {
 };
 
 const FillRow kFillRows[] = {
-    {2, FilterValues::kAny, Missing::kKeepEarlier, FlatSlot,
+    {kRenderFlat, FilterValues::kAny, Missing::kKeepEarlier, FlatSlot,
      [](const FillState& s, RasterSlot) { return FlatList(s.depth); },
      [](const FillState& s) { return FlatSpan(s.blendMode, s.depth); }},
-    {3, FilterValues::kAny, Missing::kKeepEarlier, GouraudSlot,
+    {kRenderGouraud, FilterValues::kAny, Missing::kKeepEarlier, GouraudSlot,
      [](const FillState& s, RasterSlot) { return GouraudList(s.depth); },
      [](const FillState& s) { return GouraudSpan(s.blendMode, s.depth); }},
-    {4, FilterValues::kAny, Missing::kKeepEarlier, GouraudSlot,
+    {kRenderGouraudAlike, FilterValues::kAny, Missing::kKeepEarlier, GouraudSlot,
      [](const FillState& s, RasterSlot) { return GouraudList(s.depth); },
      [](const FillState& s) { return GouraudSpan(s.blendMode, s.depth); }},
-    {5, FilterValues::kAny, Missing::kKeepEarlier, AffineSlot,
+    {kRenderAffine, FilterValues::kAny, Missing::kKeepEarlier, AffineSlot,
      [](const FillState&, RasterSlot slot) { return AffineList(slot); },
      [](const FillState& s) { return AffineSpan(s.blendMode, s.depth, Filtered(s)); }},
-    {6, FilterValues::kAny, Missing::kNotPossible, FixedSlot<kSlotPerspectiveInt>,
+    {kRenderPerspectiveInt, FilterValues::kAny, Missing::kNotPossible, FixedSlot<kSlotPerspectiveInt>,
      [](const FillState&, RasterSlot) { return PerspectiveIntList(); },
      [](const FillState& s) { return PerspectiveIntSpan(Filtered(s)); }},
-    {7, FilterValues::kAny, Missing::kNotPossible, FixedSlot<kSlotPerspectiveFloat>,
+    {kRenderPerspectiveFloat, FilterValues::kAny, Missing::kNotPossible, FixedSlot<kSlotPerspectiveFloat>,
      [](const FillState&, RasterSlot) { return PerspectiveFloatList(); },
      [](const FillState& s) { return PerspectiveFloatSpan(s.blendMode, Filtered(s)); }},
-    {8, FilterValues::kAny, Missing::kNotPossible, FixedSlot<kSlotTextureFace>,
-     [](const FillState&, RasterSlot) { return TextureFaceList(); }, [](const FillState&) { return TextureFaceSpan(); }},
-    {9, FilterValues::kZeroOrOne, Missing::kNotPossible, FixedSlot<kSlotTextureGouraud>,
+    {kRenderTextureFace, FilterValues::kAny, Missing::kNotPossible, FixedSlot<kSlotTextureFace>,
+     [](const FillState&, RasterSlot) { return TextureFaceList(); },
+     [](const FillState&) { return TextureFaceSpan(); }},
+    {kRenderTextureGouraud, FilterValues::kZeroOrOne, Missing::kNotPossible, FixedSlot<kSlotTextureGouraud>,
      [](const FillState&, RasterSlot) { return TextureGouraudList(); },
-     [](const FillState& s) { return TextureGouraudSpan(s.filter == 1); }},
-    {10, FilterValues::kZeroOrOne, Missing::kNotPossible, FixedSlot<kSlotBump>,
+     [](const FillState& s) { return TextureGouraudSpan(ZeroOrOne(s)); }},
+    {kRenderBump, FilterValues::kZeroOrOne, Missing::kNotPossible, FixedSlot<kSlotBump>,
      [](const FillState&, RasterSlot) { return BumpList(); },
-     [](const FillState& s) { return BumpSpan(s.blendMode, s.filter == 1); }},
-    {14, FilterValues::kAny, Missing::kNotPossible, FixedSlot<kSlotEnvironment>,
-     [](const FillState&, RasterSlot) { return EnvironmentList(); }, [](const FillState&) { return EnvironmentSpan(); }},
+     [](const FillState& s) { return BumpSpan(s.blendMode, ZeroOrOne(s)); }},
+    {kRenderEnvironment, FilterValues::kAny, Missing::kNotPossible, FixedSlot<kSlotEnvironment>,
+     [](const FillState&, RasterSlot) { return EnvironmentList(); },
+     [](const FillState&) { return EnvironmentSpan(); }},
 };
 
 const FillRow* RowFor(int renderMode) {
@@ -112,13 +121,14 @@ const FillRow* RowFor(int renderMode) {
 int CRenderDevice::selectRasterFunctions() {
   const FillRow* row = RowFor(renderMode);
   if (!row) return 0;
-  const FillState state{blendMode, depthMode == 2, bilinear};
+  const FillState state{blendMode, depthMode == kDepthModeTested ? DepthBuffer::kTested : DepthBuffer::kIgnored,
+                        bilinear};
   if (row->filterValues == FilterValues::kZeroOrOne && bilinear != 0 && bilinear != 1) return 0;
   const RasterSlot slot = row->slot(state);
   triangleList_ = row->list(state, slot);
   const SpanFn span = row->span(state);
   if (span || row->missing == Missing::kNotPossible) spans_[slot] = span;
-  if (renderMode == 5) affineSlot_ = slot;  // the decal pass draws inside the image with it
+  if (renderMode == kRenderAffine) affineSlot_ = slot;  // the decal pass draws inside the image with it
   return 0;
 }
 

@@ -9,12 +9,6 @@
 
 #include "render/raster.h"
 
-#if defined(__GNUC__)
-#define TK_ALWAYS_INLINE inline __attribute__((always_inline))
-#else
-#define TK_ALWAYS_INLINE inline
-#endif
-
 namespace raster {
 
 // A triangle whose vertices fall outside the frame (a projection the clip

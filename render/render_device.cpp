@@ -46,11 +46,11 @@ void CRenderDevice::init() {
   }
 
   clearDepth();
-  renderMode = 2;
-  blendMode = 0;
+  renderMode = kRenderFlat;
+  blendMode = raster::kOpaque;
   cullBackFaces = 1;
   bilinear = 0;
-  depthMode = 2;
+  depthMode = kDepthModeTested;
   selectRasterFunctions();
   setFieldOfView(256.0f);
 }

@@ -18,7 +18,7 @@ struct RenderVertex {
   float x, y, z;     // object space
   float nx, ny, nz;  // object-space normal
   float u, v;
-  float eu, ev;      // environment coordinates (modes 10 and 14)
+  float eu, ev;      // environment coordinates (kRenderBump and kRenderEnvironment)
   float cx, cy, cz;  // camera-space position
   float rx, ry, rz;  // normal times normalMatrix
   float level;       // light level, 0..255
@@ -58,6 +58,25 @@ struct ShadeMaterial {
 
   void buildShadeTable();
 };
+
+// The fill codes of renderMode; any other code selects nothing and leaves
+// the functions chosen before in force.
+enum RenderModeCode : int32_t {
+  kRenderFlat = 2,              // one shadeTable colour per face
+  kRenderGouraud = 3,           // shadeTable entry of the interpolated level
+  kRenderGouraudAlike = 4,      // draws as kRenderGouraud
+  kRenderAffine = 5,            // texture 1, affine
+  kRenderPerspectiveInt = 6,    // texture 1, integer division every 16 pixels
+  kRenderPerspectiveFloat = 7,  // texture 1, floating-point division every 16 pixels
+  kRenderTextureFace = 8,       // texture 1 times the face's shadeTable colour
+  kRenderTextureGouraud = 9,    // texture 1 times the Gouraud shadeTable colour
+  kRenderBump = 10,             // texture 1 lit by lightSpot through the bump deltas
+  kRenderEnvironment = 14,      // average of texture 1 and the environment texture
+};
+
+// depthMode that tests and writes the depth buffer; any other value draws
+// without it where the family allows.
+constexpr int32_t kDepthModeTested = 2;
 
 class CRenderDevice;
 namespace raster {
@@ -205,7 +224,7 @@ class CRenderDevice {
   int centreX;
   int centreY;
 
-  int32_t depthMode = 2;
+  int32_t depthMode = kDepthModeTested;
 
   CMatrix4 viewMatrix;
   CMatrix4 normalMatrix;
@@ -216,7 +235,7 @@ class CRenderDevice {
   float focalX = 0.0f;
   float focalY = 0.0f;
 
-  int32_t renderMode = 2;
+  int32_t renderMode = kRenderFlat;
   int32_t blendMode = 0;
   uint8_t cullBackFaces = 1;
   int32_t bilinear = 0;

@@ -7,11 +7,13 @@
 namespace raster {
 namespace {
 
+constexpr int kSamplesPerStep = 4;  // filtered samples taken together
+
 // U = u << lw, V = v << lh (see TexAddress).
-template <class K, bool Filter>
+template <class K, Sampling S>
 inline uint32_t Sample(const TexAddress& t, uint64_t U, uint64_t V) {
   const uint32_t i = t.IndexShifted(U, V);
-  if constexpr (Filter)
+  if constexpr (S == Sampling::kBilinear)
     return Bilinear<K>(t.pixels, i, t.maskW + 1, TexAddress::FracShifted(U), TexAddress::FracShifted(V));
   else
     return t.pixels[i];
@@ -19,7 +21,7 @@ inline uint32_t Sample(const TexAddress& t, uint64_t U, uint64_t V) {
 
 // Point sampled: zbuf <= z (signed); bilinear: z > zbuf (unsigned). Only the
 // opaque span writes depth.
-template <class K, int Op, bool Filter, bool Depth>
+template <class K, int Op, Sampling S, DepthBuffer D>
 void AffineSpanT(const CRenderDevice& device, const SpanBlock* blocks, int spanCount) {
   const TexAddress t(device.texture1);
   const uint32_t opacity = static_cast<uint32_t>(device.opacity);
@@ -32,19 +34,24 @@ void AffineSpanT(const CRenderDevice& device, const SpanBlock* blocks, int spanC
     // 8.24 u, v (one texture period = 2^24), kept shifted left by lw, lh.
     uint64_t u = t.ShiftU(b.value[0]), v = t.ShiftV(b.value[1]);
     const uint64_t du = t.ShiftU(b.step[0]), dv = t.ShiftV(b.step[1]);
-    constexpr int kTest = Filter ? kUnsignedGreater : kSignedLessEqual;
+    constexpr bool kFilter = S == Sampling::kBilinear;
+    constexpr bool kDepth = D == DepthBuffer::kTested;
+    constexpr int kTest = kFilter ? kUnsignedGreater : kSignedLessEqual;
     int32_t n = b.count;
-    if constexpr (Filter) {
-      // Two filtered samples per step; both texels are read whatever the
+    if constexpr (kFilter) {
+      // Four filtered samples per step; every texel is read whatever the
       // depth test says (every position addresses inside the block).
       const uint32_t width = t.maskW + 1;
-      for (; n >= 2; n -= 2, p += 2) {
-        const uint64_t u1 = u + du, v1 = v + dv;
-        uint32_t s[2];
-        Bilinear2<K>(t.pixels, width, t.IndexShifted(u, v), TexAddress::FracShifted(u), TexAddress::FracShifted(v),
-                     t.IndexShifted(u1, v1), TexAddress::FracShifted(u1), TexAddress::FracShifted(v1), s);
-        for (int k = 0; k < 2; ++k) {
-          if constexpr (Depth) {
+      for (; n >= kSamplesPerStep; n -= kSamplesPerStep, p += kSamplesPerStep) {
+        uint32_t index[kSamplesPerStep], fu[kSamplesPerStep], fv[kSamplesPerStep], s[kSamplesPerStep];
+        for (int k = 0; k < kSamplesPerStep; ++k, u += du, v += dv) {
+          index[k] = t.IndexShifted(u, v);
+          fu[k] = TexAddress::FracShifted(u);
+          fv[k] = TexAddress::FracShifted(v);
+        }
+        Bilinear4<K>(t.pixels, width, index, fu, fv, s);
+        for (int k = 0; k < kSamplesPerStep; ++k) {
+          if constexpr (kDepth) {
             if (DepthPasses<kTest>(zb[k], z)) {
               p[k] = Blend<Op, K>(s[k], p[k], opacity);
               if constexpr (Op == kOpaque) zb[k] = z;
@@ -54,21 +61,19 @@ void AffineSpanT(const CRenderDevice& device, const SpanBlock* blocks, int spanC
             p[k] = Blend<Op, K>(s[k], p[k], opacity);
           }
         }
-        if constexpr (Depth) zb += 2;
-        u = u1 + du;
-        v = v1 + dv;
+        if constexpr (kDepth) zb += kSamplesPerStep;
       }
     }
     for (; n > 0; --n, ++p) {
-      if constexpr (Depth) {
+      if constexpr (kDepth) {
         if (DepthPasses<kTest>(*zb, z)) {
-          *p = Blend<Op, K>(Sample<K, Filter>(t, u, v), *p, opacity);
+          *p = Blend<Op, K>(Sample<K, S>(t, u, v), *p, opacity);
           if constexpr (Op == kOpaque) *zb = z;
         }
         ++zb;
         z += dz;
       } else {
-        *p = Blend<Op, K>(Sample<K, Filter>(t, u, v), *p, opacity);
+        *p = Blend<Op, K>(Sample<K, S>(t, u, v), *p, opacity);
       }
       u += du;
       v += dv;
@@ -76,24 +81,24 @@ void AffineSpanT(const CRenderDevice& device, const SpanBlock* blocks, int spanC
   }
 }
 
-template <class K, bool Filter, bool Depth>
+template <class K, Sampling S, DepthBuffer D>
 SpanFn ByCode(int blendMode) {
-  constexpr int kHalfOp = Filter ? kHalfAlpha : kHalf;
+  constexpr int kHalfOp = S == Sampling::kBilinear ? kHalfAlpha : kHalf;
   switch (blendMode) {
-    case 0:
-      return AffineSpanT<K, kOpaque, Filter, Depth>;
-    case 1:
-      return AffineSpanT<K, kAdd, Filter, Depth>;
-    case 2:
-      return AffineSpanT<K, kSub, Filter, Depth>;
-    case 4:
-      return AffineSpanT<K, kHalfOp, Filter, Depth>;
-    case 8:
-      return AffineSpanT<K, kMix, Filter, Depth>;
-    case 16:
-      return AffineSpanT<K, kAddScaled, Filter, Depth>;
-    case 64:
-      return AffineSpanT<K, kAlphaMix, Filter, Depth>;
+    case kOpaque:
+      return AffineSpanT<K, kOpaque, S, D>;
+    case kAdd:
+      return AffineSpanT<K, kAdd, S, D>;
+    case kSub:
+      return AffineSpanT<K, kSub, S, D>;
+    case kHalf:
+      return AffineSpanT<K, kHalfOp, S, D>;
+    case kMix:
+      return AffineSpanT<K, kMix, S, D>;
+    case kAddScaled:
+      return AffineSpanT<K, kAddScaled, S, D>;
+    case kAlphaMix:
+      return AffineSpanT<K, kAlphaMix, S, D>;
     default:
       return nullptr;
   }
@@ -133,18 +138,21 @@ void DecalSpanT(const CRenderDevice& device, const SpanBlock* blocks, int spanCo
 }
 
 template <class K>
-SpanFn AffineSpanK(int blendMode, bool depth, bool bilinear) {
-  if (depth) return bilinear ? ByCode<K, true, true>(blendMode) : ByCode<K, false, true>(blendMode);
+SpanFn AffineSpanK(int blendMode, DepthBuffer depth, Sampling sampling) {
+  constexpr Sampling kPoint = Sampling::kPoint, kBilinear = Sampling::kBilinear;
+  constexpr DepthBuffer kTested = DepthBuffer::kTested, kIgnored = DepthBuffer::kIgnored;
+  if (depth == kTested)
+    return sampling == kBilinear ? ByCode<K, kBilinear, kTested>(blendMode) : ByCode<K, kPoint, kTested>(blendMode);
   // Without depth the filtered member adds for every code.
-  if (bilinear) return AffineSpanT<K, kAdd, true, false>;
-  return ByCode<K, false, false>(blendMode);
+  if (sampling == kBilinear) return AffineSpanT<K, kAdd, kBilinear, kIgnored>;
+  return ByCode<K, kPoint, kIgnored>(blendMode);
 }
 
 }  // namespace
 
-SpanFn AffineSpan(int blendMode, bool depth, bool bilinear) {
-  return UsePlainKernels() ? AffineSpanK<Plain>(blendMode, depth, bilinear)
-                           : AffineSpanK<Packed>(blendMode, depth, bilinear);
+SpanFn AffineSpan(int blendMode, DepthBuffer depth, Sampling sampling) {
+  return UsePlainKernels() ? AffineSpanK<Plain>(blendMode, depth, sampling)
+                           : AffineSpanK<Packed>(blendMode, depth, sampling);
 }
 
 SpanFn DecalSpan() { return DecalSpanT; }

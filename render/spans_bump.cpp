@@ -106,16 +106,16 @@ void EnvironmentSpanT(const CRenderDevice& device, const SpanBlock* blocks, int 
 template <class K>
 SpanFn BumpBilinearFor(int blendMode) {
   switch (blendMode) {
-    case 1:
-    case 16:
+    case kAdd:
+    case kAddScaled:
       return BumpBilinearSpan<K, kAdd>;
-    case 2:
+    case kSub:
       return BumpBilinearSpan<K, kSub>;
-    case 4:
+    case kHalf:
       return BumpBilinearSpan<K, kHalfAlpha>;
-    case 8:
+    case kMix:
       return BumpBilinearSpan<K, kMix>;
-    case 64:
+    case kAlphaMix:
       return BumpBilinearSpan<K, kAlphaMix>;
     default:
       return BumpBilinearSpan<K, kOpaque>;
@@ -124,8 +124,8 @@ SpanFn BumpBilinearFor(int blendMode) {
 
 }  // namespace
 
-SpanFn BumpSpan(int blendMode, bool bilinear) {
-  if (!bilinear) return BumpPointSpan;
+SpanFn BumpSpan(int blendMode, Sampling sampling) {
+  if (sampling == Sampling::kPoint) return BumpPointSpan;
   return UsePlainKernels() ? BumpBilinearFor<Plain>(blendMode) : BumpBilinearFor<Packed>(blendMode);
 }
 

@@ -49,19 +49,20 @@ void FlatFill(const CRenderDevice&, const SpanBlock* blocks, int spanCount) {
 }
 
 template <class K>
-SpanFn FlatSpanK(int blendMode, bool depth) {
+SpanFn FlatSpanK(int blendMode, DepthBuffer depthBuffer) {
+  const bool depth = depthBuffer == DepthBuffer::kTested;
   switch (blendMode) {
-    case 0:
+    case kOpaque:
       return depth ? FlatDepth<K, kOpaque> : FlatFill;
-    case 1:
+    case kAdd:
       return depth ? FlatDepth<K, kAdd> : FlatNoDepth<K, kAdd>;
-    case 2:
+    case kSub:
       return depth ? FlatDepth<K, kSub> : FlatNoDepth<K, kSub>;
-    case 4:
+    case kHalf:
       return depth ? FlatDepth<K, kHalf> : FlatNoDepth<K, kHalf>;
-    case 8:
-    case 16:
-    case 64:
+    case kMix:
+    case kAddScaled:
+    case kAlphaMix:
       return depth ? FlatDepth<K, kMix> : FlatNoDepth<K, kMix>;
     default:
       return nullptr;
@@ -70,7 +71,7 @@ SpanFn FlatSpanK(int blendMode, bool depth) {
 
 }  // namespace
 
-SpanFn FlatSpan(int blendMode, bool depth) {
+SpanFn FlatSpan(int blendMode, DepthBuffer depth) {
   return UsePlainKernels() ? FlatSpanK<Plain>(blendMode, depth) : FlatSpanK<Packed>(blendMode, depth);
 }
 

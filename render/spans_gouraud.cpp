@@ -7,7 +7,7 @@ namespace raster {
 namespace {
 
 // Drawn when zbuf < z (signed); only the opaque span writes depth.
-template <class K, int Op, bool Depth>
+template <class K, int Op, DepthBuffer Depth>
 void GouraudSpanT(const CRenderDevice& device, const SpanBlock* blocks, int spanCount) {
   const uint32_t* shade = device.material.shadeTable;
   const uint32_t opacity = static_cast<uint32_t>(device.opacity);
@@ -21,7 +21,7 @@ void GouraudSpanT(const CRenderDevice& device, const SpanBlock* blocks, int span
     const uint32_t dlevel = static_cast<uint32_t>(b.step[0]);  // 8.16 per pixel
     for (int32_t n = b.count; n > 0; --n, ++p, level += dlevel) {
       const uint32_t s = shade[(level >> 16) & 0xFF];
-      if constexpr (Depth) {
+      if constexpr (Depth == DepthBuffer::kTested) {
         const bool pass = DepthPasses<kSignedLess>(*zb, z);
         if (pass) {
           *p = Blend<Op, K>(s, *p, opacity);
@@ -36,30 +36,36 @@ void GouraudSpanT(const CRenderDevice& device, const SpanBlock* blocks, int span
   }
 }
 
-template <class K>
-SpanFn GouraudSpanK(int blendMode, bool depth) {
+template <class K, DepthBuffer Depth>
+SpanFn GouraudSpanK(int blendMode) {
   switch (blendMode) {
-    case 0:
-      return depth ? GouraudSpanT<K, kOpaque, true> : GouraudSpanT<K, kOpaque, false>;
-    case 1:
-      return depth ? GouraudSpanT<K, kAdd, true> : GouraudSpanT<K, kAdd, false>;
-    case 2:
-      return depth ? GouraudSpanT<K, kSub, true> : GouraudSpanT<K, kSub, false>;
-    case 4:
-      return depth ? GouraudSpanT<K, kHalf, true> : GouraudSpanT<K, kHalf, false>;
-    case 16:
-      return depth ? GouraudSpanT<K, kAddScaled, true> : GouraudSpanT<K, kAddScaled, false>;
-    case 8:
-    case 64:
-      return depth ? GouraudSpanT<K, kMix, true> : GouraudSpanT<K, kMix, false>;
+    case kOpaque:
+      return GouraudSpanT<K, kOpaque, Depth>;
+    case kAdd:
+      return GouraudSpanT<K, kAdd, Depth>;
+    case kSub:
+      return GouraudSpanT<K, kSub, Depth>;
+    case kHalf:
+      return GouraudSpanT<K, kHalf, Depth>;
+    case kAddScaled:
+      return GouraudSpanT<K, kAddScaled, Depth>;
+    case kMix:
+    case kAlphaMix:
+      return GouraudSpanT<K, kMix, Depth>;
     default:
       return nullptr;
   }
 }
 
+template <class K>
+SpanFn GouraudSpanK(int blendMode, DepthBuffer depth) {
+  return depth == DepthBuffer::kTested ? GouraudSpanK<K, DepthBuffer::kTested>(blendMode)
+                                       : GouraudSpanK<K, DepthBuffer::kIgnored>(blendMode);
+}
+
 }  // namespace
 
-SpanFn GouraudSpan(int blendMode, bool depth) {
+SpanFn GouraudSpan(int blendMode, DepthBuffer depth) {
   return UsePlainKernels() ? GouraudSpanK<Plain>(blendMode, depth) : GouraudSpanK<Packed>(blendMode, depth);
 }
 

@@ -29,7 +29,7 @@ void TextureFaceSpanT(const CRenderDevice& device, const SpanBlock* blocks, int 
 }
 
 // Point: zbuf <= z (signed); bilinear: z > zbuf (unsigned).
-template <class K, bool Filter>
+template <class K, Sampling S>
 void TextureGouraudSpanT(const CRenderDevice& device, const SpanBlock* blocks, int spanCount) {
   const TexAddress t(device.texture1);
   const uint32_t* shade = device.material.shadeTable;
@@ -43,12 +43,13 @@ void TextureGouraudSpanT(const CRenderDevice& device, const SpanBlock* blocks, i
     const uint32_t dlevel = static_cast<uint32_t>(b.step[0]);  // 8.16 per pixel
     int32_t u = b.value[1], v = b.value[2];                    // 8.24
     const int32_t du = b.step[1], dv = b.step[2];
-    constexpr int kTest = Filter ? kUnsignedGreater : kSignedLessEqual;
+    constexpr bool kFilter = S == Sampling::kBilinear;
+    constexpr int kTest = kFilter ? kUnsignedGreater : kSignedLessEqual;
     for (int32_t n = b.count; n > 0; --n, ++p, ++zb, z += dz, level += dlevel, u = WrapAdd(u, du), v = WrapAdd(v, dv)) {
       if (!DepthPasses<kTest>(*zb, z)) continue;
       const uint32_t i = t.Index(u, v);
       uint32_t texel;
-      if constexpr (Filter)
+      if constexpr (kFilter)
         texel = Bilinear<K>(t.pixels, i, t.maskW + 1, t.FracU(u), t.FracV(v));
       else
         texel = t.pixels[i];
@@ -61,9 +62,11 @@ void TextureGouraudSpanT(const CRenderDevice& device, const SpanBlock* blocks, i
 }  // namespace
 
 SpanFn TextureFaceSpan() { return UsePlainKernels() ? TextureFaceSpanT<Plain> : TextureFaceSpanT<Packed>; }
-SpanFn TextureGouraudSpan(bool bilinear) {
-  if (UsePlainKernels()) return bilinear ? TextureGouraudSpanT<Plain, true> : TextureGouraudSpanT<Plain, false>;
-  return bilinear ? TextureGouraudSpanT<Packed, true> : TextureGouraudSpanT<Packed, false>;
+SpanFn TextureGouraudSpan(Sampling sampling) {
+  constexpr Sampling kPoint = Sampling::kPoint, kBilinear = Sampling::kBilinear;
+  const bool filter = sampling == kBilinear;
+  if (UsePlainKernels()) return filter ? TextureGouraudSpanT<Plain, kBilinear> : TextureGouraudSpanT<Plain, kPoint>;
+  return filter ? TextureGouraudSpanT<Packed, kBilinear> : TextureGouraudSpanT<Packed, kPoint>;
 }
 
 }  // namespace raster

@@ -42,14 +42,16 @@ struct TexAddress16 {
   static uint32_t Frac(uint64_t C) { return static_cast<uint32_t>(C >> 16) & 0xFF; }
 };
 
+constexpr int kSamplesPerStep = 4;  // filtered samples taken together
+
 // Per-pixel work of the integer spans.
 template <class K>
 struct IntPoint {
   using Kernel = K;
   static constexpr int kTest = kSignedLessEqual;
-  static constexpr bool kPairs = false;
+  static constexpr bool kGroups = false;
   static uint32_t Texel(const TexAddress16& t, uint64_t U, uint64_t V) { return t.pixels[t.Index(U, V)]; }
-  static void Texels(const TexAddress16&, uint64_t, uint64_t, uint64_t, uint64_t, uint32_t*) {}
+  static void Texels(const TexAddress16&, uint64_t&, uint64_t&, uint64_t, uint64_t, uint32_t*) {}
 };
 template <class K>
 struct IntBilinear {
@@ -58,20 +60,27 @@ struct IntBilinear {
   static uint32_t Texel(const TexAddress16& t, uint64_t U, uint64_t V) {
     return Bilinear<K>(t.pixels, t.Index(U, V), t.maskW + 1, TexAddress16::Frac(U), TexAddress16::Frac(V));
   }
-  // Two pixels at once; both are sampled whatever the depth test says.
-  static constexpr bool kPairs = true;
-  static void Texels(const TexAddress16& t, uint64_t U0, uint64_t V0, uint64_t U1, uint64_t V1, uint32_t* s) {
-    Bilinear2<K>(t.pixels, t.maskW + 1, t.Index(U0, V0), TexAddress16::Frac(U0), TexAddress16::Frac(V0),
-                 t.Index(U1, V1), TexAddress16::Frac(U1), TexAddress16::Frac(V1), s);
+  // kSamplesPerStep pixels at once from U, V on (both moved past them);
+  // all are sampled whatever the depth test says.
+  static constexpr bool kGroups = true;
+  static void Texels(const TexAddress16& t, uint64_t& U, uint64_t& V, uint64_t dU, uint64_t dV, uint32_t* s) {
+    uint32_t index[kSamplesPerStep], fu[kSamplesPerStep], fv[kSamplesPerStep];
+    for (int k = 0; k < kSamplesPerStep; ++k, U += dU, V += dV) {
+      index[k] = t.Index(U, V);
+      fu[k] = TexAddress16::Frac(U);
+      fv[k] = TexAddress16::Frac(V);
+    }
+    Bilinear4<K>(t.pixels, t.maskW + 1, index, fu, fv, s);
   }
 };
 
 // Integer perspective span; Shaded adds the Gouraud level (value[2], 8.16)
 // as a shadeTable multiplier.
-template <class Sampler, bool Shaded>
+template <class Sampler, Shading Shade>
 void PerspectiveIntSpanT(const CRenderDevice& device, const SpanBlock* blocks, int spanCount) {
   const TexAddress16 t(device.texture1);
   const uint32_t* shade = device.material.shadeTable;
+  constexpr bool kShaded = Shade == Shading::kGouraud;
   for (int spanIndex = 0; spanIndex < spanCount; ++spanIndex) {
     const SpanBlock& b = blocks[spanIndex];
     uint32_t* p = b.frame;
@@ -108,27 +117,19 @@ void PerspectiveIntSpanT(const CRenderDevice& device, const SpanBlock* blocks, i
       uint64_t U = t.ShiftU(u), V = t.ShiftV(v);
       const uint64_t dU = t.ShiftU(du), dV = t.ShiftV(dv);
       int32_t n = run;
-      if constexpr (Sampler::kPairs && !Shaded) {
-        for (; n >= 2; n -= 2, p += 2, zb += 2, U += dU, V += dV) {
-          const uint64_t U1 = U + dU, V1 = V + dV;
-          uint32_t s[2];
-          Sampler::Texels(t, U, V, U1, V1, s);
-          if (DepthPasses<Sampler::kTest>(zb[0], zp)) {
-            p[0] = s[0];
-            zb[0] = zp;
+      if constexpr (Sampler::kGroups && !kShaded) {
+        for (; n >= kSamplesPerStep; n -= kSamplesPerStep, p += kSamplesPerStep, zb += kSamplesPerStep) {
+          uint32_t s[kSamplesPerStep];
+          Sampler::Texels(t, U, V, dU, dV, s);
+          for (int k = 0; k < kSamplesPerStep; ++k, zp += dzp) {
+            if (!DepthPasses<Sampler::kTest>(zb[k], zp)) continue;
+            p[k] = s[k];
+            zb[k] = zp;
           }
-          zp += dzp;
-          if (DepthPasses<Sampler::kTest>(zb[1], zp)) {
-            p[1] = s[1];
-            zb[1] = zp;
-          }
-          zp += dzp;
-          U = U1;
-          V = V1;
         }
       }
       for (; n > 0; --n, ++p, ++zb, zp += dzp, U += dU, V += dV) {
-        if constexpr (Shaded) {
+        if constexpr (kShaded) {
           const uint32_t c = shade[(level >> 16) & 0xFF];
           level += dlevel;
           if (!DepthPasses<Sampler::kTest>(*zb, zp)) continue;
@@ -146,10 +147,11 @@ void PerspectiveIntSpanT(const CRenderDevice& device, const SpanBlock* blocks, i
 }
 
 // Floating-point perspective span: z and u, v (8.24) from 1/z, u/z, v/z.
-template <class K, int Op, bool Filter>
+template <class K, int Op, Sampling S>
 void PerspectiveFloatSpanT(const CRenderDevice& device, const SpanBlock* blocks, int spanCount) {
   const TexAddress t(device.texture1);
   const uint32_t opacity = static_cast<uint32_t>(device.opacity);
+  constexpr bool kFilter = S == Sampling::kBilinear;
   for (int spanIndex = 0; spanIndex < spanCount; ++spanIndex) {
     const SpanBlock& b = blocks[spanIndex];
     uint32_t* p = b.frame;
@@ -185,28 +187,28 @@ void PerspectiveFloatSpanT(const CRenderDevice& device, const SpanBlock* blocks,
       uint64_t U = t.ShiftU(u), V = t.ShiftV(v);  // 8.24 shifted left by lw, lh
       const uint64_t dU = t.ShiftU(du), dV = t.ShiftV(dv);
       int32_t n = run;
-      if constexpr (Filter) {
-        // Two filtered samples per step, read whatever the depth test says.
-        for (; n >= 2; n -= 2, p += 2, zb += 2, U += dU, V += dV) {
-          const uint64_t U1 = U + dU, V1 = V + dV;
-          uint32_t s[2];
-          Bilinear2<K>(t.pixels, t.maskW + 1, t.IndexShifted(U, V), TexAddress::FracShifted(U),
-                       TexAddress::FracShifted(V), t.IndexShifted(U1, V1), TexAddress::FracShifted(U1),
-                       TexAddress::FracShifted(V1), s);
-          for (int k = 0; k < 2; ++k, z += dz) {
+      if constexpr (kFilter) {
+        // Four filtered samples per step, read whatever the depth test says.
+        for (; n >= kSamplesPerStep; n -= kSamplesPerStep, p += kSamplesPerStep, zb += kSamplesPerStep) {
+          uint32_t index[kSamplesPerStep], fu[kSamplesPerStep], fv[kSamplesPerStep], s[kSamplesPerStep];
+          for (int k = 0; k < kSamplesPerStep; ++k, U += dU, V += dV) {
+            index[k] = t.IndexShifted(U, V);
+            fu[k] = TexAddress::FracShifted(U);
+            fv[k] = TexAddress::FracShifted(V);
+          }
+          Bilinear4<K>(t.pixels, t.maskW + 1, index, fu, fv, s);
+          for (int k = 0; k < kSamplesPerStep; ++k, z += dz) {
             if (!DepthPasses<kSignedLessEqual>(zb[k], z)) continue;
             p[k] = Blend<Op, K>(s[k], p[k], opacity);
             if constexpr (Op == kOpaque) zb[k] = z;
           }
-          U = U1;
-          V = V1;
         }
       }
       for (; n > 0; --n, ++p, ++zb, z += dz, U += dU, V += dV) {
         if (!DepthPasses<kSignedLessEqual>(*zb, z)) continue;
         const uint32_t i = t.IndexShifted(U, V);
         uint32_t s;
-        if constexpr (Filter)
+        if constexpr (kFilter)
           s = Bilinear<K>(t.pixels, i, t.maskW + 1, TexAddress::FracShifted(U), TexAddress::FracShifted(V));
         else
           s = t.pixels[i];
@@ -220,41 +222,46 @@ void PerspectiveFloatSpanT(const CRenderDevice& device, const SpanBlock* blocks,
 }
 
 template <class K>
-SpanFn PerspectiveFloatSpanK(int blendMode, bool bilinear) {
-  if (!bilinear) return PerspectiveFloatSpanT<K, kOpaque, false>;
+SpanFn PerspectiveFloatSpanK(int blendMode, Sampling sampling) {
+  if (sampling == Sampling::kPoint) return PerspectiveFloatSpanT<K, kOpaque, Sampling::kPoint>;
   switch (blendMode) {
-    case 1:
-      return PerspectiveFloatSpanT<K, kAdd, true>;
-    case 2:
-      return PerspectiveFloatSpanT<K, kSub, true>;
-    case 4:
-      return PerspectiveFloatSpanT<K, kHalfAlpha, true>;
-    case 8:
-      return PerspectiveFloatSpanT<K, kMix, true>;
-    case 16:
-      return PerspectiveFloatSpanT<K, kAddScaled, true>;
-    case 64:
-      return PerspectiveFloatSpanT<K, kAlphaMix, true>;
+    case kAdd:
+      return PerspectiveFloatSpanT<K, kAdd, Sampling::kBilinear>;
+    case kSub:
+      return PerspectiveFloatSpanT<K, kSub, Sampling::kBilinear>;
+    case kHalf:
+      return PerspectiveFloatSpanT<K, kHalfAlpha, Sampling::kBilinear>;
+    case kMix:
+      return PerspectiveFloatSpanT<K, kMix, Sampling::kBilinear>;
+    case kAddScaled:
+      return PerspectiveFloatSpanT<K, kAddScaled, Sampling::kBilinear>;
+    case kAlphaMix:
+      return PerspectiveFloatSpanT<K, kAlphaMix, Sampling::kBilinear>;
     default:
-      return PerspectiveFloatSpanT<K, kOpaque, true>;
+      return PerspectiveFloatSpanT<K, kOpaque, Sampling::kBilinear>;
   }
 }
 
 }  // namespace
 
-SpanFn PerspectiveIntSpan(bool bilinear) {
+SpanFn PerspectiveIntSpan(Sampling sampling) {
+  constexpr Shading kPlainTexture = Shading::kTextureOnly;
+  const bool filter = sampling == Sampling::kBilinear;
   if (UsePlainKernels())
-    return bilinear ? PerspectiveIntSpanT<IntBilinear<Plain>, false> : PerspectiveIntSpanT<IntPoint<Plain>, false>;
-  return bilinear ? PerspectiveIntSpanT<IntBilinear<Packed>, false> : PerspectiveIntSpanT<IntPoint<Packed>, false>;
+    return filter ? PerspectiveIntSpanT<IntBilinear<Plain>, kPlainTexture>
+                  : PerspectiveIntSpanT<IntPoint<Plain>, kPlainTexture>;
+  return filter ? PerspectiveIntSpanT<IntBilinear<Packed>, kPlainTexture>
+                : PerspectiveIntSpanT<IntPoint<Packed>, kPlainTexture>;
 }
 
 SpanFn PerspectiveGouraudSpan() {
-  return UsePlainKernels() ? PerspectiveIntSpanT<IntPoint<Plain>, true> : PerspectiveIntSpanT<IntPoint<Packed>, true>;
+  return UsePlainKernels() ? PerspectiveIntSpanT<IntPoint<Plain>, Shading::kGouraud>
+                           : PerspectiveIntSpanT<IntPoint<Packed>, Shading::kGouraud>;
 }
 
-SpanFn PerspectiveFloatSpan(int blendMode, bool bilinear) {
-  return UsePlainKernels() ? PerspectiveFloatSpanK<Plain>(blendMode, bilinear)
-                           : PerspectiveFloatSpanK<Packed>(blendMode, bilinear);
+SpanFn PerspectiveFloatSpan(int blendMode, Sampling sampling) {
+  return UsePlainKernels() ? PerspectiveFloatSpanK<Plain>(blendMode, sampling)
+                           : PerspectiveFloatSpanK<Packed>(blendMode, sampling);
 }
 
 }  // namespace raster

@@ -19,11 +19,11 @@ TEST(RenderDevice, NewDeviceAfterInit) {
   EXPECT_EQ(d.centreY, 128);
   EXPECT_EQ(d.frame().width, 512);
   EXPECT_EQ(d.frame().height, 256);
-  EXPECT_EQ(d.renderMode, 2);
-  EXPECT_EQ(d.blendMode, 0);
+  EXPECT_EQ(d.renderMode, kRenderFlat);
+  EXPECT_EQ(d.blendMode, raster::kOpaque);
   EXPECT_EQ(d.cullBackFaces, 1);
   EXPECT_EQ(d.bilinear, 0);
-  EXPECT_EQ(d.depthMode, 2);
+  EXPECT_EQ(d.depthMode, kDepthModeTested);
   EXPECT_EQ(d.ambientLevel, 20);
   EXPECT_EQ(d.diffuseLevel, 190);
   EXPECT_FLOAT_EQ(d.diffuseExtra, 20.8f);

@@ -66,10 +66,29 @@ TEST(Kernels, PackedSpansMatchThePlainOnes) {
   const struct {
     int mode, blend, filter, depthMode;
   } cases[] = {
-      {2, 1, 0, 2}, {2, 2, 0, 0}, {2, 8, 0, 2},  {3, 16, 0, 2}, {3, 64, 0, 0}, {5, 0, 1, 2},
-      {5, 1, 1, 2}, {5, 2, 0, 2}, {5, 8, 1, 2},  {5, 16, 0, 0}, {5, 64, 1, 2}, {5, 4, 1, 0},
-      {6, 0, 1, 2}, {6, 0, 0, 2}, {7, 1, 1, 2},  {7, 16, 1, 2}, {7, 64, 1, 2}, {8, 0, 0, 2},
-      {9, 0, 1, 2}, {9, 0, 0, 2}, {10, 8, 1, 2}, {10, 0, 0, 2}, {14, 0, 0, 2},
+      {kRenderFlat, kAdd, 0, kDepthModeTested},
+      {kRenderFlat, kSub, 0, kDepthModeUntested},
+      {kRenderFlat, kMix, 0, kDepthModeTested},
+      {kRenderGouraud, kAddScaled, 0, kDepthModeTested},
+      {kRenderGouraud, kAlphaMix, 0, kDepthModeUntested},
+      {kRenderAffine, kOpaque, 1, kDepthModeTested},
+      {kRenderAffine, kAdd, 1, kDepthModeTested},
+      {kRenderAffine, kSub, 0, kDepthModeTested},
+      {kRenderAffine, kMix, 1, kDepthModeTested},
+      {kRenderAffine, kAddScaled, 0, kDepthModeUntested},
+      {kRenderAffine, kAlphaMix, 1, kDepthModeTested},
+      {kRenderAffine, kHalf, 1, kDepthModeUntested},
+      {kRenderPerspectiveInt, kOpaque, 1, kDepthModeTested},
+      {kRenderPerspectiveInt, kOpaque, 0, kDepthModeTested},
+      {kRenderPerspectiveFloat, kAdd, 1, kDepthModeTested},
+      {kRenderPerspectiveFloat, kAddScaled, 1, kDepthModeTested},
+      {kRenderPerspectiveFloat, kAlphaMix, 1, kDepthModeTested},
+      {kRenderTextureFace, kOpaque, 0, kDepthModeTested},
+      {kRenderTextureGouraud, kOpaque, 1, kDepthModeTested},
+      {kRenderTextureGouraud, kOpaque, 0, kDepthModeTested},
+      {kRenderBump, kMix, 1, kDepthModeTested},
+      {kRenderBump, kOpaque, 0, kDepthModeTested},
+      {kRenderEnvironment, kOpaque, 0, kDepthModeTested},
   };
   for (const auto& c : cases) {
     const Drawn plain = DrawScene(true, c.mode, c.blend, c.filter, c.depthMode);

@@ -85,7 +85,7 @@ TEST(Lines, DepthBiasLetsAnEdgeOverItsFaceThrough) {
   m.diffuse[3] = 255.0f;
   d->setMaterial(m);
   EXPECT_EQ(d->lineColour(), 0xFFFF0000u);
-  Select(*d, 2);
+  Select(*d, kRenderFlat);
   RenderVertex v[4] = {At(*d, 50, 20, 4), At(*d, 150, 20, 4), At(*d, 50, 120, 4), At(*d, 150, 120, 4)};
   RenderFace f[2] = {Face(0, 1, 2), Face(1, 3, 2)};
   d->drawTriangles(v, 4, f, 2);

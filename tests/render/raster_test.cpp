@@ -59,7 +59,7 @@ TEST(RasterFill, SharedEdgesAreDrawnOnce) {
   for (const auto& q : quads) {
     auto d = MakeDevice();
     d->setMaterial(Uniform(0x00010101u));
-    Select(*d, 2, 1, 0, 0);
+    Select(*d, kRenderFlat, kAdd, 0, kDepthModeUntested);
     DrawScreenTriangles(*d, {q[0]});
     const std::vector<uint32_t> first = Frame(*d);
     d->clear(0);
@@ -94,7 +94,7 @@ TEST(RasterFill, RowsAndColumnsFollowTheCeilRule) {
   for (const auto& c : cases) {
     auto d = MakeDevice();
     d->setMaterial(Uniform(0x00FFFFFFu));
-    Select(*d, 2);
+    Select(*d, kRenderFlat);
     DrawScreenTriangles(*d, {c.t});
     int first = -1, last = -1;
     for (int y = 0; y < d->height; ++y)
@@ -109,7 +109,7 @@ TEST(RasterFill, RowsAndColumnsFollowTheCeilRule) {
   // Columns: a pixel (c, r) is drawn when ceil(left x) <= c < ceil(right x).
   auto d = MakeDevice();
   d->setMaterial(Uniform(0x00FFFFFFu));
-  Select(*d, 2);
+  Select(*d, kRenderFlat);
   DrawScreenTriangles(*d, {{{10.5f, 20.0f, 10.5f}, {10.0f, 10.0f, 30.0f}}});
   EXPECT_EQ(Pixel(*d, 10, 10), 0u);
   EXPECT_NE(Pixel(*d, 11, 10), 0u);
@@ -120,7 +120,7 @@ TEST(RasterFill, RowsAndColumnsFollowTheCeilRule) {
 TEST(RasterClip, NearPlane) {
   auto d = MakeDevice();
   d->setMaterial(Uniform(0x00FFFFFFu));
-  Select(*d, 2);
+  Select(*d, kRenderFlat);
   // Entirely in front of z = 2: nothing.
   DrawScreenTriangles(*d, {{{100, 200, 100}, {50, 50, 150}}}, 1.5f);
   EXPECT_EQ(CountNonZero(*d), 0);
@@ -139,7 +139,7 @@ TEST(RasterClip, NearPlane) {
 TEST(RasterBackFaces, CullingAndExchange) {
   auto front = MakeDevice();
   front->setMaterial(GreyRamp());
-  Select(*front, 2);
+  Select(*front, kRenderFlat);
   // The light's own direction as the face normal: level 230 as a front face.
   const CVector3 L = front->lightDirection;
   RenderVertex v[3] = {At(*front, 50, 20, 4), At(*front, 90, 20, 4), At(*front, 50, 60, 4)};
@@ -151,7 +151,7 @@ TEST(RasterBackFaces, CullingAndExchange) {
   RenderFace ccw[1] = {Face(0, 2, 1, -L.x, -L.y, -L.z)};
   auto culled = MakeDevice();
   culled->setMaterial(GreyRamp());
-  Select(*culled, 2);
+  Select(*culled, kRenderFlat);
   culled->drawTriangles(v, 3, ccw, 1);
   EXPECT_EQ(CountNonZero(*culled), 0);
 
@@ -175,18 +175,18 @@ TEST(RasterDepth, StrictForFlatAndNotForPointTextures) {
     Select(*d, mode, blend, filter);
     d->drawTriangles(v, 3, f, 1);
   };
-  draw(2, 0, 0);  // over an empty depth buffer: drawn, depth written
+  draw(kRenderFlat, kOpaque, 0);  // over an empty depth buffer: drawn, depth written
   const int drawn = CountNonZero(*d);
   EXPECT_GT(drawn, 500);
   EXPECT_EQ(Pixel(*d, 55, 25), 0x00010101u);
   EXPECT_NE(Depth(*d, 55, 25), 0u);
-  draw(2, 1, 0);  // flat again, adding: zbuf < z fails everywhere
+  draw(kRenderFlat, kAdd, 0);  // flat again, adding: zbuf < z fails everywhere
   EXPECT_EQ(Pixel(*d, 55, 25), 0x00010101u);
-  draw(3, 1, 0);  // Gouraud: also strict
+  draw(kRenderGouraud, kAdd, 0);  // Gouraud: also strict
   EXPECT_EQ(Pixel(*d, 55, 25), 0x00010101u);
-  draw(5, 1, 1);  // bilinear affine: z > zbuf, strict too
+  draw(kRenderAffine, kAdd, 1);  // bilinear affine: z > zbuf, strict too
   EXPECT_EQ(Pixel(*d, 55, 25), 0x00010101u);
-  draw(5, 1, 0);  // point-sampled affine: zbuf <= z draws again
+  draw(kRenderAffine, kAdd, 0);  // point-sampled affine: zbuf <= z draws again
   EXPECT_EQ(Pixel(*d, 55, 25), 0x00030303u);
   int again = 0;
   for (int i = 0; i < d->pixelCount; ++i) again += d->frame().pixels[i] == 0x00030303u;
@@ -195,7 +195,7 @@ TEST(RasterDepth, StrictForFlatAndNotForPointTextures) {
 
 // One triangle over a frame filled with `background`, pixel (55, 25) read.
 uint32_t DrawOne(int mode, int blend, int filter, uint32_t background, uint32_t colour, uint32_t texel,
-                 int opacity = 255, int depthMode = 2) {
+                 int opacity = 255, int depthMode = kDepthModeTested) {
   auto d = MakeDevice();
   d->setMaterial(Uniform(colour));
   CTexture texture(4, 4);
@@ -220,25 +220,34 @@ TEST(RasterBlend, CodesPerFamily) {
     int opacity;
     uint32_t want;
   } cases[] = {
-      {"flat half drops alpha", 2, 4, 0, 2, 0xFFFFFFFFu, 0x00FFFFFFu, 0, 255, 0x00FEFEFEu},
-      {"gouraud half", 3, 4, 0, 2, 0xFFFFFFFFu, 0x00FFFFFFu, 0, 255, 0x00FEFEFEu},
-      {"point affine half", 5, 4, 0, 2, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 255, 0x00FEFEFEu},
+      {"flat half drops alpha", kRenderFlat, kHalf, 0, kDepthModeTested, 0xFFFFFFFFu, 0x00FFFFFFu, 0, 255, 0x00FEFEFEu},
+      {"gouraud half", kRenderGouraud, kHalf, 0, kDepthModeTested, 0xFFFFFFFFu, 0x00FFFFFFu, 0, 255, 0x00FEFEFEu},
+      {"point affine half", kRenderAffine, kHalf, 0, kDepthModeTested, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 255, 0x00FEFEFEu},
       // The filter never returns 255 (its weights sum to at most 254): white
       // texels give 0xFBFBFBFB at this pixel, averaged with white on all four
       // bytes.
-      {"bilinear affine half keeps alpha", 5, 4, 1, 2, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 255, 0xFCFCFCFCu},
-      {"bilinear float perspective half", 7, 4, 1, 2, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 255, 0xFCFCFCFCu},
-      {"flat mix 255", 2, 8, 0, 2, 0xFF000000u, 0x00FFFFFFu, 0, 255, 0x00FEFEFEu},
-      {"flat 64 mixes by opacity", 2, 64, 0, 2, 0x00000000u, 0x00FFFFFFu, 0, 128, 0x007F7F7Fu},
-      {"flat 16 mixes by opacity", 2, 16, 0, 2, 0x00000000u, 0x00FFFFFFu, 0, 128, 0x007F7F7Fu},
-      {"gouraud 16 adds scaled", 3, 16, 0, 2, 0x00101010u, 0x00FFFFFFu, 0, 128, 0x008F8F8Fu},
-      {"affine mix 255", 5, 8, 0, 2, 0x00000000u, 0, 0xFFFFFFFFu, 255, 0xFEFEFEFEu},
-      {"affine add saturates", 5, 1, 0, 2, 0x80808080u, 0, 0x90909090u, 255, 0xFFFFFFFFu},
-      {"affine subtract floors", 5, 2, 0, 2, 0x10203040u, 0, 0x20202020u, 255, 0x00001020u},
-      {"affine alpha mix", 5, 64, 0, 2, 0x00000000u, 0, 0x80FFFFFFu, 255, 0x407F7F7Fu},
-      {"affine 16", 5, 16, 0, 2, 0x01010101u, 0, 0xFFFFFFFFu, 64, 0x40404040u},
-      {"bilinear no depth always adds", 5, 0, 1, 0, 0x01010101u, 0, 0x10101010u, 255, 0x10101010u},
-      {"flat no depth fill repeats the low byte", 2, 0, 0, 0, 0, 0x00123456u, 0, 255, 0x56565656u},
+      {"bilinear affine half keeps alpha", kRenderAffine, kHalf, 1, kDepthModeTested, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 255,
+       0xFCFCFCFCu},
+      {"bilinear float perspective half", kRenderPerspectiveFloat, kHalf, 1, kDepthModeTested, 0xFFFFFFFFu, 0,
+       0xFFFFFFFFu, 255, 0xFCFCFCFCu},
+      {"flat mix 255", kRenderFlat, kMix, 0, kDepthModeTested, 0xFF000000u, 0x00FFFFFFu, 0, 255, 0x00FEFEFEu},
+      {"flat 64 mixes by opacity", kRenderFlat, kAlphaMix, 0, kDepthModeTested, 0x00000000u, 0x00FFFFFFu, 0, 128,
+       0x007F7F7Fu},
+      {"flat 16 mixes by opacity", kRenderFlat, kAddScaled, 0, kDepthModeTested, 0x00000000u, 0x00FFFFFFu, 0, 128,
+       0x007F7F7Fu},
+      {"gouraud 16 adds scaled", kRenderGouraud, kAddScaled, 0, kDepthModeTested, 0x00101010u, 0x00FFFFFFu, 0, 128,
+       0x008F8F8Fu},
+      {"affine mix 255", kRenderAffine, kMix, 0, kDepthModeTested, 0x00000000u, 0, 0xFFFFFFFFu, 255, 0xFEFEFEFEu},
+      {"affine add saturates", kRenderAffine, kAdd, 0, kDepthModeTested, 0x80808080u, 0, 0x90909090u, 255, 0xFFFFFFFFu},
+      {"affine subtract floors", kRenderAffine, kSub, 0, kDepthModeTested, 0x10203040u, 0, 0x20202020u, 255,
+       0x00001020u},
+      {"affine alpha mix", kRenderAffine, kAlphaMix, 0, kDepthModeTested, 0x00000000u, 0, 0x80FFFFFFu, 255,
+       0x407F7F7Fu},
+      {"affine 16", kRenderAffine, kAddScaled, 0, kDepthModeTested, 0x01010101u, 0, 0xFFFFFFFFu, 64, 0x40404040u},
+      {"bilinear no depth always adds", kRenderAffine, kOpaque, 1, kDepthModeUntested, 0x01010101u, 0, 0x10101010u, 255,
+       0x10101010u},
+      {"flat no depth fill repeats the low byte", kRenderFlat, kOpaque, 0, kDepthModeUntested, 0, 0x00123456u, 0, 255,
+       0x56565656u},
   };
   for (const auto& c : cases)
     EXPECT_EQ(DrawOne(c.mode, c.blend, c.filter, c.background, c.colour, c.texel, c.opacity, c.depthMode), c.want)
@@ -246,10 +255,10 @@ TEST(RasterBlend, CodesPerFamily) {
 }
 
 TEST(RasterBlend, ModesThatIgnoreTheBlendCode) {
-  for (int mode : {6, 8, 9, 14}) {
-    const uint32_t opaque = DrawOne(mode, 0, 0, 0x40404040u, 0x00808080u, 0x00C0C0C0u);
+  for (int mode : {kRenderPerspectiveInt, kRenderTextureFace, kRenderTextureGouraud, kRenderEnvironment}) {
+    const uint32_t opaque = DrawOne(mode, kOpaque, 0, 0x40404040u, 0x00808080u, 0x00C0C0C0u);
     EXPECT_NE(opaque, 0x40404040u) << mode;
-    for (int blend : {1, 2, 4, 8, 16, 64})
+    for (int blend : {kAdd, kSub, kHalf, kMix, kAddScaled, kAlphaMix})
       EXPECT_EQ(DrawOne(mode, blend, 0, 0x40404040u, 0x00808080u, 0x00C0C0C0u), opaque) << mode;
   }
 }
@@ -258,15 +267,15 @@ TEST(RasterSelect, CodesWithoutASpanKeepTheEarlierOne) {
   auto d = MakeDevice();
   d->setMaterial(Uniform(0x00010101u));
   d->clear(0x00100000u);
-  Select(*d, 2, 1, 0, 0);  // flat, add, no depth
+  Select(*d, kRenderFlat, kAdd, 0, kDepthModeUntested);  // flat, add, no depth
   const TriangleListFn flatList = d->triangleList();
   const SpanFn add = d->span(kSlotFlatNoDepth);
-  Select(*d, 2, 32, 0, 0);  // no flat span for 32: add stays
+  constexpr int kNotABlendCode = 32;
+  Select(*d, kRenderFlat, kNotABlendCode, 0, kDepthModeUntested);  // no flat span: add stays
   EXPECT_EQ(d->span(kSlotFlatNoDepth), add);
-  Select(*d, 1, 0, 0, 0);  // not a fill code: nothing changes
-  Select(*d, 11, 0, 0, 0);
-  Select(*d, 9, 0, 2, 0);  // mode 9 with bilinear 2 changes nothing
-  Select(*d, 10, 0, 5, 0);
+  for (int notAFillCode : {1, 11}) Select(*d, notAFillCode, kOpaque, 0, kDepthModeUntested);  // nothing changes
+  Select(*d, kRenderTextureGouraud, kOpaque, 2, kDepthModeUntested);  // a filter beyond 0 and 1 changes nothing
+  Select(*d, kRenderBump, kOpaque, 5, kDepthModeUntested);
   EXPECT_EQ(d->triangleList(), flatList);
   RenderVertex v[3] = {At(*d, 50, 20, 4), At(*d, 90, 20, 4), At(*d, 50, 60, 4)};
   RenderFace f[1] = {Face(0, 1, 2)};
@@ -277,7 +286,7 @@ TEST(RasterSelect, CodesWithoutASpanKeepTheEarlierOne) {
 
 TEST(RasterDirect, SilhouetteInstallsTheFillSpan) {
   auto d = MakeDevice();
-  Select(*d, 2, 1, 0, 0);
+  Select(*d, kRenderFlat, kAdd, 0, kDepthModeUntested);
   RenderVertex v[3] = {At(*d, 50, 20, 4), At(*d, 90, 20, 4), At(*d, 50, 60, 4)};
   RenderFace f[1] = {Face(0, 1, 2)};
   d->clear(0x01010101u);
@@ -306,7 +315,7 @@ TEST(RasterFill, SteepOneRowEdgeStaysInsideTheRow) {
   tri[2].x = 507 << 16;  // previous: the left edge, one row, dy = 989 units
   tri[2].y = -976 + 989;
   for (raster::FixedVertex& v : tri) v.v[0] = 0x10000000;
-  raster::SetupStandard<0>(*d, tri, raster::FlatSpan(0, true), 0x00FFFFFFu);
+  raster::SetupStandard<0>(*d, tri, raster::FlatSpan(kOpaque, raster::DepthBuffer::kTested), 0x00FFFFFFu);
   int drawnRow0 = 0;
   for (int x = 0; x < d->width; ++x) drawnRow0 += Pixel(*d, x, 0) != 0;
   EXPECT_GT(drawnRow0, 0);

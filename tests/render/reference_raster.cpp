@@ -345,9 +345,9 @@ void Rasterizer::Span(int row, int xl, int count, uint32_t z0, int32_t dz, const
         uint32_t s = gouraud ? shade[(static_cast<uint32_t>(v[0]) >> 16) & 0xFF] : colour;
         int op = kOpaque;
         if (c_.family != kSilhouette) {
-          if (blend == 0 || blend == 1 || blend == 2 || blend == 4)
+          if (blend == kOpaque || blend == kAdd || blend == kSub || blend == kHalf)
             op = blend;
-          else if (gouraud && blend == 16)
+          else if (gouraud && blend == kAddScaled)
             op = kAddScaled;
           else
             op = kMix;
@@ -365,7 +365,7 @@ void Rasterizer::Span(int row, int xl, int count, uint32_t z0, int32_t dz, const
           // Inside the image: the affine span in force.
           const bool filter = c_.decalInsideFilter;
           int op = c_.decalInsideBlend;
-          if (op == 4 && filter) op = kHalfAlpha;
+          if (op == kHalf && filter) op = kHalfAlpha;
           AffinePixel(filter, op, filter ? kGreaterUnsigned : kLessEqual, p, zb, z, v[0], v[1]);
           break;
         }
@@ -389,7 +389,7 @@ void Rasterizer::Span(int row, int xl, int count, uint32_t z0, int32_t dz, const
         int op = blend;
         int test = filter ? kGreaterUnsigned : kLessEqual;
         if (!c_.depth) test = kNone;
-        if (op == 4 && filter) op = kHalfAlpha;
+        if (op == kHalf && filter) op = kHalfAlpha;
         if (!c_.depth && filter) op = kAdd;
         AffinePixel(filter, op, test, p, zb, z, v[0], v[1]);
         break;
@@ -453,11 +453,11 @@ void Rasterizer::Span(int row, int xl, int count, uint32_t z0, int32_t dz, const
         uint32_t out[4];
         for (int k = 0; k < 4; ++k) out[k] = (B(tx, k) * Lv) >> 8;
         int op = kOpaque;
-        if (blend == 1 || blend == 16)
+        if (blend == kAdd || blend == kAddScaled)
           op = kAdd;
-        else if (blend == 2 || blend == 8 || blend == 64)
+        else if (blend == kSub || blend == kMix || blend == kAlphaMix)
           op = blend;
-        else if (blend == 4)
+        else if (blend == kHalf)
           op = kHalfAlpha;
         *p = DoBlend(op, Pack(out), *p, opacity);
         if (op == kOpaque) *zb = z;
@@ -607,8 +607,9 @@ void Rasterizer::PerspFloatSpan(uint32_t* frame, uint32_t* depth, int count, flo
   const bool filter = c_.filter != 0;
   int op = kOpaque;
   if (filter) {
-    if (c_.blend == 1 || c_.blend == 2 || c_.blend == 8 || c_.blend == 16 || c_.blend == 64) op = c_.blend;
-    if (c_.blend == 4) op = kHalfAlpha;
+    if (c_.blend == kAdd || c_.blend == kSub || c_.blend == kMix || c_.blend == kAddScaled || c_.blend == kAlphaMix)
+      op = c_.blend;
+    if (c_.blend == kHalf) op = kHalfAlpha;
   }
   const uint32_t z0 = static_cast<uint32_t>(Nearest(w * 4294967296.0f));
   const uint32_t dz = static_cast<uint32_t>(Nearest(dw * 4294967296.0f));

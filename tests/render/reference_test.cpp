@@ -13,10 +13,15 @@
 namespace {
 
 using reference::Family;
+using rendertest::kOpaque, rendertest::kAdd, rendertest::kSub, rendertest::kHalf, rendertest::kMix,
+    rendertest::kAddScaled, rendertest::kAlphaMix;
+
+// Not a fill code: the family's list is called directly.
+constexpr int kDirectList = 0;
 
 struct Case {
   Family family;
-  int mode;  // renderMode for selected families, 0 for direct lists
+  int mode;  // renderMode for selected families, kDirectList for the lists called directly
   int blend;
   bool depth;
   int filter;
@@ -31,30 +36,30 @@ std::string Name(const Case& c) {
 
 std::vector<Case> AllCases() {
   std::vector<Case> cases;
-  const int blends[] = {0, 1, 2, 4, 8, 16, 64};
+  const int blends[] = {kOpaque, kAdd, kSub, kHalf, kMix, kAddScaled, kAlphaMix};
   for (int b : blends) {
     for (bool depth : {true, false}) {
-      cases.push_back({reference::kFlat, 2, b, depth, 0, b % 2 == 0});
-      cases.push_back({reference::kGouraud, 3, b, depth, 0, b % 2 == 1});
-      for (int f : {0, 1}) cases.push_back({reference::kAffine, 5, b, depth, f, (b + f) % 2 == 0});
+      cases.push_back({reference::kFlat, kRenderFlat, b, depth, 0, b % 2 == 0});
+      cases.push_back({reference::kGouraud, kRenderGouraud, b, depth, 0, b % 2 == 1});
+      for (int f : {0, 1}) cases.push_back({reference::kAffine, kRenderAffine, b, depth, f, (b + f) % 2 == 0});
     }
     for (int f : {0, 1}) {
-      cases.push_back({reference::kPerspFloat, 7, b, true, f, f == 0});
-      cases.push_back({reference::kBump, 10, b, true, f, f == 1});
+      cases.push_back({reference::kPerspFloat, kRenderPerspectiveFloat, b, true, f, f == 0});
+      cases.push_back({reference::kBump, kRenderBump, b, true, f, f == 1});
     }
   }
   for (int f : {0, 1}) {
-    cases.push_back({reference::kPerspInt, 6, 1, true, f, f == 0});
-    cases.push_back({reference::kTexGouraud, 9, 2, true, f, f == 1});
-    cases.push_back({reference::kVertexColoured, 0, 0, true, f, f == 0});
+    cases.push_back({reference::kPerspInt, kRenderPerspectiveInt, kAdd, true, f, f == 0});
+    cases.push_back({reference::kTexGouraud, kRenderTextureGouraud, kSub, true, f, f == 1});
+    cases.push_back({reference::kVertexColoured, kDirectList, kOpaque, true, f, f == 0});
   }
-  cases.push_back({reference::kGouraud, 4, 16, true, 0, false});
-  cases.push_back({reference::kTexFace, 8, 2, true, 0, false});
-  cases.push_back({reference::kEnvironment, 14, 1, true, 0, false});
-  cases.push_back({reference::kPerspGouraud, 0, 0, true, 0, false});
-  cases.push_back({reference::kDecal, 0, 0, true, 0, false});
-  cases.push_back({reference::kDecal, 0, 2, true, 1, true});
-  cases.push_back({reference::kSilhouette, 0, 0, false, 0, false});
+  cases.push_back({reference::kGouraud, kRenderGouraudAlike, kAddScaled, true, 0, false});
+  cases.push_back({reference::kTexFace, kRenderTextureFace, kSub, true, 0, false});
+  cases.push_back({reference::kEnvironment, kRenderEnvironment, kAdd, true, 0, false});
+  cases.push_back({reference::kPerspGouraud, kDirectList, kOpaque, true, 0, false});
+  cases.push_back({reference::kDecal, kDirectList, kOpaque, true, 0, false});
+  cases.push_back({reference::kDecal, kDirectList, kSub, true, 1, true});
+  cases.push_back({reference::kSilhouette, kDirectList, kOpaque, false, 0, false});
   return cases;
 }
 
@@ -155,18 +160,18 @@ TEST(ReferenceRaster, EveryFamilyMatchesPixelForPixel) {
     config.depth = c.depth;
     config.filter = c.filter;
     config.silhouetteColour = 0x00123456u;
-    if (c.mode != 0) {
-      rendertest::Select(d, c.mode, c.blend, c.filter, c.depth ? 2 : 0);
+    if (c.mode != kDirectList) {
+      rendertest::Select(d, c.mode, c.blend, c.filter, c.depth ? kDepthModeTested : rendertest::kDepthModeUntested);
       d.drawTriangles(vs.data(), static_cast<int>(vs.size()), faces.data(), static_cast<int>(faces.size()));
     } else if (c.family == reference::kVertexColoured) {
-      rendertest::Select(d, 9, 0, c.filter);
+      rendertest::Select(d, kRenderTextureGouraud, kOpaque, c.filter);
       d.drawVertexColoured(vs.data(), static_cast<int>(vs.size()), faces.data(), static_cast<int>(faces.size()));
     } else if (c.family == reference::kPerspGouraud) {
       d.drawPerspectiveVertexColoured(vs.data(), static_cast<int>(vs.size()), faces.data(),
                                       static_cast<int>(faces.size()));
     } else if (decal) {
       // The inside triangles use the affine span in force.
-      rendertest::Select(d, 5, c.blend, c.filter);
+      rendertest::Select(d, kRenderAffine, c.blend, c.filter);
       config.decalInsideBlend = c.blend;
       config.decalInsideFilter = c.filter != 0;
       d.drawProjectedDecal(vs.data(), static_cast<int>(vs.size()), faces.data(), static_cast<int>(faces.size()));

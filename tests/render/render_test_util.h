@@ -7,9 +7,16 @@
 #include <memory>
 #include <vector>
 
+#include "render/raster.h"
 #include "render/render_device.h"
 
 namespace rendertest {
+
+// The blend codes by name, for the tables of cases.
+using raster::kOpaque, raster::kAdd, raster::kSub, raster::kHalf, raster::kMix, raster::kAddScaled, raster::kAlphaMix;
+
+// A depthMode other than kDepthModeTested: no depth buffer where the family allows.
+constexpr int32_t kDepthModeUntested = 0;
 
 // A 512 x 256 (or given size) device after init, with a 90-degree view whose
 // focal lengths are exactly 256 so screen positions of binary fractions
@@ -51,7 +58,7 @@ inline RenderFace Face(uint16_t a, uint16_t b, uint16_t c, float nx = 0.0f, floa
   return f;
 }
 
-inline void Select(CRenderDevice& d, int mode, int blend = 0, int filter = 0, int depthMode = 2) {
+inline void Select(CRenderDevice& d, int mode, int blend = kOpaque, int filter = 0, int depthMode = kDepthModeTested) {
   d.setRenderMode(&mode);
   d.setBlendMode(&blend);
   d.setBilinear(&filter);

@@ -39,7 +39,7 @@ TEST(Spans, PointSamplesWrap) {
   auto d = rendertest::MakeDevice(64, 16);
   Numbered tex(8, 4);
   d->setTexture(&tex.t);
-  const SpanFn span = AffineSpan(0, false, false);
+  const SpanFn span = AffineSpan(kOpaque, DepthBuffer::kIgnored, Sampling::kPoint);
   const struct {
     int32_t u, v;
     uint32_t texel;
@@ -66,7 +66,7 @@ TEST(Spans, BilinearNeighboursAreNotWrapped) {
   for (int i = 0; i < 16; ++i) t.pixels[i] = 0x01010101u * static_cast<uint32_t>(i * 16);
   t.BuildGuardRow();
   d->setTexture(&t);
-  const SpanFn filtered = AffineSpan(0, true, true);
+  const SpanFn filtered = AffineSpan(kOpaque, DepthBuffer::kTested, Sampling::kBilinear);
   auto sample = [&](int32_t u, int32_t v) {
     d->clearDepth();
     SpanBlock b = Block(*d, 1);
@@ -100,7 +100,7 @@ TEST(Spans, PerspectiveRunsOf16AndTheLastRun) {
   for (int i = 0; i < 256; ++i) t.pixels[i] = static_cast<uint32_t>(i);
   t.BuildGuardRow();
   d->setTexture(&t);
-  const SpanFn span = PerspectiveIntSpan(false);
+  const SpanFn span = PerspectiveIntSpan(Sampling::kPoint);
   // u/z and z chosen so that the exact u at 16 pixels is 200.5 texels and
   // the run steps differ between >> 4 and / k.
   const uint32_t Z0 = 0x20000000u;
@@ -149,8 +149,9 @@ TEST(Spans, FlatBumpLightsWithTheSpotAlone) {
   for (const BumpDelta& e : bump.deltas) ASSERT_TRUE(e.dc == 0 && e.dr == 0);
   d->setTexture(&t);
   d->setBumpTexture(&bump);
-  for (bool filter : {false, true}) {
-    const SpanFn span = BumpSpan(0, filter);
+  for (Sampling sampling : {Sampling::kPoint, Sampling::kBilinear}) {
+    const bool filter = sampling == Sampling::kBilinear;
+    const SpanFn span = BumpSpan(kOpaque, sampling);
     const struct {
       int32_t eu, ev;
     } at[] = {{128 << 16, 128 << 16}, {(128 + 60) << 16, 128 << 16}, {10 << 16, 200 << 16}};
@@ -296,6 +297,35 @@ TEST(Spans, PairedBilinearMatchesSingleSamples) {
       ASSERT_EQ(packed[1], want1) << fu << "," << fv;
     }
     // Fresh texels now and then, the extreme words among them.
+    if (fu % 64 == 0)
+      for (uint32_t& w : block) w = rng() % 4 == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(rng());
+  }
+}
+
+// The four-pixel filter likewise: each of the four places gets its own
+// texel and fractions, every fraction pair shows up in every place.
+TEST(Spans, FourBilinearSamplesMatchSingleSamples) {
+  std::mt19937 rng(37);
+  constexpr uint32_t kWidth = 8;
+  std::vector<uint32_t> block(kWidth * 3);
+  for (uint32_t& w : block) w = rng() % 4 == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(rng());
+  for (uint32_t fu = 0; fu < 256; ++fu) {
+    for (uint32_t fv = 0; fv < 256; ++fv) {
+      uint32_t index[4], fus[4], fvs[4], want[4];
+      for (int k = 0; k < 4; ++k) {
+        index[k] = rng() % (2 * kWidth - 1);
+        fus[k] = (fu + 85u * static_cast<uint32_t>(k)) & 0xFF;
+        fvs[k] = (fv * static_cast<uint32_t>(2 * k + 1) + static_cast<uint32_t>(k)) & 0xFF;
+        want[k] = Bilinear<Plain>(block.data(), index[k], kWidth, fus[k], fvs[k]);
+      }
+      uint32_t plain[4], packed[4];
+      Bilinear4<Plain>(block.data(), kWidth, index, fus, fvs, plain);
+      Bilinear4<Packed>(block.data(), kWidth, index, fus, fvs, packed);
+      for (int k = 0; k < 4; ++k) {
+        ASSERT_EQ(plain[k], want[k]) << k << ": " << fus[k] << "," << fvs[k];
+        ASSERT_EQ(packed[k], want[k]) << k << ": " << fus[k] << "," << fvs[k];
+      }
+    }
     if (fu % 64 == 0)
       for (uint32_t& w : block) w = rng() % 4 == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(rng());
   }
