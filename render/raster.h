@@ -124,18 +124,7 @@ struct SpanBlock : raster::SpanBlockFields {};
 
 namespace raster {
 
-// ---- blend arithmetic, per byte lane ------------------------------------------------------------
-
-enum BlendOp {
-  kOpaque = 0,
-  kAdd = 1,
-  kSub = 2,
-  kHalf = 4,        // (s & 0x00FEFEFE) / 2 + (d & 0x00FEFEFE) / 2, alpha becomes 0
-  kHalfAlpha = 5,   // (s & 0xFEFEFEFE) / 2 + (d & 0xFEFEFEFE) / 2, alpha averaged
-  kMix = 8,         // by opacity
-  kAddScaled = 16,  // d + s * opacity, saturating
-  kAlphaMix = 64,   // by the source's alpha
-};
+// ---- blend arithmetic, per byte lane (the codes, BlendOp, are the device's) ---------------------
 
 using pixel::Channel;
 

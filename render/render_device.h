@@ -62,6 +62,7 @@ struct ShadeMaterial {
 // The fill codes of renderMode; any other code selects nothing and leaves
 // the functions chosen before in force.
 enum RenderModeCode : int32_t {
+  kRenderWireframe = 1,         // selects nothing: the scene renderer draws the mesh's edges as lines
   kRenderFlat = 2,              // one shadeTable colour per face
   kRenderGouraud = 3,           // shadeTable entry of the interpolated level
   kRenderGouraudAlike = 4,      // draws as kRenderGouraud
@@ -71,6 +72,7 @@ enum RenderModeCode : int32_t {
   kRenderTextureFace = 8,       // texture 1 times the face's shadeTable colour
   kRenderTextureGouraud = 9,    // texture 1 times the Gouraud shadeTable colour
   kRenderBump = 10,             // texture 1 lit by lightSpot through the bump deltas
+  kRenderDirectList = 11,       // selects nothing: the caller calls a triangle list directly
   kRenderEnvironment = 14,      // average of texture 1 and the environment texture
 };
 
@@ -81,7 +83,19 @@ constexpr int32_t kDepthModeTested = 2;
 class CRenderDevice;
 namespace raster {
 struct RasterScratch;
-}
+
+// blendMode codes: how a span combines its colour s with the frame's d.
+enum BlendOp {
+  kOpaque = 0,
+  kAdd = 1,
+  kSub = 2,
+  kHalf = 4,        // (s & 0x00FEFEFE) / 2 + (d & 0x00FEFEFE) / 2, alpha becomes 0
+  kHalfAlpha = 5,   // (s & 0xFEFEFEFE) / 2 + (d & 0xFEFEFEFE) / 2, alpha averaged
+  kMix = 8,         // by opacity
+  kAddScaled = 16,  // d + s * opacity, saturating
+  kAlphaMix = 64,   // by the source's alpha
+};
+}  // namespace raster
 
 // Raster function shapes. A triangle-list function transforms, culls, clips,
 // projects and fans a face list; a span function fills scanline runs, one

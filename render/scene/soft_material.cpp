@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "core/error_log.h"
-#include "render/scene/fill_codes.h"
 
 namespace {
 
@@ -169,7 +168,7 @@ void CSoftMaterial::apply(CRenderDevice* device) {
   for (const auto& map : maps()) static_cast<CSoftMaterialMap*>(map.get())->apply(device);
   device->setCullBackFaces(header().twoSided ? 0 : 1);
   if (wireframe()) {
-    const int32_t mode = kModeWireframe;
+    const int32_t mode = kRenderWireframe;
     device->setRenderMode(&mode);
   }
   applyBlend(device);
@@ -177,16 +176,16 @@ void CSoftMaterial::apply(CRenderDevice* device) {
     applyShadingBlock(device, *shading());
   else
     applyPlain(device);
-  device->setDepthMode(kDepthTested);
+  device->setDepthMode(kDepthModeTested);
   device->selectRasterFunctions();
 }
 
 void CSoftMaterial::applyBlend(CRenderDevice* device) const {
-  int32_t blend = kBlendOpaque;
+  int32_t blend = raster::kOpaque;
   if (transparency() > 0.0f) {
     const int32_t kind = header().transparencyKind;
-    blend = kind == kTransparencySubtract ? kBlendSubtract : kind == kTransparencyMix ? kBlendMix : kBlendAddScaled;
-    if (blend != kBlendSubtract) {
+    blend = kind == kTransparencySubtract ? raster::kSub : kind == kTransparencyMix ? raster::kMix : raster::kAddScaled;
+    if (blend != raster::kSub) {
       const int32_t amount = opacity();
       device->setOpacity(&amount);
     }
@@ -198,36 +197,36 @@ void CSoftMaterial::applyShadingBlock(CRenderDevice* device, const ShadingBlock&
   int32_t mode = device->renderMode;
   if (mapFlags_ & kHasDiffuseMap) {
     if (block.shading == 0)
-      mode = block.perspective ? kModePerspective : kModeAffine;
+      mode = block.perspective ? kRenderPerspectiveFloat : kRenderAffine;
     else if (block.shading == kShadingFaceColour)
-      mode = kModeTextureFace;
+      mode = kRenderTextureFace;
     else if (block.shading == kShadingGouraud)
-      mode = kModeTextureGouraud;
+      mode = kRenderTextureGouraud;
   } else {
-    mode = block.shading == kShadingGouraud ? kModeFlat : kModeGouraud;
+    mode = block.shading == kShadingGouraud ? kRenderFlat : kRenderGouraud;
   }
   device->setRenderMode(&mode);
   if (mapFlags_ & kHasOpacityMap) {
-    const int32_t blend = kBlendTextureAlpha;
+    const int32_t blend = raster::kAlphaMix;
     device->setBlendMode(&blend);
   }
   if (mapFlags_ & kHasBumpMap) {
-    const int32_t bump = kModeBump;
+    const int32_t bump = kRenderBump;
     device->setRenderMode(&bump);
   }
   device->setBilinear(&block.filter);
 }
 
 void CSoftMaterial::applyPlain(CRenderDevice* device) const {
-  int32_t mode = kModeGouraud;
-  if (mapFlags_ & kHasDiffuseMap) mode = (mapFlags_ & kHasEnvironmentMap) ? kModeEnvironment : kModeAffine;
+  int32_t mode = kRenderGouraud;
+  if (mapFlags_ & kHasDiffuseMap) mode = (mapFlags_ & kHasEnvironmentMap) ? kRenderEnvironment : kRenderAffine;
   device->setRenderMode(&mode);
   if (mapFlags_ & kHasOpacityMap) {
-    const int32_t blend = kBlendTextureAlpha;
+    const int32_t blend = raster::kAlphaMix;
     device->setBlendMode(&blend);
   }
   if (mapFlags_ & kHasBumpMap) {
-    const int32_t bump = kModeBump;
+    const int32_t bump = kRenderBump;
     device->setRenderMode(&bump);
   }
   const int32_t point = 0;

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "maths/quaternion.h"
-#include "render/scene/fill_codes.h"
 #include "render/scene/soft_material.h"
 
 namespace {
@@ -220,14 +219,14 @@ void CSoftMesh::drawGroup(CRenderDevice* device, const FaceGroup& group) {
   const int vertexCount = std::min(group.vertexCount, renderVertexCount());
   const RenderFace* faces = renderFaces_.data() + firstFace;
   if (vertexColoured_ && material.shading() && material.shading()->perspective) {
-    const int32_t direct = kModeDirectList;
+    const int32_t direct = kRenderDirectList;
     device->setRenderMode(&direct);
     device->drawPerspectiveVertexColoured(vertices, vertexCount, faces, group.faceCount);
     return;
   }
-  if (vertexColoured_ && device->renderMode != kModeFlat && device->renderMode != kModeGouraud) {
+  if (vertexColoured_ && device->renderMode != kRenderFlat && device->renderMode != kRenderGouraud) {
     device->setMaterial(ownMaterial_);
-    const int32_t mode = kModeTextureGouraud;
+    const int32_t mode = kRenderTextureGouraud;
     device->setRenderMode(&mode);
     device->selectRasterFunctions();
     device->drawVertexColoured(vertices, vertexCount, faces, group.faceCount);

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "core/error_log.h"
-#include "render/scene/fill_codes.h"
 #include "render/scene/render_list.h"
 #include "render/scene/soft_camera.h"
 #include "render/scene/soft_light.h"
@@ -205,7 +204,7 @@ void CSoftScene::receiveShadows(CSoftLight& light, CRenderDevice* device) {
   CRenderDevice& projector = *light.projector();
   const CTexture& mask = *light.projectorTexture();
   projector.frame().BlitSub(mask.pixels, mask.width, mask.height, 0, 0);
-  const int32_t mode = kModeAffine, blend = kBlendSubtract, filter = 1;
+  const int32_t mode = kRenderAffine, blend = raster::kSub, filter = 1;
   for (const auto& entry : meshes()) {
     auto* mesh = static_cast<CSoftMesh*>(entry.get());
     if (!mesh->receivesShadow() || mesh->shadowVertices().empty()) continue;
@@ -214,7 +213,7 @@ void CSoftScene::receiveShadows(CSoftLight& light, CRenderDevice* device) {
     device->setRenderMode(&mode);
     device->setTexture(&projector.frame());
     device->setBlendMode(&blend);
-    device->setDepthMode(kDepthTested);
+    device->setDepthMode(kDepthModeTested);
     device->setBilinear(&filter);
     device->selectRasterFunctions();
     for (const FaceGroup& group : mesh->faceGroups()) {
