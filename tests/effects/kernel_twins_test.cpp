@@ -1,0 +1,75 @@
+// The packed kernels of the blurs against their plain twins on random
+// pictures of awkward sizes (widths and heights that are not multiples of
+// the four pixels or rows the packed kernels take at once).
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "core/kernel_mode.h"
+#include "surface/surface.h"
+#include "test_util.h"
+
+namespace {
+
+// Runs op on two copies of a random w x h picture, packed and plain, and
+// compares every word.
+void ExpectTwins(int w, int h, uint32_t seed, const std::function<void(TKSurface&)>& op, const char* what) {
+  TKSurface packed(w, h), plain(w, h);
+  packed.BuildRadialTable();
+  plain.BuildRadialTable();
+  fxtest::FillRandom(packed, seed);
+  plain.CopyFrom(packed);
+  const bool saved = UsePlainKernels();
+  SetPlainKernels(false);
+  op(packed);
+  SetPlainKernels(true);
+  op(plain);
+  SetPlainKernels(saved);
+  EXPECT_EQ(fxtest::Snapshot(packed), fxtest::Snapshot(plain)) << what << " on " << w << " x " << h;
+}
+
+struct Size {
+  int w, h;
+};
+
+const Size kSizes[] = {{512, 256}, {37, 23}, {5, 9}, {130, 7}, {3, 300}, {301, 600}};
+
+}  // namespace
+
+TEST(BlurTwins, VerticalMatchesThePlainKernel) {
+  uint32_t seed = 1;
+  for (const Size& s : kSizes)
+    for (uint32_t r : {1u, 2u, 4u, 11u, 63u, 127u, 128u, 150u, 299u}) {
+      if (2 * static_cast<int>(r) + 1 > s.h) continue;
+      ExpectTwins(s.w, s.h, seed++, [r](TKSurface& t) { t.BlurV(r); }, "BlurV");
+    }
+}
+
+TEST(BlurTwins, HorizontalMatchesThePlainKernel) {
+  uint32_t seed = 100;
+  for (const Size& s : kSizes)
+    for (uint32_t r : {1u, 2u, 3u, 4u, 5u, 17u, 64u, 150u}) {
+      if (2 * static_cast<int>(r) + 1 > s.w) continue;
+      ExpectTwins(s.w, s.h, seed++, [r](TKSurface& t) { t.BlurH(r); }, "BlurH");
+    }
+}
+
+TEST(BlurTwins, SaturatedSumsMatchThePlainKernel) {
+  // White pictures reach the 16-bit limits of the sums.
+  for (uint32_t r : {127u, 140u, 255u}) {
+    for (bool vertical : {false, true}) {
+      TKSurface packed(600, 600), plain(600, 600);
+      packed.Fill(0xFFFFFFFFu);
+      plain.Fill(0xFFFFFFFFu);
+      const bool saved = UsePlainKernels();
+      SetPlainKernels(false);
+      vertical ? packed.BlurV(r) : packed.BlurH(r);
+      SetPlainKernels(true);
+      vertical ? plain.BlurV(r) : plain.BlurH(r);
+      SetPlainKernels(saved);
+      EXPECT_EQ(fxtest::Snapshot(packed), fxtest::Snapshot(plain)) << "radius " << r << (vertical ? " V" : " H");
+    }
+  }
+}
