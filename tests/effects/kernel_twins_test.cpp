@@ -73,3 +73,18 @@ TEST(BlurTwins, SaturatedSumsMatchThePlainKernel) {
     }
   }
 }
+
+TEST(RadialBlurTwins, EveryCentreKindMatchesThePlainKernel) {
+  // Centres in the corners, on the edges and inside, on pictures of odd sizes.
+  const Size sizes[] = {{512, 256}, {37, 23}, {1, 9}, {9, 1}, {130, 131}};
+  uint32_t seed = 200;
+  for (const Size& s : sizes) {
+    const uint32_t xs[] = {0u, 1u, static_cast<uint32_t>(s.w / 2), static_cast<uint32_t>(s.w - 1), 70000u};
+    const uint32_t ys[] = {0u, static_cast<uint32_t>(s.h / 3), static_cast<uint32_t>(s.h - 1), 65537u};
+    for (uint32_t cx : xs)
+      for (uint32_t cy : ys) {
+        const uint32_t blur = (seed * 37) % 300, self = (seed * 91) % 300;
+        ExpectTwins(s.w, s.h, seed++, [=](TKSurface& t) { t.RadialBlur(blur, self, cx, cy); }, "RadialBlur");
+      }
+  }
+}
