@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "core/error_log.h"
 #include "core/kernel_mode.h"
 #include "render/texture.h"
 #include "surface/bilinear.h"
+#include "surface/blend_kernels.h"
 #include "surface/pixel.h"
 #include "surface/surface.h"
 
@@ -43,8 +45,8 @@ void CGridSoft::SetTexture(CTexture* texture_) {
   drawable_ = widthBits <= 16 && heightBits <= 16;
 }
 
-template <class Sample, class Combine>
-void CGridSoft::DrawCells(TKSurface& destination, Sample sample, Combine combine) {
+template <class Row>
+void CGridSoft::DrawCells(TKSurface& destination, Row drawRow) {
   if (!drawable_ || !destination.pixels || vertexU.empty()) return;
   const int destW = destination.width;
   const int destH = destination.height;
@@ -69,12 +71,7 @@ void CGridSoft::DrawCells(TKSurface& destination, Sample sample, Combine combine
       for (int k = 0; k < cellRows; ++k, row += destW) {
         const uint32_t stepU = Bits(Wrap(ru - lu) >> shift);
         const uint32_t stepV = Bits(Wrap(rv - lv) >> shift);
-        uint32_t u = lu, v = lv;
-        for (int l = 0; l < cellColumns; ++l) {
-          row[l] = combine(sample(Wrap(u), Wrap(v)), row[l]);
-          u += stepU;
-          v += stepV;
-        }
+        drawRow(row, cellColumns, lu, lv, stepU, stepV);
         lu += leftStepU;
         lv += leftStepV;
         ru += rightStepU;
@@ -114,6 +111,30 @@ struct CGridSoft::Texels {
                     : bilinear::SamplePacked(upper, upper + pitch, fu, fv);
     }
   }
+  // n packed samples along a row from (u, v) in steps (su, sv); bilinear
+  // pairs that both fall inside share one two-pixel filter.
+  template <bool kTiled, bool kFiltered>
+  void SampleRow(uint32_t* out, int n, uint32_t& u, uint32_t& v, uint32_t su, uint32_t sv) const {
+    int l = 0;
+    if constexpr (kFiltered) {
+      for (; l + 2 <= n; l += 2) {
+        const uint32_t u1 = u + su, v1 = v + sv;
+        if (kTiled || (Inside(Wrap(u), Wrap(v)) && Inside(Wrap(u1), Wrap(v1)))) {
+          const uint32_t* upper0 = At(Wrap(u), Wrap(v));
+          const uint32_t* upper1 = At(Wrap(u1), Wrap(v1));
+          bilinear::SamplePairPacked(upper0, upper0 + pitch, Bits(Wrap(u) >> fushift) & 255u,
+                                     Bits(Wrap(v) >> fvshift) & 255u, upper1, upper1 + pitch,
+                                     Bits(Wrap(u1) >> fushift) & 255u, Bits(Wrap(v1) >> fvshift) & 255u, out + l);
+        } else {
+          out[l] = Sample<kTiled, true, false>(Wrap(u), Wrap(v));
+          out[l + 1] = Sample<kTiled, true, false>(Wrap(u1), Wrap(v1));
+        }
+        u = u1 + su;
+        v = v1 + sv;
+      }
+    }
+    for (; l < n; ++l, u += su, v += sv) out[l] = Sample<kTiled, kFiltered, false>(Wrap(u), Wrap(v));
+  }
 };
 
 CGridSoft::Texels CGridSoft::MakeTexels() const {
@@ -129,34 +150,51 @@ CGridSoft::Texels CGridSoft::MakeTexels() const {
   return t;
 }
 
-// The kernel mode is read once per draw: the sampler is chosen before the cells.
-template <bool kTiled, bool kFiltered, class Combine>
-void CGridSoft::DrawSampled(TKSurface& destination, Combine combine) {
-  const Texels t = MakeTexels();
-  if constexpr (kFiltered) {
-    if (UsePlainKernels()) {
-      DrawCells(
-          destination, [&t](int32_t u, int32_t v) { return t.Sample<kTiled, true, true>(u, v); }, combine);
-      return;
-    }
-  }
-  DrawCells(
-      destination, [&t](int32_t u, int32_t v) { return t.Sample<kTiled, kFiltered, false>(u, v); }, combine);
-}
-
 namespace {
+
+// Pixels sampled at a time by the packed rows before they are combined.
+constexpr int kRowChunk = 8;
 
 struct Replace {
   uint32_t operator()(uint32_t s, uint32_t) const { return s; }
+  void Row(uint32_t* d, const uint32_t* s, int n) const { std::memcpy(d, s, sizeof(uint32_t) * static_cast<size_t>(n)); }
 };
 
 // d = sat(s + ((d * m) >> 8)) per channel, alpha included.
 struct AddToScaledDestination {
   uint32_t m;
   uint32_t operator()(uint32_t s, uint32_t d) const { return pixel::SatAddScaled(s, d, m); }
+  // The blend table's row: s = sat(s + ((d * m) >> 8)), then d = s.
+  void Row(uint32_t* d, uint32_t* s, int n) const {
+    tk_blend::Kernels().addScaled(s, d, n, m);
+    std::memcpy(d, s, sizeof(uint32_t) * static_cast<size_t>(n));
+  }
 };
 
 }  // namespace
+
+// The kernel mode is read once per draw: the row kernel is chosen before the
+// cells. The plain rows sample and combine pixel by pixel; the packed ones
+// sample eight pixels (bilinear pairs together) and combine them as a row.
+template <bool kTiled, bool kFiltered, class Combine>
+void CGridSoft::DrawSampled(TKSurface& destination, Combine combine) {
+  const Texels t = MakeTexels();
+  if (UsePlainKernels()) {
+    DrawCells(destination, [&t, combine](uint32_t* out, int n, uint32_t u, uint32_t v, uint32_t su, uint32_t sv) {
+      for (int l = 0; l < n; ++l, u += su, v += sv)
+        out[l] = combine(t.Sample<kTiled, kFiltered, true>(Wrap(u), Wrap(v)), out[l]);
+    });
+    return;
+  }
+  DrawCells(destination, [&t, combine](uint32_t* out, int n, uint32_t u, uint32_t v, uint32_t su, uint32_t sv) {
+    uint32_t samples[kRowChunk];
+    for (int l = 0; l < n; l += kRowChunk) {
+      const int k = std::min(kRowChunk, n - l);
+      t.SampleRow<kTiled, kFiltered>(samples, k, u, v, su, sv);
+      combine.Row(out + l, samples, k);
+    }
+  });
+}
 
 void CGridSoft::Draw(TKSurface& destination) { DrawSampled<false, false>(destination, Replace{}); }
 void CGridSoft::DrawTiled(TKSurface& destination) { DrawSampled<true, false>(destination, Replace{}); }

@@ -42,8 +42,9 @@ class CGridSoft : public CGrid {
  private:
   struct Texels;
   Texels MakeTexels() const;
-  template <class Sample, class Combine>
-  void DrawCells(TKSurface& destination, Sample sample, Combine combine);
+  // row(pixels, count, u, v, stepU, stepV) draws one row of a cell.
+  template <class Row>
+  void DrawCells(TKSurface& destination, Row row);
   template <bool kTiled, bool kFiltered, class Combine>
   void DrawSampled(TKSurface& destination, Combine combine);
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/kernel_mode.h"
+#include "effects/grid_soft.h"
+#include "render/texture.h"
 #include "surface/surface.h"
 #include "test_util.h"
 
@@ -87,4 +89,28 @@ TEST(RadialBlurTwins, EveryCentreKindMatchesThePlainKernel) {
         ExpectTwins(s.w, s.h, seed++, [=](TKSurface& t) { t.RadialBlur(blur, self, cx, cy); }, "RadialBlur");
       }
   }
+}
+
+TEST(GridTwins, EveryDrawingMatchesThePlainKernel) {
+  // Cells of five pixels (rows of five: one pair and a single, or a cut
+  // chunk), a frame that cuts the last cells, and factors above 8 bits.
+  CTexture texture(256, 128);
+  fxtest::FillRandom(texture, 300);
+  texture.BuildGuardRow();
+  CGridSoft grid;
+  grid.Setup(5, 203, 101, 256, 128);
+  grid.SetTexture(&texture);
+  grid.DeformFractal(2.0f, 4, 1.2f, 0.8f, 1.5f);
+  const std::function<void(TKSurface&)> draws[] = {
+      [&](TKSurface& d) { grid.Draw(d); },
+      [&](TKSurface& d) { grid.DrawTiled(d); },
+      [&](TKSurface& d) { grid.DrawBilinear(d); },
+      [&](TKSurface& d) { grid.DrawBilinearTiled(d); },
+      [&](TKSurface& d) { grid.DrawAdd(d, 200); },
+      [&](TKSurface& d) { grid.DrawAddTiled(d, 300); },
+      [&](TKSurface& d) { grid.DrawBilinearAdd(d, 70000); },
+      [&](TKSurface& d) { grid.DrawBilinearAddTiled(d, 255); },
+  };
+  uint32_t seed = 400;
+  for (const auto& draw : draws) ExpectTwins(203, 101, seed++, draw, "grid drawing");
 }
