@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "core/kernel_mode.h"
 #include "effects/grid_soft.h"
 #include "render/texture.h"
+#include "surface/depth_mix.h"
 #include "surface/surface.h"
 #include "test_util.h"
 
@@ -113,4 +115,23 @@ TEST(GridTwins, EveryDrawingMatchesThePlainKernel) {
   };
   uint32_t seed = 400;
   for (const auto& draw : draws) ExpectTwins(203, 101, seed++, draw, "grid drawing");
+}
+
+TEST(DepthMixTwins, PackedMatchesThePlainKernel) {
+  // Focus values giving weights below 0, inside 0..255 and beyond it.
+  constexpr int kCount = 1027;
+  std::mt19937 random(500);
+  std::vector<uint32_t> soft(kCount), sharp(kCount), depth(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    soft[i] = random();
+    sharp[i] = random();
+    depth[i] = random();
+  }
+  for (int64_t focus : {int64_t{-300}, int64_t{0}, int64_t{77}, int64_t{256}, int64_t{1000}, int64_t{1} << 40})
+    for (bool mix : {false, true}) {
+      std::vector<uint32_t> packed = sharp, plain = sharp;
+      DepthMixSse2(packed.data(), soft.data(), depth.data(), kCount, focus, mix);
+      DepthMixPlain(plain.data(), soft.data(), depth.data(), kCount, focus, mix);
+      EXPECT_EQ(packed, plain) << "focus " << focus << (mix ? " mix" : " grey");
+    }
 }
