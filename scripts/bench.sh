@@ -70,6 +70,7 @@ import glob, json, os, statistics, sys
 
 out = sys.argv[1]
 rows = []      # (program, ours, peer, median, low, high, target, ours median ns)
+counts = []    # (program, case, counter, value) for counters that count things
 times = {}     # program -> case -> [ns per repetition]
 
 def ns(run):
@@ -85,6 +86,9 @@ for path in sorted(glob.glob(os.path.join(out, "bench_*.json"))):
         if run.get("run_type") != "iteration" or run.get("error_occurred"):
             continue
         cases.setdefault(run["run_name"], {})[run.get("repetition_index", 0)] = ns(run)
+        for key, value in run.items():
+            if key.startswith("allocations"):
+                counts.append((program, run["run_name"], key, value))
     times[program] = cases
     pairs = []
     # Pairs the program names itself: "ratio NN" -> "ours<TAB>peer<TAB>target".
@@ -143,6 +147,8 @@ for program, ours, peer, median, low, high, target, ours_ns in rows:
           f"{low:6.2f}-{high:<6.2f} {target_text}  {verdict}")
 
 print()
+for program, case, key, value in counts:
+    print(f"{program}: {case}: {key} = {value:.0f}")
 if frame_copy:
     print(f"frame memcpy (512 x 256 x 4 bytes, {copy_source}): {frame_copy:.0f} ns")
     for mode, label in ((0, "fast kernels"), (1, "plain kernels")):
