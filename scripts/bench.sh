@@ -147,8 +147,9 @@ for program, ours, peer, median, low, high, target, ours_ns in rows:
           f"{low:6.2f}-{high:<6.2f} {target_text}  {verdict}")
 
 print()
-for program, case, key, value in counts:
-    print(f"{program}: {case}: {key} = {value:.0f}")
+for program, case, key in sorted({c[:3] for c in counts}):
+    values = sorted(v for p, c, k, v in counts if (p, c, k) == (program, case, key))
+    print(f"{program}: {case}: {key} = {statistics.median(values):.0f} (range {values[0]:.0f}-{values[-1]:.0f})")
 if frame_copy:
     print(f"frame memcpy (512 x 256 x 4 bytes, {copy_source}): {frame_copy:.0f} ns")
     for mode, label in ((0, "fast kernels"), (1, "plain kernels")):
