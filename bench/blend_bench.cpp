@@ -1,6 +1,7 @@
 // Blends and blits of a 512 x 256 frame, each next to the nearest pixman
-// operation on the same pictures and to a plain copy of the frame. After the
-// usual table the run prints every ratio (ours / peer). The stretches have
+// operation on the same pictures and to a plain copy of the frame. Every case
+// runs five times by default, the cases interleaved in random order, and
+// after the usual table the run prints every ratio (ours / peer) of medians. The stretches have
 // their own benchmark (scale_bench.cpp), whose pixman set-up reads the same
 // source pixels as ours.
 
@@ -101,51 +102,69 @@ void PixmanSrc(benchmark::State& s) {
   RunFrames(s, [](Frames& f) { Composite(f, PIXMAN_OP_SRC, f.pSource, nullptr, f.pDest, kW, kH); });
 }
 
-// Each of ours with its peer; the peer runs right after it.
+struct Case {
+  const char* name;
+  void (*fn)(benchmark::State&);
+};
+
+const Case kPeers[] = {
+    {"memcpy frame", FrameMemcpy},
+    {"pixman ADD", PixmanAdd},
+    {"pixman ADD + solid mask", PixmanAddMasked},
+    {"pixman OVER", PixmanOver},
+    {"pixman OVER x888 + solid mask", PixmanOverMasked},
+    {"pixman SRC", PixmanSrc},
+};
+
+// Each of ours with its peer and the ratio (ours / peer) it should not exceed.
 struct Pairing {
   const char* ours;
   void (*oursFn)(benchmark::State&);
   const char* peer;
-  void (*peerFn)(benchmark::State&);
-  double target;  // ours / peer must not exceed this
+  double target;
 };
 
 const Pairing kPairs[] = {
-    {"Add", Add, "pixman ADD", PixmanAdd, 1.0},
-    {"Sub", Sub, "pixman ADD", PixmanAdd, 1.0},
-    {"Mix", Mix, "pixman OVER x888 + solid mask", PixmanOverMasked, 0.5},
-    {"AddScaled", AddScaled, "pixman ADD + solid mask", PixmanAddMasked, 1.0},
-    {"AlphaBlend", AlphaBlend, "pixman OVER", PixmanOver, 1.0},
-    {"Blit", Blit, "pixman SRC", PixmanSrc, 1.0},
-    {"BlitMix", BlitMix, "pixman OVER x888 + solid mask", PixmanOverMasked, 1.0},
+    {"Add", Add, "pixman ADD", 1.0},
+    {"Sub", Sub, "pixman ADD", 1.0},
+    {"Mix", Mix, "pixman OVER x888 + solid mask", 0.5},
+    {"AddScaled", AddScaled, "pixman ADD + solid mask", 0.5},
+    {"AlphaBlend", AlphaBlend, "pixman OVER", 0.5},
+    {"Blit", Blit, "pixman SRC", 1.0},
+    {"BlitMix", BlitMix, "pixman OVER x888 + solid mask", 0.5},
 };
+
+// The straight combines should cost little more than copying the frame.
+const char* const kNearCopy[] = {"Add", "Sub", "Blit"};
+constexpr double kNearCopyTarget = 2.0;
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = UsePlainKernels() ? " [plain]" : "";
-  benchmark::RegisterBenchmark("memcpy frame", FrameMemcpy);
+  for (const Case& c : kPeers) benchmark::RegisterBenchmark(c.name, c.fn);
   for (const Pairing& p : kPairs) {
-    benchmark::RegisterBenchmark((std::string(p.ours) + mode).c_str(), p.oursFn);
-    benchmark::RegisterBenchmark((std::string(p.ours) + " vs " + p.peer).c_str(), p.peerFn);
+    benchmark::RegisterBenchmark((p.ours + mode).c_str(), p.oursFn);
+    DeclareRatio(p.ours + mode, p.peer, p.target);
   }
-  benchmark::Initialize(&argc, argv);
+  for (const char* ours : kNearCopy) DeclareRatio(ours + mode, "memcpy frame", kNearCopyTarget);
+  std::vector<char*> args = WithRepeatedDefaults(argc, argv);
+  int count = static_cast<int>(args.size()) - 1;
+  benchmark::Initialize(&count, args.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  const double frame = reporter.times["memcpy frame"];
+  // Verdicts on the medians of the interleaved repetitions.
   std::printf("\n%-18s %12s %12s %8s %8s\n", "operation", "ours", "peer", "ratio", "target");
-  for (const Pairing& p : kPairs) {
-    const double ours = reporter.times[std::string(p.ours) + mode];
-    const double peer = reporter.times[std::string(p.ours) + " vs " + p.peer];
-    if (ours <= 0 || peer <= 0) continue;
-    std::printf("%-18s %12.0f %12.0f %8.2f %8.2f  %s (%s)\n", p.ours, ours, peer, ours / peer, p.target,
-                ours / peer <= p.target ? "ok" : "SLOWER", p.peer);
-  }
-  const double add = reporter.times["Add" + mode];
-  if (frame > 0 && add > 0)
-    std::printf("%-18s %12.0f %12.0f %8.2f %8.2f  %s (memcpy frame)\n", "Add", add, frame, add / frame, 2.0,
-                add / frame <= 2.0 ? "ok" : "SLOWER");
+  auto line = [&reporter, &mode](const std::string& ours, const std::string& peer, double target) {
+    const double a = reporter.times[ours + mode];
+    const double b = reporter.times[peer];
+    if (a <= 0 || b <= 0) return;
+    std::printf("%-18s %12.0f %12.0f %8.2f %8.2f  %s (%s)\n", ours.c_str(), a, b, a / b, target,
+                a / b <= target ? "ok" : "SLOWER", peer.c_str());
+  };
+  for (const Pairing& p : kPairs) line(p.ours, p.peer, p.target);
+  for (const char* ours : kNearCopy) line(ours, "memcpy frame", kNearCopyTarget);
   benchmark::Shutdown();
   return 0;
 }

@@ -1,6 +1,7 @@
 // The post-processing operations and the deformation grid on a 512 x 256
-// frame, each with the packed and the plain kernels in the same run, next to
-// a plain copy of the frame as the floor.
+// frame, each with the packed (argument 0) and the plain (argument 1) kernels
+// in the same run, next to a plain copy of the frame as the floor. Every
+// timed pass starts by restoring the frame, which BM_Copy measures alone.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "core/kernel_mode.h"
 #include "effects/grid_soft.h"
 #include "render/texture.h"
@@ -114,4 +116,20 @@ BENCHMARK(BM_GridDeformNoise);
 BENCHMARK(BM_GridDrawBilinear)->Arg(0)->Arg(1);
 BENCHMARK(BM_GridDrawAddTiled)->Arg(0)->Arg(1);
 
-BENCHMARK_MAIN();
+// The packed kernels against their plain twins and against the frame copy.
+const char* const kKernelCases[] = {"BM_BlurH", "BM_BlurV", "BM_BoxBlur", "BM_RadialBlur", "BM_Intensify",
+                                    "BM_FadeTo", "BM_GridDrawBilinear", "BM_GridDrawAddTiled"};
+
+int main(int argc, char** argv) {
+  for (const char* name : kKernelCases) {
+    const std::string packed = std::string(name) + "/0";
+    DeclareRatio(packed, std::string(name) + "/1", 0.0);
+    DeclareRatio(packed, "BM_Copy/0", 0.0);
+  }
+  std::vector<char*> args = WithRepeatedDefaults(argc, argv);
+  int count = static_cast<int>(args.size()) - 1;
+  benchmark::Initialize(&count, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

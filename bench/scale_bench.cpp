@@ -163,15 +163,9 @@ const Ratio kRatios[] = {
 
 int main(int argc, char** argv) {
   for (const Entry& e : kEntries) benchmark::RegisterBenchmark(e.name, e.fn);
-  // The defaults first: a later flag of the same name wins.
-  std::vector<char*> args = {argv[0]};
-  char repetitions[] = "--benchmark_repetitions=5";
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  char minTime[] = "--benchmark_min_time=0.2s";
-  args.insert(args.end(), {repetitions, interleave, minTime});
-  args.insert(args.end(), argv + 1, argv + argc);
-  int count = static_cast<int>(args.size());
-  args.push_back(nullptr);
+  for (const Ratio& r : kRatios) DeclareRatio(r.ours, r.peer, r.target);
+  std::vector<char*> args = WithRepeatedDefaults(argc, argv);
+  int count = static_cast<int>(args.size()) - 1;
   benchmark::Initialize(&count, args.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

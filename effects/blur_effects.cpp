@@ -5,6 +5,7 @@
 #include "core/error_log.h"
 #include "core/float_convert.h"
 #include "render/render_device.h"
+#include "surface/depth_mix.h"
 #include "surface/surface.h"
 
 namespace {
@@ -101,25 +102,6 @@ int PEDepthOfField::Draw(TKSurface& layer, const CPartTime&) {
   blurred->BoxBlur(static_cast<uint32_t>(radius));
 
   const int64_t focus = float_convert::RoundNearestSaturated(distance * 256.0f);  // distance in 8.8
-  const uint32_t* depth = device->depth();
-  const uint32_t* soft = blurred->pixels;
-  uint32_t* px = layer.pixels;
-  const int count = blurred->PixelCount();
-  for (int i = 0; i < count; ++i) {
-    const int64_t z = depth[i] >> 16;
-    // A negative distance would give weights outside 0..255: limited at 0.
-    const int64_t k = std::clamp<int64_t>((z * focus) >> 16, 0, 255);
-    if (testMode) {
-      const uint32_t a = soft[i];
-      const uint32_t b = px[i];
-      const uint32_t sharp = static_cast<uint32_t>(k);
-      uint32_t out = 0;
-      for (int shift = 0; shift < 32; shift += 8)
-        out |= ((((a >> shift) & 0xFFu) * (255 - sharp) + ((b >> shift) & 0xFFu) * sharp) >> 8) << shift;
-      px[i] = out;
-    } else {
-      px[i] = static_cast<uint32_t>(k) * 0x010101u;
-    }
-  }
+  DepthMix(layer.pixels, blurred->pixels, device->depth(), blurred->PixelCount(), focus, testMode);
   return kOk;
 }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "core/error_log.h"
 #include "core/kernel_mode.h"
 #include "render/texture.h"
 #include "surface/bilinear.h"
+#include "surface/blend_kernels.h"
 #include "surface/pixel.h"
 #include "surface/surface.h"
 
@@ -43,8 +45,8 @@ void CGridSoft::SetTexture(CTexture* texture_) {
   drawable_ = widthBits <= 16 && heightBits <= 16;
 }
 
-template <class Sample, class Combine>
-void CGridSoft::DrawCells(TKSurface& destination, Sample sample, Combine combine) {
+template <class Row>
+void CGridSoft::DrawCells(TKSurface& destination, Row drawRow) {
   if (!drawable_ || !destination.pixels || vertexU.empty()) return;
   const int destW = destination.width;
   const int destH = destination.height;
@@ -69,12 +71,7 @@ void CGridSoft::DrawCells(TKSurface& destination, Sample sample, Combine combine
       for (int k = 0; k < cellRows; ++k, row += destW) {
         const uint32_t stepU = Bits(Wrap(ru - lu) >> shift);
         const uint32_t stepV = Bits(Wrap(rv - lv) >> shift);
-        uint32_t u = lu, v = lv;
-        for (int l = 0; l < cellColumns; ++l) {
-          row[l] = combine(sample(Wrap(u), Wrap(v)), row[l]);
-          u += stepU;
-          v += stepV;
-        }
+        drawRow(row, cellColumns, lu, lv, stepU, stepV);
         lu += leftStepU;
         lv += leftStepV;
         ru += rightStepU;
@@ -99,7 +96,8 @@ struct CGridSoft::Texels {
     const uint32_t row = Bits(v >> vshift) & vmask;
     return tex + static_cast<size_t>(row) * pitch + column;
   }
-  // Bilinear samples are summed per channel (Summing::kPlain) or packed.
+  // Bilinear sums per channel (Summing::kPlain) or packed; black outside
+  // the texture unless tiled.
   template <Wrapping kWrapping, Filtering kFiltering, Summing kSumming>
   uint32_t Sample(int32_t u, int32_t v) const {
     if (kWrapping == Wrapping::kBlackOutside && !Inside(u, v)) return 0u;
@@ -110,8 +108,32 @@ struct CGridSoft::Texels {
       const uint32_t fv = Bits(v >> fvshift) & 255u;
       const uint32_t* upper = At(u, v);
       return kSumming == Summing::kPlain ? bilinear::SamplePlain(upper, upper + pitch, fu, fv)
-                                         : bilinear::SamplePacked(upper, upper + pitch, fu, fv);
+                    : bilinear::SamplePacked(upper, upper + pitch, fu, fv);
     }
+  }
+  // n packed samples along a row from (u, v) in steps (su, sv); bilinear
+  // pairs that both fall inside share one two-pixel filter.
+  template <Wrapping kWrapping, Filtering kFiltering>
+  void SampleRow(uint32_t* out, int n, uint32_t& u, uint32_t& v, uint32_t su, uint32_t sv) const {
+    int l = 0;
+    if constexpr (kFiltering == Filtering::kBilinear) {
+      for (; l + 2 <= n; l += 2) {
+        const uint32_t u1 = u + su, v1 = v + sv;
+        if (kWrapping == Wrapping::kTiled || (Inside(Wrap(u), Wrap(v)) && Inside(Wrap(u1), Wrap(v1)))) {
+          const uint32_t* upper0 = At(Wrap(u), Wrap(v));
+          const uint32_t* upper1 = At(Wrap(u1), Wrap(v1));
+          bilinear::SamplePairPacked(upper0, upper0 + pitch, Bits(Wrap(u) >> fushift) & 255u,
+                                     Bits(Wrap(v) >> fvshift) & 255u, upper1, upper1 + pitch,
+                                     Bits(Wrap(u1) >> fushift) & 255u, Bits(Wrap(v1) >> fvshift) & 255u, out + l);
+        } else {
+          out[l] = Sample<kWrapping, Filtering::kBilinear, Summing::kPacked>(Wrap(u), Wrap(v));
+          out[l + 1] = Sample<kWrapping, Filtering::kBilinear, Summing::kPacked>(Wrap(u1), Wrap(v1));
+        }
+        u = u1 + su;
+        v = v1 + sv;
+      }
+    }
+    for (; l < n; ++l, u += su, v += sv) out[l] = Sample<kWrapping, kFiltering, Summing::kPacked>(Wrap(u), Wrap(v));
   }
 };
 
@@ -128,50 +150,56 @@ CGridSoft::Texels CGridSoft::MakeTexels() const {
   return t;
 }
 
-// The kernel mode is read once per draw: the sampler is chosen before the cells.
-template <CGridSoft::Wrapping kWrapping, CGridSoft::Filtering kFiltering, class Combine>
-void CGridSoft::DrawSampled(TKSurface& destination, Combine combine) {
-  const Texels t = MakeTexels();
-  if constexpr (kFiltering == Filtering::kBilinear) {
-    if (UsePlainKernels()) {
-      DrawCells(
-          destination,
-          [&t](int32_t u, int32_t v) { return t.Sample<kWrapping, Filtering::kBilinear, Summing::kPlain>(u, v); },
-          combine);
-      return;
-    }
-  }
-  DrawCells(
-      destination, [&t](int32_t u, int32_t v) { return t.Sample<kWrapping, kFiltering, Summing::kPacked>(u, v); },
-      combine);
-}
-
 namespace {
+
+// Pixels sampled at a time by the packed rows before they are combined.
+constexpr int kRowChunk = 8;
 
 struct Replace {
   uint32_t operator()(uint32_t s, uint32_t) const { return s; }
+  void Row(uint32_t* d, const uint32_t* s, int n) const { std::memcpy(d, s, sizeof(uint32_t) * static_cast<size_t>(n)); }
 };
 
 // d = sat(s + ((d * m) >> 8)) per channel, alpha included.
 struct AddToScaledDestination {
   uint32_t m;
   uint32_t operator()(uint32_t s, uint32_t d) const { return pixel::SatAddScaled(s, d, m); }
+  // The blend table's row: s = sat(s + ((d * m) >> 8)), then d = s.
+  void Row(uint32_t* d, uint32_t* s, int n) const {
+    tk_blend::Kernels().addScaled(s, d, n, m);
+    std::memcpy(d, s, sizeof(uint32_t) * static_cast<size_t>(n));
+  }
 };
 
 }  // namespace
 
-void CGridSoft::Draw(TKSurface& destination) {
-  DrawSampled<Wrapping::kBlackOutside, Filtering::kNearest>(destination, Replace{});
+// The kernel mode is read once per draw: the row kernel is chosen before the
+// cells. The plain rows sample and combine pixel by pixel; the packed ones
+// sample eight pixels (bilinear pairs together) and combine them as a row.
+template <CGridSoft::Wrapping kWrapping, CGridSoft::Filtering kFiltering, class Combine>
+void CGridSoft::DrawSampled(TKSurface& destination, Combine combine) {
+  const Texels t = MakeTexels();
+  if (UsePlainKernels()) {
+    DrawCells(destination, [&t, combine](uint32_t* out, int n, uint32_t u, uint32_t v, uint32_t su, uint32_t sv) {
+      for (int l = 0; l < n; ++l, u += su, v += sv)
+        out[l] = combine(t.Sample<kWrapping, kFiltering, Summing::kPlain>(Wrap(u), Wrap(v)), out[l]);
+    });
+    return;
+  }
+  DrawCells(destination, [&t, combine](uint32_t* out, int n, uint32_t u, uint32_t v, uint32_t su, uint32_t sv) {
+    uint32_t samples[kRowChunk];
+    for (int l = 0; l < n; l += kRowChunk) {
+      const int k = std::min(kRowChunk, n - l);
+      t.SampleRow<kWrapping, kFiltering>(samples, k, u, v, su, sv);
+      combine.Row(out + l, samples, k);
+    }
+  });
 }
-void CGridSoft::DrawTiled(TKSurface& destination) {
-  DrawSampled<Wrapping::kTiled, Filtering::kNearest>(destination, Replace{});
-}
-void CGridSoft::DrawBilinear(TKSurface& destination) {
-  DrawSampled<Wrapping::kBlackOutside, Filtering::kBilinear>(destination, Replace{});
-}
-void CGridSoft::DrawBilinearTiled(TKSurface& destination) {
-  DrawSampled<Wrapping::kTiled, Filtering::kBilinear>(destination, Replace{});
-}
+
+void CGridSoft::Draw(TKSurface& destination) { DrawSampled<Wrapping::kBlackOutside, Filtering::kNearest>(destination, Replace{}); }
+void CGridSoft::DrawTiled(TKSurface& destination) { DrawSampled<Wrapping::kTiled, Filtering::kNearest>(destination, Replace{}); }
+void CGridSoft::DrawBilinear(TKSurface& destination) { DrawSampled<Wrapping::kBlackOutside, Filtering::kBilinear>(destination, Replace{}); }
+void CGridSoft::DrawBilinearTiled(TKSurface& destination) { DrawSampled<Wrapping::kTiled, Filtering::kBilinear>(destination, Replace{}); }
 
 void CGridSoft::DrawAdd(TKSurface& destination, uint32_t m) {
   DrawSampled<Wrapping::kBlackOutside, Filtering::kNearest>(destination, AddToScaledDestination{m});

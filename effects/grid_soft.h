@@ -42,8 +42,9 @@ class CGridSoft : public CGrid {
  private:
   struct Texels;
   Texels MakeTexels() const;
-  template <class Sample, class Combine>
-  void DrawCells(TKSurface& destination, Sample sample, Combine combine);
+  // row(pixels, count, u, v, stepU, stepV) draws one row of a cell.
+  template <class Row>
+  void DrawCells(TKSurface& destination, Row row);
   // How a draw reads the texture: wrapped or black outside, nearest or
   // bilinear, and the bilinear sums per channel or packed.
   enum class Wrapping { kBlackOutside, kTiled };

@@ -1,23 +1,17 @@
 // Box blurs of TKSurface with running sums: a constant amount of work per
 // pixel whatever the radius, and no allocation (the working buffers come
-// from Create).
-
-#include <emmintrin.h>
+// from Create). The plain kernels live here; the table of kernels is chosen
+// once, not per call.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "core/kernel_mode.h"
+#include "surface/blur_kernels.h"
 #include "surface/surface.h"
 
-namespace {
-
-// Window N = 2r + 1; out = (sum * mult) >> shift approximates sum / N.
-struct BlurScale {
-  int shift;      // 8 + index of the highest set bit of N
-  uint32_t mult;  // 2^shift / N, halves rounded up; 128..256
-};
+namespace tk_blur {
 
 BlurScale ScaleFor(uint32_t radius) {
   const uint32_t n = 2 * radius + 1;
@@ -31,6 +25,8 @@ BlurScale ScaleFor(uint32_t radius) {
   scale.mult = fraction < 0.5f ? whole : whole + 1;
   return scale;
 }
+
+namespace {
 
 inline uint32_t AddSat16(uint32_t s, uint32_t v) {
   s += v;
@@ -71,70 +67,14 @@ void BlurRow(uint32_t* p, uint32_t* q, int n, int r, const BlurScale& scale) {
   }
 }
 
-// The same row with the four 16-bit sums packed in one register (lanes 0..3
-// = blue, green, red, alpha): saturating adds and subtracts per lane, and
-// (S * mult) >> shift formed from the low and high halves of the product.
-void BlurRowSse2(uint32_t* p, uint32_t* q, int n, int r, const BlurScale& scale) {
-  std::memcpy(q, p, sizeof(uint32_t) * static_cast<size_t>(n));
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i mult = _mm_set1_epi16(static_cast<short>(scale.mult));
-  const __m128i full = _mm_set1_epi16(255);
-  const bool wide = scale.shift > 16;
-  const __m128i lowShift = _mm_cvtsi32_si128(wide ? 16 : scale.shift);
-  const __m128i highShift = _mm_cvtsi32_si128(wide ? scale.shift - 16 : 16 - scale.shift);
-  auto expand = [zero](uint32_t pixel) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(pixel)), zero); };
-  auto write = [&](int j, __m128i sum) {
-    const __m128i lo = _mm_mullo_epi16(sum, mult);
-    const __m128i hi = _mm_mulhi_epu16(sum, mult);
-    // The product is below 2^23 and shift at least 9: the result fits 16 bits.
-    __m128i v =
-        wide ? _mm_srl_epi16(hi, highShift) : _mm_or_si128(_mm_sll_epi16(hi, highShift), _mm_srl_epi16(lo, lowShift));
-    const __m128i saturated = _mm_cmplt_epi16(sum, zero);  // S >= 32768
-    v = _mm_or_si128(_mm_andnot_si128(saturated, v), _mm_and_si128(saturated, full));
-    p[j] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, zero)));
-  };
-  __m128i sum = zero;
-  for (int j = 0; j < r; ++j) sum = _mm_add_epi16(sum, expand(p[j]));
-  for (int j = 0; j <= r; ++j) {
-    sum = _mm_adds_epu16(sum, expand(p[j + r]));
-    write(j, sum);
-  }
-  for (int j = r + 1; j <= n - r - 1; ++j) {
-    sum = _mm_subs_epu16(sum, expand(q[j - r - 1]));
-    sum = _mm_adds_epu16(sum, expand(p[j + r]));
-    write(j, sum);
-  }
-  for (int j = n - r; j < n; ++j) {
-    sum = _mm_subs_epu16(sum, expand(q[j - r - 1]));
-    write(j, sum);
-  }
-}
-
 }  // namespace
 
-void TKSurface::BlurH(uint32_t radius) {
-  const int r = static_cast<int>(radius & 0xFFFFu);
-  if (r < 1 || 2 * r + 1 > width || !pixels || !columnSums) return;
-  const BlurScale scale = ScaleFor(static_cast<uint32_t>(r));
-  // The row copy lives in the column sums' storage (16 bytes per column).
-  uint32_t* rowCopy = reinterpret_cast<uint32_t*>(columnSums);
-  const bool plain = UsePlainKernels();
-  for (int y = 0; y < height; ++y) {
-    uint32_t* row = pixels + static_cast<size_t>(y) * width;
-    if (plain)
-      BlurRow(row, rowCopy, width, r, scale);
-    else
-      BlurRowSse2(row, rowCopy, width, r, scale);
-  }
+void BlurRowsPlain(uint32_t* pixels, int w, int h, int r, const BlurScale& scale, uint32_t* scratch) {
+  for (int y = 0; y < h; ++y) BlurRow(pixels + static_cast<size_t>(y) * w, scratch, w, r, scale);
 }
 
-void TKSurface::BlurV(uint32_t radius) {
-  const int r = static_cast<int>(radius & 0xFFFFu);
-  if (r < 1 || 2 * r + 1 > height || !pixels || !columnSums || !copyBuffer) return;
-  const BlurScale scale = ScaleFor(static_cast<uint32_t>(r));
-  const int w = width;
-  ColumnSum* sums = columnSums;
-  uint32_t* copy = copyBuffer;
+void BlurColumnsPlain(uint32_t* pixels, int w, int height, int r, const BlurScale& scale, uint32_t* copy,
+                      ColumnSum* sums) {
   auto row = [w](uint32_t* base, int y) { return base + static_cast<size_t>(y) * w; };
   auto add = [&](const uint32_t* src) {
     for (int x = 0; x < w; ++x) {
@@ -182,6 +122,43 @@ void TKSurface::BlurV(uint32_t radius) {
     subtract(row(copy, y - r - 1));
     writeRow(y);
   }
+}
+
+namespace {
+
+BlurKernels Choose() {
+  if (UsePlainKernels()) return {BlurRowsPlain, BlurColumnsPlain};
+  return {BlurRowsSse2, BlurColumnsSse2};
+}
+
+BlurKernels& Table() {
+  static BlurKernels table = Choose();
+  return table;
+}
+
+void SelectKernels() { Table() = Choose(); }
+
+const bool kFollowsKernelMode = (AddKernelModeListener(SelectKernels), true);
+
+}  // namespace
+
+const BlurKernels& Kernels() { return Table(); }
+
+}  // namespace tk_blur
+
+void TKSurface::BlurH(uint32_t radius) {
+  const int r = static_cast<int>(radius & 0xFFFFu);
+  if (r < 1 || 2 * r + 1 > width || !pixels || !columnSums) return;
+  // The row copies live in the column sums' storage (16 bytes per column).
+  tk_blur::Kernels().horizontal(pixels, width, height, r, tk_blur::ScaleFor(static_cast<uint32_t>(r)),
+                                reinterpret_cast<uint32_t*>(columnSums));
+}
+
+void TKSurface::BlurV(uint32_t radius) {
+  const int r = static_cast<int>(radius & 0xFFFFu);
+  if (r < 1 || 2 * r + 1 > height || !pixels || !columnSums || !copyBuffer) return;
+  tk_blur::Kernels().vertical(pixels, width, height, r, tk_blur::ScaleFor(static_cast<uint32_t>(r)), copyBuffer,
+                              columnSums);
 }
 
 void TKSurface::BoxBlur(uint32_t radius) {

@@ -132,6 +132,17 @@ inline __m128i MixEach4(__m128i s, __m128i d, __m128i f, __m128i g) {
   return _mm_packus_epi16(lo, hi);
 }
 
+// MixOnce4 with factors per pixel: fLo, gLo hold those of pixels 0 and 1
+// (four lanes each), fHi, gHi those of pixels 2 and 3.
+inline __m128i MixOnce4PerPixel(__m128i s, __m128i d, __m128i fLo, __m128i gLo, __m128i fHi, __m128i gHi) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), fLo),
+                                   _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), gLo));
+  const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), fHi),
+                                   _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), gHi));
+  return _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+}
+
 // Twins of AlphaMixOnce and AlphaMixEach.
 inline __m128i AlphaMixOnce4(__m128i s, __m128i d) {
   const __m128i zero = _mm_setzero_si128();

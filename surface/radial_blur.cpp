@@ -4,10 +4,12 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "core/kernel_mode.h"
+#include "surface/pixel.h"
 #include "surface/surface.h"
 
 namespace {
@@ -25,41 +27,45 @@ inline uint32_t MixPixel(uint32_t p, uint32_t d, uint32_t a, uint32_t t, uint32_
   return out;
 }
 
-// The same mix on 16-bit lanes: the ray sum D * t + A * (255 - t) stays
-// below 2^16; the weighted sum N * blur + P * self (up to 2^17) is formed in
-// 32-bit lanes by multiply-add of the interleaved (N, P) pairs.
-inline uint32_t MixPixelSse2(uint32_t p, uint32_t d, uint32_t a, uint32_t t, __m128i weights) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i d16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(d)), zero);
-  const __m128i a16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(a)), zero);
-  const __m128i p16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero);
-  const __m128i tt = _mm_set1_epi16(static_cast<short>(t));
-  const __m128i rest = _mm_set1_epi16(static_cast<short>(255 - t));
-  const __m128i n = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d16, tt), _mm_mullo_epi16(a16, rest)), 8);
-  const __m128i sums = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(n, p16), weights), 8);
-  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(sums, zero), zero)));
+// The packed twin of MixPixel for one row of a quadrant, on the 16-bit lanes of
+// one pixel: the ray sum D * t + A * (255 - t) and both products of the
+// weighted sum stay below 2^16, and min(255, (N * blur + P * self) >> 8) is
+// the saturating 16-bit add shifted (any sum of 2^16 or more saturates to
+// 255 after the shift, as it should). Where the pixel's neighbour along the
+// row is its A, that neighbour is the previous result, kept in a register.
+//
+// Pixel i of the row is cur[x0 + i * dx], its neighbour toward the centre
+// column x0 + (i - 1) * dx (first0 for i = 0, which may be clamped) and
+// prev is the row toward the centre. The ray runs through the row's own
+// neighbour (A = the previous pixel of the row) from pixel split on; before,
+// A is the pixel of prev straight above or below.
+struct RadialRow {
+  uint32_t* cur;
+  const uint32_t* prev;
+  int x0, dx, n, first0, split;
+  const uint32_t* weights;  // t of pixel i in the low 16 bits of weights[i]
+};
+
+inline __m128i Lanes(uint32_t p) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), _mm_setzero_si128()); }
+
+inline void RadialRowSse2(const RadialRow& row, __m128i blur, __m128i self) {
+  const __m128i full = _mm_set1_epi16(static_cast<short>(pixel::kChannelMax));
+  __m128i previous = Lanes(row.cur[row.first0]);  // A of the row's first pixel when split is 0
+  int xn = row.first0;
+  for (int i = 0, x = row.x0; i < row.n; ++i, xn = x, x += row.dx) {
+    const __m128i t = _mm_set1_epi16(static_cast<short>(row.weights[i] & pixel::kLane16Mask));
+    const __m128i d = Lanes(row.prev[xn]);
+    const __m128i a = i < row.split ? Lanes(row.prev[x]) : previous;
+    const __m128i selfPart = _mm_mullo_epi16(Lanes(row.cur[x]), self);
+    const __m128i ray = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, t), _mm_mullo_epi16(a, _mm_sub_epi16(full, t))), 8);
+    previous = _mm_srli_epi16(_mm_adds_epu16(_mm_mullo_epi16(ray, blur), selfPart), 8);
+    row.cur[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(previous, previous)));
+  }
 }
 
-}  // namespace
-
-void TKSurface::RadialBlur(uint32_t blurWeight, uint32_t selfWeight, uint32_t centreX, uint32_t centreY) {
-  if (!pixels || !radialTable || width < 1 || height < 1) return;
-  const int w = width;
-  const int h = height;
-  uint32_t blur = blurWeight & 0xFFFFu;
-  uint32_t self = selfWeight & 0xFFFFu;
-  if (blur > 255) blur = 255;
-  if (self > 255) self = 255;
-  int cx = static_cast<int>(centreX & 0xFFFFu);
-  int cy = static_cast<int>(centreY & 0xFFFFu);
-  if (cx > w - 1) cx = w - 1;
-  if (cy > h - 1) cy = h - 1;
-
-  const bool plain = UsePlainKernels();
-  // (blur, self) pairs for the multiply-add of (N, P).
-  const __m128i weights = _mm_set1_epi32(static_cast<int>(blur | self << 16));
-  uint32_t* px = pixels;
-  const uint32_t* table = radialTable;
+// The four quadrants of the plain kernel, one pixel at a time.
+void RadialBlurPlain(uint32_t* px, const uint32_t* table, int w, int h, uint32_t blur, uint32_t self, int cx,
+                     int cy) {
   // Neighbours outside the picture (column -1 next to a centre in column 0,
   // row h below a centre in the last row) read the nearest pixel inside.
   auto at = [px, w, h](int x, int y) -> uint32_t {
@@ -76,9 +82,8 @@ void TKSurface::RadialBlur(uint32_t blurWeight, uint32_t selfWeight, uint32_t ce
     const uint32_t d = at(xn, yn);
     const uint32_t a = hd < vd ? at(x, yn) : at(xn, y);
     uint32_t& p = px[static_cast<size_t>(y) * w + x];
-    p = plain ? MixPixel(p, d, a, t, blur, self) : MixPixelSse2(p, d, a, t, weights);
+    p = MixPixel(p, d, a, t, blur, self);
   };
-
   // Upper right: table [vd][hd].
   for (int y = cy; y >= 1; --y) {
     const int vd = cy - y;
@@ -112,4 +117,66 @@ void TKSurface::RadialBlur(uint32_t blurWeight, uint32_t selfWeight, uint32_t ce
       process(x, y, x + 1, y - 1, hd, vd, weight(vd - 1, hd - 1));
     }
   }
+}
+
+// The same sweeps a row at a time with the packed row kernel, in the same
+// order, so that every pixel reads what the plain kernel reads.
+void RadialBlurSse2(uint32_t* px, const uint32_t* table, int w, int h, uint32_t blur, uint32_t self, int cx,
+                    int cy) {
+  const __m128i blurLanes = _mm_set1_epi16(static_cast<short>(blur));
+  const __m128i selfLanes = _mm_set1_epi16(static_cast<short>(self));
+  auto line = [w](auto* base, int y) { return base + static_cast<size_t>(y) * w; };
+  auto run = [&](int y, int yn, int x0, int dx, int n, int first0, int split, const uint32_t* weights) {
+    if (n <= 0) return;
+    RadialRowSse2({line(px, y), line(px, yn), x0, dx, n, first0, std::clamp(split, 0, n), weights}, blurLanes,
+                  selfLanes);
+  };
+  const int right = w - cx;
+  const int beside = cx > 0 ? cx - 1 : 0;  // the column left of the centre, clamped
+  for (int y = cy; y >= 1; --y) {
+    const int vd = cy - y;
+    run(y, std::min(y + 1, h - 1), cx, 1, right, beside, vd, line(table, vd));
+  }
+  for (int y = cy + 1; y <= h - 1; ++y) {
+    const int vd = y - cy;
+    run(y, y - 1, cx, 1, right, beside, vd, line(table, vd - 1));
+  }
+  for (int y = cy; y >= 1; --y) {
+    const int vd = cy - y;
+    const int last = y == cy ? 0 : 1;
+    run(y, std::min(y + 1, h - 1), cx - 1, -1, cx - last, cx, vd - 1, line(table, vd) + 1);
+  }
+  for (int y = cy + 1; y <= h - 1; ++y) {
+    const int vd = y - cy;
+    run(y, y - 1, cx - 1, -1, cx - 1, cx, vd - 1, line(table, vd - 1));
+  }
+}
+
+using RadialKernel = void (*)(uint32_t* px, const uint32_t* table, int w, int h, uint32_t blur, uint32_t self,
+                              int cx, int cy);
+
+RadialKernel Choose() { return UsePlainKernels() ? RadialBlurPlain : RadialBlurSse2; }
+
+RadialKernel& Kernel() {
+  static RadialKernel kernel = Choose();
+  return kernel;
+}
+
+void SelectKernel() { Kernel() = Choose(); }
+
+const bool kFollowsKernelMode = (AddKernelModeListener(SelectKernel), true);
+
+}  // namespace
+
+void TKSurface::RadialBlur(uint32_t blurWeight, uint32_t selfWeight, uint32_t centreX, uint32_t centreY) {
+  if (!pixels || !radialTable || width < 1 || height < 1) return;
+  uint32_t blur = blurWeight & 0xFFFFu;
+  uint32_t self = selfWeight & 0xFFFFu;
+  if (blur > 255) blur = 255;
+  if (self > 255) self = 255;
+  int cx = static_cast<int>(centreX & 0xFFFFu);
+  int cy = static_cast<int>(centreY & 0xFFFFu);
+  if (cx > width - 1) cx = width - 1;
+  if (cy > height - 1) cy = height - 1;
+  Kernel()(pixels, radialTable, width, height, blur, self, cx, cy);
 }
