@@ -361,7 +361,7 @@ Pose At(const CVector3& p) { return Pose{{{0.0f, p}}, {}}; }
 // `turns` turns about the axis over the part.
 Pose Spinning(const CVector3& p, const CVector3& axis, float turns) {
   Pose pose = At(p);
-  const int keys = kTurnKeys * static_cast<int>(ceilf(turns));
+  const int keys = kTurnKeys * static_cast<int>(ceilf(fabsf(turns)));
   for (int k = 0; k <= keys; ++k) {
     const float f = static_cast<float>(k) / static_cast<float>(keys);
     pose.rotations.emplace_back(kLastFrame * f, QuatFromAxisAngle(axis.x, axis.y, axis.z, kTwoPi * turns * f));
@@ -372,7 +372,7 @@ Pose Spinning(const CVector3& p, const CVector3& axis, float turns) {
 // Round a circle of `radius` about `centre` in the plane y = centre.y, from `phase`.
 Pose Orbit(const CVector3& centre, float radius, float turns, float phase) {
   Pose pose;
-  const int keys = kTurnKeys * static_cast<int>(ceilf(turns));
+  const int keys = kTurnKeys * static_cast<int>(ceilf(fabsf(turns)));
   for (int k = 0; k <= keys; ++k) {
     const float f = static_cast<float>(k) / static_cast<float>(keys);
     const float angle = phase + kTwoPi * turns * f;
