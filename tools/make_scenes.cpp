@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "maths/float_controller.h"
@@ -44,6 +45,7 @@ constexpr float kPi = 3.1415927f;
 constexpr float kFieldOfView = 0.9f;
 // Keys of a full turn: slerp between keys a quarter turn apart stays on the turn.
 constexpr int kTurnKeys = 8;
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr int kFloorCells = 32;
 constexpr int kSheetCells = 28;
 constexpr int kColumnCuts = 16;
@@ -65,7 +67,7 @@ struct Corner {
   CVector3 normal;
   float u = 0.0f;
   float v = 0.0f;
-  uint32_t colour = 0xFFFFFFFFu;
+  uint32_t colour = kWhite;
 };
 
 // Collects positions and triangles with per-corner normals, texture
