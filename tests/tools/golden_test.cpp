@@ -27,8 +27,9 @@ using tools_test::Scratch;
 using tools_test::Shell;
 using tools_test::ShowcaseDir;
 
-// One frame a second; these land in every part and in every transition.
-const int kFrames[] = {1, 5, 11, 15, 20, 23, 26, 30, 35, 40, 47, 55};
+// These land in every part and in every transition; two in each 3D part.
+const int kFrames[] = {1, 5, 11, 15, 20, 23, 26, 30, 35, 40, 47, 55, 61, 63, 66, 68, 71, 73, 76, 78, 81, 83, 86, 88};
+constexpr int kDemoSeconds = 90;
 
 std::string GoldenPath() { return std::string(TK_SOURCE_DIR) + "/tests/tools/golden/showcase_frames.txt"; }
 
@@ -52,7 +53,7 @@ TEST(Golden, ShowcaseFrames) {
   Scratch dir;
   ASSERT_TRUE(std::filesystem::exists(ShowcaseDir() + "/vo.pld"));
   const std::string command = "cd '" + ShowcaseDir() + "' && '" + Demoplayer() +
-                              "' --headless --fps 1 --frames 60 --dump-raw '" + dir.str() + "' vo.pld >/dev/null 2>&1";
+                              "' --headless --fps 1 --frames " + std::to_string(kDemoSeconds) + " --dump-raw '" + dir.str() + "' vo.pld >/dev/null 2>&1";
   ASSERT_EQ(Shell(command), 0) << command;
 
   std::map<int, std::string> actual;

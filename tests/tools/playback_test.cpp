@@ -244,9 +244,9 @@ TEST(PlaybackControls, MusicFollowsPauseAndSeek) {
     EXPECT_TRUE(sound->Item(mod)->IsPlaying());
     ticks.SetFrame(60);
     EXPECT_FLOAT_EQ(controls.Time(), 56.25f);
-    EXPECT_FLOAT_EQ(controls.EndTime(), 60.0f);
+    EXPECT_FLOAT_EQ(controls.EndTime(), 90.0f);
     EXPECT_FALSE(controls.LoopIfEnded());
-    ticks.SetFrame(98);
+    ticks.SetFrame(398);
     EXPECT_TRUE(controls.LoopIfEnded());
     EXPECT_FLOAT_EQ(controls.Time(), 0.0f);
     EXPECT_EQ(sound->Current(), ogg);
