@@ -41,9 +41,9 @@ void Append(std::vector<uint8_t>& bytes, const std::vector<T>& values) {
 
 // The cube's node stands at (2, 3, 4), at the scene's root.
 constexpr const char* kCubeAtRoot = R"("scenes":[{"nodes":[0]}],"nodes":[{"name":"cube","mesh":0,"translation":[2,3,4]}])";
-// The same node under a stand turned a quarter about x.
+// The same node under a stand turned a quarter about z.
 constexpr const char* kCubeOnTurnedStand =
-    R"("scenes":[{"nodes":[0]}],"nodes":[{"name":"stand","rotation":[0.70710678,0,0,0.70710678],"children":[1]},
+    R"("scenes":[{"nodes":[0]}],"nodes":[{"name":"stand","rotation":[0,0,0.70710678,0.70710678],"children":[1]},
        {"name":"cube","mesh":0,"translation":[2,3,4]}])";
 
 // A unit cube centred on its node; faces wound counter-clockwise seen from
@@ -175,11 +175,11 @@ TEST(ImportFixture, MeshesUnderTurnedParentsAreLitAsTheyStand) {
   ASSERT_TRUE(scene);
   ASSERT_EQ(scene->meshes().size(), 1u);
   const CMesh& mesh = *scene->meshes()[0];
-  // Turned a quarter about x then mirrored, the node's (2, 3, 4) stands at (2, -4, -3).
+  // Turned a quarter about z then mirrored, the node's (2, 3, 4) stands at (-3, 2, -4).
   const CVector3 centre = TransformPoint(CVector3(0.0f, 0.0f, 0.0f), mesh.worldMatrix());
-  EXPECT_NEAR(centre.x, 2.0f, 1e-5f);
-  EXPECT_NEAR(centre.y, -4.0f, 1e-5f);
-  EXPECT_NEAR(centre.z, -3.0f, 1e-5f);
+  EXPECT_NEAR(centre.x, -3.0f, 1e-5f);
+  EXPECT_NEAR(centre.y, 2.0f, 1e-5f);
+  EXPECT_NEAR(centre.z, -4.0f, 1e-5f);
   // Every corner normal turned as the player turns it, and as the world
   // matrix turns the mesh.
   const CMatrix4 normalTurn = QuatToMatrix(mesh.rotation());
