@@ -24,6 +24,8 @@ constexpr int kFrameWidth = 512;
 constexpr int kFrameHeight = 256;
 constexpr int kFramesPlayed = 3;
 constexpr uint32_t kClearColour = 0x00202830;
+// examples/imported/imported.json clears to this.
+constexpr uint32_t kExampleClearColour = 0x001C2430;
 constexpr uint32_t kRgbMask = 0x00FFFFFF;
 
 struct RenderCase {
@@ -77,6 +79,25 @@ int Luminance(uint32_t pixel) {
   return (77 * r + 150 * g + 29 * b) >> 8;
 }
 
+struct FrameMeasure {
+  float cover = 0.0f;  // share of the pixels not of the clear colour
+  int luminance = 0;   // their mean luminance
+};
+
+FrameMeasure Measure(const std::vector<uint32_t>& frame, uint32_t clearColour = kClearColour) {
+  size_t covered = 0;
+  long luminance = 0;
+  for (uint32_t pixel : frame) {
+    if ((pixel & kRgbMask) == clearColour) continue;
+    ++covered;
+    luminance += Luminance(pixel);
+  }
+  FrameMeasure m;
+  m.cover = static_cast<float>(covered) / static_cast<float>(frame.size());
+  m.luminance = covered ? static_cast<int>(luminance / static_cast<long>(covered)) : 0;
+  return m;
+}
+
 class PlayImported : public ::testing::TestWithParam<RenderCase> {};
 
 }  // namespace
@@ -99,19 +120,31 @@ TEST_P(PlayImported, ThePlayerDrawsTheModelLit) {
 
   const std::vector<uint32_t> frame = ReadRawFrame(dir / "frames/frame_000002.bgra");
   ASSERT_FALSE(frame.empty()) << "no whole last frame";
-  size_t covered = 0;
-  long luminance = 0;
-  for (uint32_t pixel : frame) {
-    if ((pixel & kRgbMask) == kClearColour) continue;
-    ++covered;
-    luminance += Luminance(pixel);
-  }
-  const float cover = static_cast<float>(covered) / static_cast<float>(frame.size());
-  EXPECT_GE(cover, c.minimumCover) << covered << " pixels drawn";
-  ASSERT_GT(covered, 0u);
+  const FrameMeasure m = Measure(frame);
+  EXPECT_GE(m.cover, c.minimumCover);
   if (c.minimumLuminance > 0) {
-    EXPECT_GE(luminance / static_cast<long>(covered), c.minimumLuminance);
+    EXPECT_GE(m.luminance, c.minimumLuminance);
   }
+}
+
+// The example the build makes from its generated model: the three cubes
+// cover a good part of the frame, lit, and turn from frame to frame.
+TEST(PlayImportedExample, TheBuiltExamplePlays) {
+  const std::filesystem::path example = std::filesystem::path(TK_BIN_DIR) / "../examples/imported";
+  if (!std::filesystem::exists(example / "vo.pld")) GTEST_SKIP() << "the imported example is not built";
+  test_support::ScratchDir dir;
+  std::string out;
+  ASSERT_EQ(RunIn(dir, "cd '" + example.string() + "' && '" + kPlayer + "' --headless --frames 26 --dump-raw '" +
+                           dir.path().string() + "/frames' vo.pld", &out), 0)
+      << out;
+  const std::vector<uint32_t> first = ReadRawFrame(dir / "frames/frame_000000.bgra");
+  const std::vector<uint32_t> later = ReadRawFrame(dir / "frames/frame_000025.bgra");
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(later.empty());
+  const FrameMeasure m = Measure(first, kExampleClearColour);
+  EXPECT_GE(m.cover, 0.05f);
+  EXPECT_GE(m.luminance, 80);
+  EXPECT_NE(first, later);
 }
 
 INSTANTIATE_TEST_SUITE_P(ThirdParty, PlayImported, ::testing::ValuesIn(kCases),
