@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh release demoplayer showcase
+scripts/build.sh release demoplayer showcase imported_example
 root=$(pwd)
 # The build compiles the showcase into the build tree; without oggenc it is
 # not built and the sample demo plays instead.

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <vector>
 
+#include "maths/quaternion.h"
+#include "scene/camera.h"
 #include "tests/support/image_files.h"
 #include "tests/tkf_import/import_test_util.h"
 
@@ -37,9 +39,16 @@ void Append(std::vector<uint8_t>& bytes, const std::vector<T>& values) {
   std::memcpy(bytes.data() + at, values.data(), values.size() * sizeof(T));
 }
 
-// A unit cube centred on its node, which stands at (2, 3, 4); faces wound
-// counter-clockwise seen from outside, as glTF wants.
-void WriteCubeGltf(const std::string& path) {
+// The cube's node stands at (2, 3, 4), at the scene's root.
+constexpr const char* kCubeAtRoot = R"("scenes":[{"nodes":[0]}],"nodes":[{"name":"cube","mesh":0,"translation":[2,3,4]}])";
+// The same node under a stand turned a quarter about z.
+constexpr const char* kCubeOnTurnedStand =
+    R"("scenes":[{"nodes":[0]}],"nodes":[{"name":"stand","rotation":[0,0,0.70710678,0.70710678],"children":[1]},
+       {"name":"cube","mesh":0,"translation":[2,3,4]}])";
+
+// A unit cube centred on its node; faces wound counter-clockwise seen from
+// outside, as glTF wants.
+void WriteCubeGltf(const std::string& path, const char* nodes = kCubeAtRoot) {
   const std::vector<float> positions = {-0.5f, -0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, -0.5f,
                                         -0.5f, -0.5f, 0.5f,  0.5f, -0.5f, 0.5f,  0.5f, 0.5f, 0.5f,  -0.5f, 0.5f, 0.5f};
   const std::vector<uint16_t> indices = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
@@ -48,8 +57,7 @@ void WriteCubeGltf(const std::string& path) {
   Append(buffer, positions);
   Append(buffer, indices);
   std::ofstream out(path);
-  out << R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
-  "nodes":[{"name":"cube","mesh":0,"translation":[2,3,4]}],
+  out << R"({"asset":{"version":"2.0"},"scene":0,)" << nodes << R"(,
   "meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],
   "buffers":[{"byteLength":)"
       << buffer.size() << R"(,"uri":"data:application/octet-stream;base64,)" << Base64(buffer) << R"("}],
@@ -81,6 +89,16 @@ CVector3 FaceCross(const CVector3& a, const CVector3& b) {
 }
 
 CVector3 Difference(const CVector3& a, const CVector3& b) { return CVector3(a.x - b.x, a.y - b.y, a.z - b.z); }
+
+// A direction through a matrix: its translation left out.
+CVector3 Turned(const CVector3& v, const CMatrix4& m) {
+  return Difference(TransformPoint(v, m), TransformPoint(CVector3(0.0f, 0.0f, 0.0f), m));
+}
+
+CVector3 Unit(const CVector3& v) {
+  const float length = std::sqrt(Dot(v, v));
+  return CVector3(v.x / length, v.y / length, v.z / length);
+}
 
 }  // namespace
 
@@ -143,4 +161,71 @@ TEST(ImportFixture, UnreadableModelsFailWithAClearMessage) {
     EXPECT_FALSE(std::filesystem::exists(dir / "out.tkf")) << model;
   }
   EXPECT_EQ(RunTool(dir, "import", &out), 2);
+}
+
+// The player turns a mesh's normals by the rotation its own node gives it,
+// not by its parents': under a turned parent the normals must still agree
+// with the faces as they stand in the world, or the mesh is lit from behind.
+TEST(ImportFixture, MeshesUnderTurnedParentsAreLitAsTheyStand) {
+  test_support::ScratchDir dir;
+  WriteCubeGltf(dir / "cube.gltf", kCubeOnTurnedStand);
+  std::string out;
+  ASSERT_EQ(RunTool(dir, "import cube.gltf -o cube.tkf --scale 1", &out), 0) << out;
+  auto scene = LoadScene(dir / "cube.tkf");
+  ASSERT_TRUE(scene);
+  ASSERT_EQ(scene->meshes().size(), 1u);
+  const CMesh& mesh = *scene->meshes()[0];
+  // Turned a quarter about z then mirrored, the node's (2, 3, 4) stands at (-3, 2, -4).
+  const CVector3 centre = TransformPoint(CVector3(0.0f, 0.0f, 0.0f), mesh.worldMatrix());
+  EXPECT_NEAR(centre.x, -3.0f, 1e-5f);
+  EXPECT_NEAR(centre.y, 2.0f, 1e-5f);
+  EXPECT_NEAR(centre.z, -4.0f, 1e-5f);
+  // Every corner normal turned as the player turns it, and as the world
+  // matrix turns the mesh.
+  const CMatrix4 normalTurn = QuatToMatrix(mesh.rotation());
+  const std::vector<float>& normals = mesh.cornerNormals();
+  ASSERT_EQ(normals.size(), mesh.fileFaces().size() * 9);
+  for (size_t corner = 0; corner < normals.size() / 3; ++corner) {
+    const CVector3 n(normals[corner * 3], normals[corner * 3 + 1], normals[corner * 3 + 2]);
+    const CVector3 lit = Unit(Turned(n, normalTurn));
+    const CVector3 standing = Unit(Turned(n, mesh.worldMatrix()));
+    EXPECT_GT(Dot(lit, standing), 0.9999f) << "corner " << corner;
+  }
+}
+
+// Without a camera of its own, the scene gets one where the player would put
+// its default camera, but posed, so that it is not rolled by the one radian
+// an unposed camera stands for.
+TEST(ImportFixture, WithoutCameraAnUprightViewCameraIsAdded) {
+  test_support::ScratchDir dir;
+  WriteCubeGltf(dir / "cube.gltf");
+  std::string out;
+  ASSERT_EQ(RunTool(dir, "import cube.gltf -o cube.tkf", &out), 0) << out;
+  EXPECT_NE(out.find("camera \"camera\": the player's default view, upright"), std::string::npos) << out;
+  auto scene = LoadScene(dir / "cube.tkf");
+  ASSERT_TRUE(scene);
+  ASSERT_EQ(scene->cameras().size(), 1u);
+  CCamera& camera = *scene->cameras()[0];
+  camera.computeView();
+  EXPECT_EQ(camera.name(), "camera");
+  EXPECT_FLOAT_EQ(camera.fieldOfView(), 1.8f);
+  EXPECT_EQ(camera.roll(), 0.0f);
+  EXPECT_EQ(camera.position().x, 0.0f);
+  EXPECT_EQ(camera.position().y, 0.0f);
+  EXPECT_EQ(camera.position().z, -50.0f);
+  ASSERT_TRUE(camera.target());
+  const CVector3& target = camera.target()->position();
+  EXPECT_EQ(Dot(target, target), 0.0f);
+  // Upright: the world's +y is the view's +y, and the origin lies 50 ahead.
+  const CVector3 up = Turned(CVector3(0.0f, 1.0f, 0.0f), camera.viewMatrix());
+  EXPECT_NEAR(up.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(up.y, 1.0f, 1e-6f);
+  const CVector3 origin = TransformPoint(CVector3(0.0f, 0.0f, 0.0f), camera.viewMatrix());
+  EXPECT_NEAR(origin.z, 50.0f, 1e-4f);
+
+  // A model with a camera of its own gets none added.
+  const std::filesystem::path duck = kModels / "Collada/duck.dae";
+  if (!std::filesystem::exists(duck)) GTEST_SKIP() << "the assimp test models are not installed: " << duck;
+  ASSERT_EQ(RunTool(dir, "import '" + duck.string() + "' -o duck.tkf", &out), 0) << out;
+  EXPECT_EQ(out.find("the player's default view"), std::string::npos) << out;
 }

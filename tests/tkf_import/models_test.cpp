@@ -23,21 +23,21 @@ struct ModelCase {
   int frames;               // scene length at 25 fps; 250 for a still model
   int bones;                // bones of the skinned meshes, 0 for none
   int textures;             // texture files written
-  int cameras;
+  int cameras;              // a model without one gets the upright view camera
   int lights;               // point and spot lights carried
   const char* reportLine;   // a line the report must hold
 };
 
 const ModelCase kCases[] = {
-    {"glTF2/BoxTextured-glTF/BoxTextured.gltf", 250, 0, 1, 0, 0, "-> CesiumLogoFlat.tga 256x256"},
-    {"glTF2/BoxTextured-glTF-Embedded/BoxTextured.gltf", 250, 0, 1, 0, 0, "256x256"},
-    {"glTF2/simple_skin/simple_skin.gltf", 138, 2, 0, 0, 0, "2 bones as helpers"},
-    {"glTF2/glTF-Sample-Models/AnimatedMorphCube-glTF/AnimatedMorphCube.gltf", 105, 0, 0, 0, 0, "morph targets"},
-    {"OBJ/spider.obj", 250, 0, 5, 0, 0, "6 materials"},
+    {"glTF2/BoxTextured-glTF/BoxTextured.gltf", 250, 0, 1, 1, 0, "-> CesiumLogoFlat.tga 256x256"},
+    {"glTF2/BoxTextured-glTF-Embedded/BoxTextured.gltf", 250, 0, 1, 1, 0, "256x256"},
+    {"glTF2/simple_skin/simple_skin.gltf", 138, 2, 0, 1, 0, "2 bones as helpers"},
+    {"glTF2/glTF-Sample-Models/AnimatedMorphCube-glTF/AnimatedMorphCube.gltf", 105, 0, 0, 1, 0, "morph targets"},
+    {"OBJ/spider.obj", 250, 0, 5, 1, 0, "6 materials"},
     {"3DS/TargetCameraAnim.3ds", 90, 0, 0, 1, 0, "camera \"Camera01\""},
-    {"3DS/cube_with_diffuse_texture.3DS", 250, 0, 1, 0, 0, "texture"},
+    {"3DS/cube_with_diffuse_texture.3DS", 250, 0, 1, 1, 0, "texture"},
     {"Collada/duck.dae", 250, 0, 1, 1, 0, "directional light \"directionalLight1\""},
-    {"Collada/lights.dae", 250, 6, 0, 0, 3, "spot light \"Spot\": casts shadows"},
+    {"Collada/lights.dae", 250, 6, 0, 1, 3, "spot light \"Spot\": casts shadows"},
     // Its pictures are named by paths of the machine it was made on.
     {"FBX/spider.fbx", 250, 0, 0, 1, 1, "SpiderTex.jpg\": file not found"},
 };

@@ -40,8 +40,13 @@ constexpr float kPointFalloff = 2.0f;
 constexpr float kShadowDensity = 0.5f;
 // The player's frame is twice as wide as it is high.
 constexpr float kPlayerAspect = 2.0f;
-// The field of view of the player's default camera.
+// The player's default camera: at this distance before the origin, looking
+// at it with this field of view.
+constexpr float kDefaultCameraDistance = 50.0f;
 constexpr float kDefaultFieldOfView = 1.8f;
+// How far a mesh's world matrix may differ from the pose a root node can give
+// it (parents scaled unevenly under a rotation shear their children).
+constexpr float kShearTolerance = 1.0e-4f;
 constexpr float kMinimumRadius = 1.0e-6f;
 constexpr float kNearlyZeroRoll = 1.0e-6f;
 
@@ -98,12 +103,13 @@ class SceneBuilder {
   std::string unique(std::string name);
   void chooseFrame();
   void buildNode(const aiNode& node, CNode* parent, CSceneData& out);
-  void addObjectNode(CNode& parent, int32_t type, const std::string& name);
   PoseTrack localTrack(const aiNode& node, bool root) const;
   PoseTrack worldTrack(const aiNode* node, std::function<NodePose(const aiMatrix4x4& world)> pose) const;
   TrackTolerance tolerance() const;
   void countKinds(const TrackKinds& kinds);
   void buildCameras(CSceneData& out);
+  void buildViewCamera(CSceneData& out);
+  void addMeshNode(const aiNode& node, const std::string& meshName, CSceneData& out);
   void buildLights(CSceneData& out);
   std::unique_ptr<CNode> worldNode(int32_t type, const std::string& name, const PoseTrack& track);
   float lookDistance(const aiVector3D& eye, const aiVector3D& direction) const;
@@ -202,25 +208,9 @@ PoseTrack SceneBuilder::worldTrack(const aiNode* node, std::function<NodePose(co
   return track;
 }
 
-void SceneBuilder::addObjectNode(CNode& parent, int32_t type, const std::string& name) {
-  auto child = std::make_unique<CNode>();
-  child->setObjectType(type);
-  child->setObjectName(name);
-  PoseTrack still;
-  still.pose = [](double) { return NodePose(); };
-  FillControllers(*child, still, tolerance());
-  parent.addChild(std::move(child));
-  ++nodeCount_;
-}
-
 void SceneBuilder::buildNode(const aiNode& node, CNode* parent, CSceneData& out) {
-  auto made = std::make_unique<CNode>();
-  CNode& tkNode = *made;
   const bool root = parent == nullptr;
   const std::string nodeName = node.mName.length ? node.mName.C_Str() : "node";
-  const TrackKinds kinds = FillControllers(tkNode, localTrack(node, root), tolerance());
-  if (animator_.animates(node)) countKinds(kinds);
-  ++nodeCount_;
 
   // The meshes of the node, as few player meshes as the index limit allows.
   std::vector<MeshParts> meshes;
@@ -231,19 +221,13 @@ void SceneBuilder::buildNode(const aiNode& node, CNode* parent, CSceneData& out)
     if (meshes.empty() || used + part->mNumVertices > kMaxMeshVertices) meshes.emplace_back();
     meshes.back().parts.push_back(part);
   }
+  // The player lights a mesh by the rotation of its own node alone, not by
+  // its parents', so every mesh is posed by a root node in world space; the
+  // hierarchy keeps the helpers, for the bones and the children to hang on.
   const auto bone = boneHelpers_.find(nodeName);
-  const bool posesHelper = bone != boneHelpers_.end() || meshes.empty();
+  const bool posesHelper = bone != boneHelpers_.end() || meshes.empty() || node.mNumChildren > 0;
   std::vector<std::string> meshNames;
   for (size_t i = 0; i < meshes.size(); ++i) meshNames.push_back(unique(nodeName));
-  if (posesHelper) {
-    auto helper = std::make_unique<CHelper>();
-    helper->setName(bone != boneHelpers_.end() ? bone->second : unique(nodeName));
-    helper->setInitialMatrix(ToEngineMatrix(frame_.worldMatrix(RestWorld(node))));
-    tkNode.setObjectType(kNodeHelper);
-    tkNode.setObjectName(helper->name());
-    out.addHelper(std::move(helper));
-    ++helperCount_;
-  }
   for (size_t i = 0; i < meshes.size(); ++i) {
     MeshParts& parts = meshes[i];
     parts.name = meshNames[i];
@@ -256,18 +240,33 @@ void SceneBuilder::buildNode(const aiNode& node, CNode* parent, CSceneData& out)
     faceCount_ += mesh->fileFaceCount();
     positionCount_ += static_cast<int>(mesh->filePositions().size());
     if (!mesh->modifiers().empty()) ++skinCount_;
-    // The node poses its first object; the others ride on children that add nothing.
-    if (i == 0 && !posesHelper) {
-      tkNode.setObjectType(kNodeMesh);
-      tkNode.setObjectName(parts.name);
-    } else {
-      addObjectNode(tkNode, kNodeMesh, parts.name);
-    }
     out.addMesh(std::move(mesh));
+    addMeshNode(node, parts.name, out);
     ++meshCount_;
   }
+  if (!posesHelper) return;
+  auto made = std::make_unique<CNode>();
+  const TrackKinds kinds = FillControllers(*made, localTrack(node, root), tolerance());
+  if (animator_.animates(node)) countKinds(kinds);
+  ++nodeCount_;
+  auto helper = std::make_unique<CHelper>();
+  helper->setName(bone != boneHelpers_.end() ? bone->second : unique(nodeName));
+  helper->setInitialMatrix(ToEngineMatrix(frame_.worldMatrix(RestWorld(node))));
+  made->setObjectType(kNodeHelper);
+  made->setObjectName(helper->name());
+  out.addHelper(std::move(helper));
+  ++helperCount_;
   CNode* added = parent ? parent->addChild(std::move(made)) : out.addNode(std::move(made));
   for (unsigned c = 0; c < node.mNumChildren; ++c) buildNode(*node.mChildren[c], added, out);
+}
+
+void SceneBuilder::addMeshNode(const aiNode& node, const std::string& meshName, CSceneData& out) {
+  auto pose = [this](const aiMatrix4x4& world) { return Decompose(frame_.worldMatrix(world)); };
+  const aiMatrix4x4 rest = frame_.worldMatrix(RestWorld(node));
+  if (!aiMatrix3x3(Compose(pose(RestWorld(node)))).Equal(aiMatrix3x3(rest), kShearTolerance)) {
+    report_.dropped("the shear of mesh \"" + meshName + "\" (parents scaled unevenly under a rotation)");
+  }
+  out.addNode(worldNode(kNodeMesh, meshName, worldTrack(&node, pose)));
 }
 
 std::unique_ptr<CNode> SceneBuilder::worldNode(int32_t type, const std::string& name, const PoseTrack& track) {
@@ -344,6 +343,30 @@ void SceneBuilder::buildCameras(CSceneData& out) {
     report_.carried("camera \"" + cameraName + "\": field of view " + Text(horizontal) + " rad, target at " +
                     Text(distance) + " units");
   }
+}
+
+// A camera where the player would put its own, but upright: a camera no node
+// poses keeps the rotation of a new object, whose w the player reads as a
+// roll of one radian.
+void SceneBuilder::buildViewCamera(CSceneData& out) {
+  auto camera = std::make_unique<CCamera>();
+  camera->setName(unique("camera"));
+  camera->setFieldOfView(kDefaultFieldOfView);
+  auto target = std::make_unique<CSceneObject>();
+  target->setName(unique(camera->name() + " target"));
+  const std::string cameraName = camera->name(), targetName = target->name();
+  camera->setTarget(std::move(target));
+  out.addCamera(std::move(camera));
+  PoseTrack eye = worldTrack(nullptr, [](const aiMatrix4x4&) {
+    NodePose pose;
+    pose.position = aiVector3D(0.0f, 0.0f, -kDefaultCameraDistance);
+    return pose;
+  });
+  eye.roll = [](double) { return 0.0f; };
+  out.addNode(worldNode(kNodeCamera, cameraName, eye));
+  out.addNode(worldNode(kNodeCameraTarget, targetName, worldTrack(nullptr, [](const aiMatrix4x4&) { return NodePose(); })));
+  report_.carried("camera \"" + cameraName + "\": the player's default view, upright (at (0, 0, -" +
+                  Text(kDefaultCameraDistance) + "), field of view " + Text(kDefaultFieldOfView) + " rad)");
 }
 
 void SceneBuilder::buildLights(CSceneData& out) {
@@ -456,6 +479,7 @@ void SceneBuilder::build(CSceneData& out) {
   }
   buildNode(*scene_.mRootNode, nullptr, out);
   buildCameras(out);
+  if (scene_.mNumCameras == 0) buildViewCamera(out);
   buildLights(out);
   report_.carried(std::to_string(meshCount_) + " meshes: " + std::to_string(faceCount_) + " faces, " +
                   std::to_string(positionCount_) + " positions");
