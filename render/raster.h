@@ -16,8 +16,12 @@
 
 #if defined(__GNUC__)
 #define TK_ALWAYS_INLINE inline __attribute__((always_inline))
+// Loops over a few fixed-point values, unrolled so the values stay in
+// registers instead of arrays on the stack.
+#define TK_UNROLL _Pragma("GCC unroll 8")
 #else
 #define TK_ALWAYS_INLINE inline
+#define TK_UNROLL
 #endif
 
 namespace raster {

@@ -164,7 +164,7 @@ void SetupPerspectiveInt(SpanBatch& batch, const FixedVertex* t) {
     block.depth = depth + offset;
     block.count = count;
     int32_t start[3], step[3];
-    for (int k = 0; k < 3; ++k) {
+    TK_UNROLL for (int k = 0; k < 3; ++k) {
       step[k] = DivByCount(WrapSub(right.v[k], left.v[k]), count);
       start[k] = WrapAdd(left.v[k], static_cast<int32_t>((static_cast<int64_t>(step[k]) * 0xFFFF) >> 16));
     }

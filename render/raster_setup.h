@@ -84,7 +84,7 @@ class EdgeWalker {
   template <int N>
   static void Step(Edge& e) {
     e.x = WrapAdd(e.x, e.dx);
-    for (int i = 0; i < N; ++i) e.v[i] = WrapAdd(e.v[i], e.dv[i]);
+    TK_UNROLL for (int i = 0; i < N; ++i) e.v[i] = WrapAdd(e.v[i], e.dv[i]);
   }
 
   // Moves the edge to its next segment of positive height; false once it
@@ -104,14 +104,14 @@ class EdgeWalker {
       const int64_t prestep = (static_cast<int64_t>(Ceil16(p.y)) << 16) - p.y;  // 0.16
       if (height > 1) {
         e.dx = Slope(WrapSub(q.x, p.x), dy);
-        for (int i = 0; i < N; ++i) e.dv[i] = Slope(WrapSub(q.v[i], p.v[i]), dy);
+        TK_UNROLL for (int i = 0; i < N; ++i) e.dv[i] = Slope(WrapSub(q.v[i], p.v[i]), dy);
       } else {
         const int64_t r = DivTrunc(int64_t{1} << 30, dy);
         e.dx = SlopeShort(WrapSub(q.x, p.x), r);
-        for (int i = 0; i < N; ++i) e.dv[i] = SlopeShort(WrapSub(q.v[i], p.v[i]), r);
+        TK_UNROLL for (int i = 0; i < N; ++i) e.dv[i] = SlopeShort(WrapSub(q.v[i], p.v[i]), r);
       }
       e.x = WrapAdd(p.x, static_cast<int32_t>((prestep * e.dx) >> 16));
-      for (int i = 0; i < N; ++i) e.v[i] = WrapAdd(p.v[i], static_cast<int32_t>((prestep * e.dv[i]) >> 16));
+      TK_UNROLL for (int i = 0; i < N; ++i) e.v[i] = WrapAdd(p.v[i], static_cast<int32_t>((prestep * e.dv[i]) >> 16));
       return true;
     }
     return false;
@@ -242,7 +242,7 @@ inline void PlaneGradients(const FixedVertex* t, int32_t* gradient) {
   const float k = 65536.0f / (A * static_cast<float>(WrapSub(P.x, R.x)) - static_cast<float>(WrapSub(Q.x, R.x)) * B);
   const float ak = A * k;
   const float bk = B * k;
-  for (int i = 0; i < N; ++i)
+  TK_UNROLL for (int i = 0; i < N; ++i)
     gradient[i] = TruncOrIndefinite(ak * static_cast<float>(WrapSub(P.v[i], R.v[i])) -
                                bk * static_cast<float>(WrapSub(Q.v[i], R.v[i])));
 }
@@ -351,7 +351,7 @@ inline void SetupStandard(SpanBatch& batch, const FixedVertex* t, uint32_t colou
     block.colour = colour;
     block.z = static_cast<uint32_t>(left.v[0]);
     block.dz = gradient[0];
-    for (int i = 0; i < N; ++i) {
+    TK_UNROLL for (int i = 0; i < N; ++i) {
       block.value[i] = Prestep(left.v[i + 1], xl, left.x, gradient[i + 1]);
       block.step[i] = gradient[i + 1];
     }
