@@ -9,8 +9,9 @@
 
 #include "core/error_log.h"
 #include "core/message_box.h"
-#include "tests/support/saved_bytes.h"
 #include "tests/support/box_capture.h"
+#include "tests/support/files.h"
+#include "tests/support/saved_bytes.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -232,9 +233,7 @@ TEST(CStream, PlainFileOpen) {
   ASSERT_FALSE(scratch.path().empty());
   const std::string directory = scratch.path().string();
   const std::string path = scratch / "file.bin";
-  FILE* out = std::fopen(path.c_str(), "wb");
-  std::fwrite("\x02\0\0\0\x01\0\0\0Q", 1, 9, out);
-  std::fclose(out);
+  ASSERT_TRUE(test_support::WriteBytes(path, {0x02, 0, 0, 0, 0x01, 0, 0, 0, 'Q'}));
 
   TKError::Instance()->ReportText();
   CStream stream;

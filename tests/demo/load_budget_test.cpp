@@ -17,6 +17,7 @@
 #include "render/render_device.h"
 #include "script_builder.h"
 #include "test_support.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -101,13 +102,7 @@ TEST_F(LoadBudgetTest, LayerDevicesPastTheBudgetAreRefusedBeforeAllocating) {
 
 TEST_F(LoadBudgetTest, MusicFilesCountToo) {
   const std::string music = script::TempPath("big.ogg");
-  {
-    FILE* file = std::fopen(music.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    const std::vector<char> block(4 * kMegabyte, 'x');
-    std::fwrite(block.data(), 1, block.size(), file);
-    std::fclose(file);
-  }
+  ASSERT_TRUE(test_support::WriteBytes(music, std::vector<uint8_t>(4 * kMegabyte, 'x')));
   CLoadBudget::SetLimit(5 * kMegabyte);
   CDemoSoft demo;
   EXPECT_EQ(Load(demo, [&](FileSaver& s) { script::Music(s, music.c_str(), 0.0f, 1.0f); }), kFailed);

@@ -1,8 +1,7 @@
 #include "script_builder.h"
 
-#include <cstdio>
-
 #include "maths/controller_record.h"
+#include "tests/support/files.h"
 #include "tests/support/saved_bytes.h"
 #include "tests/support/scratch_dir.h"
 
@@ -12,19 +11,11 @@ Bytes Saved(const Body& write) { return test_support::SavedBytes(write); }
 
 void Load(CStream& stream, const Bytes& bytes) { stream.SetData(bytes); }
 
-std::string TempPath(const std::string& name) {
-  // One directory per process (tests run in parallel processes), removed at exit.
-  static const test_support::ScratchDir directory;
-  return directory / name;
-}
+std::string TempPath(const std::string& name) { return test_support::ProcessScratchDir() / name; }
 
 std::string WriteFile(const Bytes& bytes, const char* name) {
   const std::string path = TempPath(name);
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file) {
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-  }
+  test_support::WriteBytes(path, bytes);
   return path;
 }
 

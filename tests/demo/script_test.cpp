@@ -154,7 +154,7 @@ TEST_F(ScriptTest, ReadFailuresLogEveryContext) {
 }
 
 TEST_F(ScriptTest, MissingScript) {
-  const std::string path = testing::TempDir() + "no-such-script.pld";
+  const std::string path = script::TempPath("no-such-script.pld");
   EXPECT_EQ(demo_.ReadScript(path.c_str()), 12);
   ASSERT_FALSE(Messages().empty());
   EXPECT_EQ(Messages().back(), "LibDemo : Cannot open pld file " + path);

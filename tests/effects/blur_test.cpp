@@ -5,12 +5,13 @@
 #include <cmath>
 #include <vector>
 
-#include "core/kernel_mode.h"
 #include "surface/surface.h"
 #include "test_util.h"
+#include "tests/support/kernel_mode_guard.h"
 
 using fxtest::Channel;
 using fxtest::Grey4;
+using test_support::KernelModeGuard;
 
 namespace {
 
@@ -169,12 +170,12 @@ TEST(BlurH, PackedKernelMatchesThePlainOne) {
     TKSurface a(c.width, c.height), b(c.width, c.height);
     fxtest::FillRandom(a, static_cast<uint32_t>(c.radius));
     b.CopyFrom(a);
-    const bool saved = UsePlainKernels();
-    SetPlainKernels(false);
-    a.BlurH(static_cast<uint32_t>(c.radius));
-    SetPlainKernels(true);
-    b.BlurH(static_cast<uint32_t>(c.radius));
-    SetPlainKernels(saved);
+    {
+      const KernelModeGuard mode(false);
+      a.BlurH(static_cast<uint32_t>(c.radius));
+      mode.Set(true);
+      b.BlurH(static_cast<uint32_t>(c.radius));
+    }
     EXPECT_EQ(fxtest::Snapshot(a), fxtest::Snapshot(b)) << "radius " << c.radius;
   }
 }

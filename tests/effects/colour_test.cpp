@@ -4,20 +4,15 @@
 
 #include <vector>
 
-#include "core/kernel_mode.h"
 #include "surface/surface.h"
 #include "test_util.h"
+#include "tests/support/kernel_mode_guard.h"
 
 using fxtest::Grey4;
 using fxtest::Pack;
+using test_support::KernelModeGuard;
 
 namespace {
-
-struct PlainKernels {
-  explicit PlainKernels(bool plain) : saved(UsePlainKernels()) { SetPlainKernels(plain); }
-  ~PlainKernels() { SetPlainKernels(saved); }
-  bool saved;
-};
 
 enum class Op { Intensify, Darken, Invert, FadeTo };
 
@@ -61,7 +56,7 @@ TEST(ColourOps, Examples) {
       {Op::FadeTo, 255, Grey4(255), Pack(0, 100, 0, 0), Pack(0, 99, 0, 0)},
   };
   for (bool plain : {false, true}) {
-    PlainKernels mode(plain);
+    const KernelModeGuard mode(plain);
     for (const Case& c : cases) {
       TKSurface s(3, 1);  // odd count: the last pixel goes through the tail code
       s.Fill(c.in);
@@ -83,11 +78,11 @@ TEST(ColourOps, PackedKernelsMatchThePlainOnes) {
       fxtest::FillRandom(a, 100 + k);
       b.CopyFrom(a);
       {
-        PlainKernels mode(false);
+        const KernelModeGuard mode(false);
         Apply(a, op, k, 0x80FF4020u);
       }
       {
-        PlainKernels mode(true);
+        const KernelModeGuard mode(true);
         Apply(b, op, k, 0x80FF4020u);
       }
       ASSERT_EQ(fxtest::Snapshot(a), fxtest::Snapshot(b)) << "op " << static_cast<int>(op) << " k " << k;

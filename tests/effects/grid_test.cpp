@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/kernel_mode.h"
 #include "core/message_box.h"
 #include "effects/grid_soft.h"
 #include "effects/noise.h"
@@ -14,9 +13,11 @@
 #include "surface/surface.h"
 #include "test_util.h"
 #include "tests/support/box_capture.h"
+#include "tests/support/kernel_mode_guard.h"
 
 using fxtest::Channel;
 using fxtest::Grey4;
+using test_support::KernelModeGuard;
 
 namespace {
 
@@ -274,12 +275,12 @@ TEST(Grid, PackedBilinearMatchesThePlainOne) {
   g.SetTexture(&tex);
   g.DeformFractal(3.0f, 5, 1.0f, 0.6f, 2.0f);
   TKSurface a(512, 256), b(512, 256);
-  const bool saved = UsePlainKernels();
+  const KernelModeGuard mode;
   for (int routine = 0; routine < 4; ++routine) {
     fxtest::FillRandom(a, 31);
     b.CopyFrom(a);
     for (int pass = 0; pass < 2; ++pass) {
-      SetPlainKernels(pass == 1);
+      mode.Set(pass == 1);
       TKSurface& d = pass == 0 ? a : b;
       switch (routine) {
         case 0:
@@ -298,7 +299,6 @@ TEST(Grid, PackedBilinearMatchesThePlainOne) {
     }
     EXPECT_EQ(fxtest::Snapshot(a), fxtest::Snapshot(b)) << "routine " << routine;
   }
-  SetPlainKernels(saved);
 }
 
 TEST(Grid, DeformersFeedTheNoiseAsDocumented) {

@@ -8,12 +8,14 @@
 #include <random>
 #include <vector>
 
-#include "core/kernel_mode.h"
 #include "effects/grid_soft.h"
 #include "render/texture.h"
 #include "surface/depth_mix.h"
 #include "surface/surface.h"
 #include "test_util.h"
+#include "tests/support/kernel_mode_guard.h"
+
+using test_support::KernelModeGuard;
 
 namespace {
 
@@ -25,12 +27,12 @@ void ExpectTwins(int w, int h, uint32_t seed, const std::function<void(TKSurface
   plain.BuildRadialTable();
   fxtest::FillRandom(packed, seed);
   plain.CopyFrom(packed);
-  const bool saved = UsePlainKernels();
-  SetPlainKernels(false);
-  op(packed);
-  SetPlainKernels(true);
-  op(plain);
-  SetPlainKernels(saved);
+  {
+    const KernelModeGuard mode(false);
+    op(packed);
+    mode.Set(true);
+    op(plain);
+  }
   EXPECT_EQ(fxtest::Snapshot(packed), fxtest::Snapshot(plain)) << what << " on " << w << " x " << h;
 }
 
@@ -67,12 +69,12 @@ TEST(BlurTwins, SaturatedSumsMatchThePlainKernel) {
       TKSurface packed(600, 600), plain(600, 600);
       packed.Fill(0xFFFFFFFFu);
       plain.Fill(0xFFFFFFFFu);
-      const bool saved = UsePlainKernels();
-      SetPlainKernels(false);
-      vertical ? packed.BlurV(r) : packed.BlurH(r);
-      SetPlainKernels(true);
-      vertical ? plain.BlurV(r) : plain.BlurH(r);
-      SetPlainKernels(saved);
+      {
+        const KernelModeGuard mode(false);
+        vertical ? packed.BlurV(r) : packed.BlurH(r);
+        mode.Set(true);
+        vertical ? plain.BlurV(r) : plain.BlurH(r);
+      }
       EXPECT_EQ(fxtest::Snapshot(packed), fxtest::Snapshot(plain)) << "radius " << r << (vertical ? " V" : " H");
     }
   }

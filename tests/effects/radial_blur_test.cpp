@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/kernel_mode.h"
 #include "surface/surface.h"
 #include "test_util.h"
+#include "tests/support/kernel_mode_guard.h"
 
 using fxtest::Grey4;
+using test_support::KernelModeGuard;
 
 namespace {
 
@@ -130,12 +131,12 @@ TEST(RadialBlur, PackedKernelMatchesThePlainOne) {
     b.BuildRadialTable();
     fxtest::FillRandom(a, c.cx * 7 + c.cy);
     b.CopyFrom(a);
-    const bool saved = UsePlainKernels();
-    SetPlainKernels(false);
-    a.RadialBlur(c.blur, c.self, c.cx, c.cy);
-    SetPlainKernels(true);
-    b.RadialBlur(c.blur, c.self, c.cx, c.cy);
-    SetPlainKernels(saved);
+    {
+      const KernelModeGuard mode(false);
+      a.RadialBlur(c.blur, c.self, c.cx, c.cy);
+      mode.Set(true);
+      b.RadialBlur(c.blur, c.self, c.cx, c.cy);
+    }
     EXPECT_EQ(fxtest::Snapshot(a), fxtest::Snapshot(b)) << c.blur << " " << c.self << " " << c.cx << "," << c.cy;
   }
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "surface/surface.h"
+#include "tests/support/files.h"
+#include "tests/support/image_files.h"
 
 namespace fxtest {
 
@@ -28,20 +29,8 @@ inline std::vector<uint32_t> Snapshot(const TKSurface& s) {
 
 // Writes an uncompressed 32-bit Targa, rows stored top to bottom.
 inline bool WriteTga(const std::string& path, int w, int h, const std::vector<uint32_t>& pixels) {
-  std::vector<uint8_t> bytes(18, 0);
-  bytes[2] = 2;
-  bytes[12] = static_cast<uint8_t>(w & 0xFF);
-  bytes[13] = static_cast<uint8_t>(w >> 8);
-  bytes[14] = static_cast<uint8_t>(h & 0xFF);
-  bytes[15] = static_cast<uint8_t>(h >> 8);
-  bytes[16] = 32;
-  bytes[17] = 0x28;  // top to bottom, 8 alpha bits
-  for (uint32_t p : pixels)
-    for (int c = 0; c < 4; ++c) bytes.push_back(static_cast<uint8_t>(p >> (8 * c)));
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+  constexpr int kBits = 32;
+  return test_support::WriteBytes(path, test_support::EncodeTga(w, h, pixels, kBits, /*topDown=*/true, /*rle=*/false));
 }
 
 }  // namespace fxtest

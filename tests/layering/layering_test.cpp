@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "layer_check.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -30,7 +29,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 
 void WriteFile(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
-  std::ofstream(path) << text;
+  test_support::WriteText(path, text);
 }
 
 TEST(Layering, TheTreeIncludesOnlyDownwards) {
@@ -39,13 +38,12 @@ TEST(Layering, TheTreeIncludesOnlyDownwards) {
 }
 
 TEST(Layering, TheLibrariesLinkOnlyDownwards) {
-  std::ifstream in(fs::path(TK_BINARY_DIR) / "tests/layering/link_edges.txt");
-  ASSERT_TRUE(in) << "the build wrote no link list";
-  std::stringstream edges;
-  edges << in.rdbuf();
+  const fs::path list = fs::path(TK_BINARY_DIR) / "tests/layering/link_edges.txt";
+  ASSERT_TRUE(fs::is_regular_file(list)) << "the build wrote no link list";
+  const std::string edges = test_support::ReadText(list);
   // The engine links the sound, the renderer and what lies below.
-  EXPECT_NE(edges.str().find("demo>render\n"), std::string::npos) << edges.str();
-  const std::vector<std::string> problems = CheckLinks(edges.str(), ProjectRules());
+  EXPECT_NE(edges.find("demo>render\n"), std::string::npos) << edges;
+  const std::vector<std::string> problems = CheckLinks(edges, ProjectRules());
   EXPECT_TRUE(problems.empty()) << Joined(problems);
 }
 

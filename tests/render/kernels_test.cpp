@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "core/kernel_mode.h"
 #include "tests/render/render_test_util.h"
+#include "tests/support/kernel_mode_guard.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ struct Drawn {
 };
 
 Drawn DrawScene(bool plain, int mode, int blend, int filter, int depthMode) {
-  SetPlainKernels(plain);
+  const test_support::KernelModeGuard kernels(plain);
   std::mt19937 rng(99);
   auto d = MakeDevice();
   CTexture texture(128, 64);
@@ -58,7 +58,6 @@ Drawn DrawScene(bool plain, int mode, int blend, int filter, int depthMode) {
   Drawn out;
   out.frame.assign(d->frame().pixels, d->frame().pixels + d->pixelCount);
   out.depth.assign(d->depth(), d->depth() + d->pixelCount);
-  SetPlainKernels(false);
   return out;
 }
 

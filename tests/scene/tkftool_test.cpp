@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "tests/scene/full_scene.h"
+#include "tests/support/files.h"
 #include "tests/support/image_files.h"
 #include "tests/support/scratch_dir.h"
 
@@ -18,10 +16,7 @@ int RunTool(const test_support::ScratchDir& dir, const std::string& arguments, s
   const std::string log = dir / "out.txt";
   const std::string command = "cd '" + dir.path().string() + "' && '" + kTool + "' " + arguments + " >'" + log + "' 2>&1";
   const int status = std::system(command.c_str());
-  std::ifstream in(log);
-  std::stringstream text;
-  text << in.rdbuf();
-  *out = text.str();
+  *out = test_support::ReadText(log);
   return WEXITSTATUS(status);
 }
 

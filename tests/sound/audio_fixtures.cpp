@@ -1,13 +1,11 @@
 #include "audio_fixtures.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
+#include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"
 
 namespace audio_fixtures {
@@ -53,8 +51,7 @@ constexpr int kRows = 16;
 }  // namespace
 
 const std::string& WorkDir() {
-  static const test_support::ScratchDir directory;
-  static const std::string path = directory.path().string();
+  static const std::string path = test_support::ProcessScratchDir().path().string();
   return path;
 }
 
@@ -95,11 +92,7 @@ std::string MakeMp3(const std::string& name, double seconds) {
 
 std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
   const std::string path = WorkDir() + "/" + name;
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return {};
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
-  return path;
+  return test_support::WriteBytes(path, bytes) ? path : std::string();
 }
 
 std::vector<uint8_t> ModFile() {
@@ -360,13 +353,7 @@ std::vector<uint8_t> ItFile() {
 
 Wav ReadWav(const std::string& path) {
   Wav wav;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return wav;
-  std::vector<uint8_t> data;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) data.insert(data.end(), buffer, buffer + n);
-  std::fclose(file);
+  const std::vector<uint8_t> data = test_support::ReadBytes(path);
   if (data.size() < 12 || std::memcmp(data.data(), "RIFF", 4) || std::memcmp(data.data() + 8, "WAVE", 4)) return wav;
   auto u16 = [&data](size_t at) { return static_cast<uint32_t>(data[at] | data[at + 1] << 8); };
   auto u32 = [&u16](size_t at) { return u16(at) | u16(at + 2) << 16; };

@@ -9,7 +9,7 @@
 // reference decoders write.
 namespace audio_fixtures {
 
-// A fresh directory under the build tree, removed with its files at exit.
+// The scratch directory of this test program, removed with its files at exit.
 const std::string& WorkDir();
 
 // True when every named program is on PATH.

@@ -1,7 +1,7 @@
 #pragma once
 
 // What tests of image files and archives on disk share: a Targa writer,
-// byte files, and zip and ImageMagick run as programs.
+// and zip and ImageMagick run as programs.
 
 #include <gtest/gtest.h>
 
@@ -12,19 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"
 
 namespace test_support {
-
-inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Runs a shell command, returns its exit status.
 inline int RunCommand(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }

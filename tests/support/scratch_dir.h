@@ -1,5 +1,7 @@
 #pragma once
 
+// Scratch directories for the files tests make.
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -39,5 +41,12 @@ class ScratchDir {
   std::filesystem::path path_;
   std::filesystem::path previous_;
 };
+
+// One directory for the whole test program, made on first use and removed at
+// exit. CTest runs the tests in separate processes: each has its own.
+inline const ScratchDir& ProcessScratchDir() {
+  static const ScratchDir directory;
+  return directory;
+}
 
 }  // namespace test_support

@@ -7,21 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "core/kernel_mode.h"
 #include "surface/blend_kernels.h"
 #include "surface/surface.h"
+#include "tests/support/kernel_mode_guard.h"
 
 namespace {
 
 // Runs a body once with the packed kernels and once with the plain ones.
 class BothKernels : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override {
-    previous_ = UsePlainKernels();
-    SetPlainKernels(GetParam());
-  }
-  void TearDown() override { SetPlainKernels(previous_); }
-  bool previous_ = false;
+  void SetUp() override { mode_.Set(GetParam()); }
+  test_support::KernelModeGuard mode_;
 };
 
 std::string ModeName(const ::testing::TestParamInfo<bool>& info) { return info.param ? "Plain" : "Packed"; }
@@ -264,12 +260,12 @@ TEST(BlendKernels, PlainTwinsFollowTheReferenceFormulas) {
 
 // A surface blitted onto itself gives the same picture in every kernel mode.
 TEST(BlendKernels, OverlappingBlitsAgreeAcrossModes) {
-  const bool previous = UsePlainKernels();
+  const test_support::KernelModeGuard mode;
   const int offsets[][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}, {3, 2}, {-2, -3}};
   for (const auto& o : offsets) {
     std::vector<uint32_t> results[2];
     for (int plain = 0; plain < 2; ++plain) {
-      SetPlainKernels(plain == 1);
+      mode.Set(plain == 1);
       TKSurface s(16, 8);
       for (int i = 0; i < 16 * 8; ++i) s.pixels[i] = 0x01020304u * static_cast<uint32_t>(i + 1);
       s.Blit(s.pixels, 16, 8, o[0], o[1]);
@@ -277,7 +273,6 @@ TEST(BlendKernels, OverlappingBlitsAgreeAcrossModes) {
     }
     EXPECT_EQ(results[0], results[1]) << o[0] << "," << o[1];
   }
-  SetPlainKernels(previous);
 }
 
 namespace {
@@ -286,15 +281,13 @@ namespace {
 // the comparisons above really run both kinds of rows.
 TEST(BlendKernels, TableFollowsTheKernelSwitch) {
   using namespace tk_blend;
-  const bool previous = UsePlainKernels();
-  SetPlainKernels(true);
+  const test_support::KernelModeGuard mode(true);
   EXPECT_EQ(Kernels().mix, PlainKernels().mix);
   EXPECT_EQ(Kernels().copy, PlainKernels().copy);
-  SetPlainKernels(false);
+  mode.Set(false);
   const RowKernels packed = HasAvx2() ? Avx2Kernels() : Sse2Kernels();
   EXPECT_EQ(Kernels().mix, packed.mix);
   EXPECT_EQ(Kernels().alpha, packed.alpha);
-  SetPlainKernels(previous);
 }
 
 }  // namespace

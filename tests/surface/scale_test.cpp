@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "core/kernel_mode.h"
 #include "surface/scale_kernels.h"
 #include "surface/surface.h"
+#include "tests/support/kernel_mode_guard.h"
 
 namespace {
+
+using test_support::KernelModeGuard;
 
 using NearestOp = void (TKSurface::*)(const uint32_t*, int, int, float, float, float, float);
 using FactorOp = void (TKSurface::*)(const uint32_t*, int, int, float, float, float, float, uint32_t);
@@ -19,16 +21,6 @@ using FactorOp = void (TKSurface::*)(const uint32_t*, int, int, float, float, fl
 std::vector<uint32_t> Block(int w, int h, uint32_t value) {
   return std::vector<uint32_t>(static_cast<size_t>((h + 1) * w + 1), value);
 }
-
-// Restores the kernel mode a test switched.
-class KernelModeGuard {
- public:
-  KernelModeGuard() : saved_(UsePlainKernels()) {}
-  ~KernelModeGuard() { SetPlainKernels(saved_); }
-
- private:
-  bool saved_;
-};
 
 // Every variant, called with factor 64 where it takes one.
 struct Variant {
@@ -64,7 +56,7 @@ void Call(TKSurface& dst, const Variant& v, const uint32_t* src, int w, int h, f
 
 class ScaleTest : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { SetPlainKernels(GetParam()); }
+  void SetUp() override { guard_.Set(GetParam()); }
   KernelModeGuard guard_;
 };
 
@@ -213,13 +205,10 @@ std::vector<PackedPath> PackedPaths() {
   return paths;
 }
 
-// Restores the kernel mode and the wide-kernel switch a test changed.
+// Restores the wide-kernel switch a test changed.
 class PathGuard {
  public:
   ~PathGuard() { tk_scale::SetWideBilinearEnabled(true); }
-
- private:
-  KernelModeGuard mode_;
 };
 
 // Draws one variant over the background in the plain mode and on every packed
@@ -231,9 +220,9 @@ void ExpectPathsAgree(const Variant& v, const std::vector<uint32_t>& src, int sr
                       float sy, uint32_t f, const std::string& what) {
   TKSurface plain(dstW, dstH);
   std::copy(background.begin(), background.end(), plain.Pixels());
-  SetPlainKernels(true);
+  const KernelModeGuard mode(true);
   Call(plain, v, src.data(), srcW, srcH, cx, cy, sx, sy, f);
-  SetPlainKernels(false);
+  mode.Set(false);
   for (const PackedPath& path : PackedPaths()) {
     tk_scale::SetWideBilinearEnabled(path.wide);
     TKSurface packed(dstW, dstH);
