@@ -50,7 +50,10 @@ bool ParseScreenSize(const std::string& text, uint32_t* width, uint32_t* height)
 }
 
 void AddOptions(CLI::App& app, AppOptions& options) {
-  app.add_option("SCRIPT", options.script, "demo script to play")->capture_default_str();
+  CLI::Option* script = app.add_option("SCRIPT", options.script, "demo script to play")->capture_default_str();
+  app.add_option("--scene", options.scene, "play a TKF scene on its own, looping over its length")
+      ->type_name("FILE")
+      ->excludes(script);
   app.add_flag("--windowed", options.windowed, "start in a window instead of full screen");
   app.add_option_function<std::string>(
          "--screen",

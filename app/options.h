@@ -13,6 +13,7 @@ class App;
 // built-in settings: a 640 x 480 screen, stretched, bilinear, full screen.
 struct AppOptions {
   std::string script = "vo.pld";
+  std::string scene;           // --scene: a TKF file played on its own instead of a script
   bool windowed = false;
   uint32_t screenWidth = 640;
   uint32_t screenHeight = 480;

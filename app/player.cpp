@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/audio_capture.h"
 #include "app/fps_counter.h"
 #include "app/progress_screen.h"
+#include "app/scene_script.h"
 #include "core/error_log.h"
 #include "demo/demo.h"
 #include "effects/builtin_classes.h"
@@ -19,19 +19,10 @@
 #include "render/render_device.h"
 #include "surface/surface.h"
 
-namespace {
-
-constexpr int kFrameWidth = 512;
-constexpr int kFrameHeight = 256;
-
-}  // namespace
-
 CPlayer::CPlayer(const AppOptions& options)
     : options_(options),
       presenter_(options.showFps, options.bilinearStretch),
-      frameDump_(options.dumpDirectory, CFrameDumper::Format::kPng),
-      rawDump_(options.rawDirectory, CFrameDumper::Format::kRaw),
-      screenDump_(options.screenDirectory, CFrameDumper::Format::kPng) {
+      captures_(options) {
   if (const char* script = std::getenv("TK_KEY_SCRIPT")) {
     if (!ParseKeyScript(script, &keys_)) std::fprintf(stderr, "demoplayer: ignoring unreadable TK_KEY_SCRIPT\n");
   }
@@ -91,19 +82,7 @@ int CPlayer::Play() {
   fpsCounter_->Start();
   ready_ = 1;
 
-  for (CFrameDumper* dump : {&frameDump_, &rawDump_, &screenDump_}) {
-    if (dump->Enabled() && !dump->Prepare()) return 1;
-  }
-
-  if (!OpenCapture()) return 1;
-
-  // The soundtrack is captured only on the virtual clock, where nothing
-  // but the capture pulls the music forward.
-  if (options_.headless && !options_.audioOut.empty()) {
-    audioSink_ = std::make_unique<CWavFileSink>();
-    if (!audioSink_->Open(options_.audioOut)) return 1;
-    audioCapture_ = std::make_unique<CAudioCapture>(options_.fps, audioSink_.get());
-  }
+  if (!captures_.Open()) return 1;
 
   device_ = presenter_.SetUp(options_.screenWidth, options_.screenHeight, options_.stretchToScreen);
   if (!device_) {
@@ -116,8 +95,7 @@ int CPlayer::Play() {
   if (loaded != kLoaded) return loaded == kLoadFailed ? 1 : 0;
   StartPlayback();
   RunFrames();
-  if (audioSink_ && !audioSink_->Finish()) frameFailed_ = true;
-  if (!CloseCapture()) frameFailed_ = true;
+  if (!captures_.Finish()) frameFailed_ = true;
   return frameFailed_ ? 1 : 0;
 }
 
@@ -160,7 +138,7 @@ void CPlayer::Dispatch(const PumpEvent& event) {
 CPlayer::LoadResult CPlayer::LoadDemo(const char* path) {
   demo_.reset();
   demo_ = std::make_unique<CDemoSoft>();
-  if (demo_->RegisterClasses(RegisterBuiltinClasses) != 0 || demo_->ReadScript(path) != 0) {
+  if (demo_->RegisterClasses(RegisterBuiltinClasses) != 0 || ReadDemo(path) != 0) {
     AddError(0, "Cannot load the Demo!");
     TKError::Instance()->ReportErrors();
     return kLoadFailed;
@@ -192,8 +170,16 @@ CPlayer::LoadResult CPlayer::LoadDemo(const char* path) {
   }
 }
 
+int CPlayer::ReadDemo(const char* path) {
+  if (options_.scene.empty()) return demo_->ReadScript(path);
+  SceneScript script;
+  if (!BuildSceneScript(options_.scene, &script)) return 1;
+  return demo_->ReadScriptData(std::move(script.bytes), options_.scene.c_str());
+}
+
 void CPlayer::DrawProgress(const LoadProgress& progress) {
-  const auto lines = ProgressLines(progress, demo_->Count(0), demo_->Count(2), demo_->Count(1));
+  const auto lines = ProgressLines(progress, demo_->Count(kListVisual1Parts), demo_->Count(kListTransitions),
+                                   demo_->Count(kListVisual2Parts));
   for (const ProgressLine& line : lines) {
     display_->DrawText(line.text.c_str(), static_cast<float>(static_cast<int>(presenter_.Layout().frameX) + line.dx),
                        static_cast<float>(static_cast<int>(presenter_.Layout().frameY) + line.dy));
@@ -201,7 +187,8 @@ void CPlayer::DrawProgress(const LoadProgress& progress) {
 }
 
 void CPlayer::ShowHeadlessProgress(const LoadProgress& progress) {
-  const float fraction = ProgressFraction(progress, demo_->Count(0), demo_->Count(2), demo_->Count(1));
+  const float fraction = ProgressFraction(progress, demo_->Count(kListVisual1Parts),
+                                          demo_->Count(kListTransitions), demo_->Count(kListVisual2Parts));
   std::fprintf(stderr, "\r%s%s", ProgressBar(fraction, 40).c_str(), progress.done ? "\n" : "");
   std::fflush(stderr);
 }
@@ -258,18 +245,13 @@ bool CPlayer::Frame() {
     presenter_.Target(*device_, locked, pitchWords);
     demo_->UpdateAndRender();
 
-    const TKSurface& frame = device_->frame();
-    if (frameDump_.Enabled()) ok = frameDump_.Write(frame_, frame.Pixels(), kFrameWidth, kFrameHeight, kFrameWidth) && ok;
-    if (rawDump_.Enabled()) ok = rawDump_.Write(frame_, frame.Pixels(), kFrameWidth, kFrameHeight, kFrameWidth) && ok;
-
+    ok = captures_.AddFrame(frame_, device_->frame()) && ok;
     presenter_.Present(*device_, locked, pitchWords);
     presenter_.DrawOverlay(*display_, fpsCounter_->Frame(), demo_->CurrentTime());
-    if (screenDump_.Enabled())
-      ok = screenDump_.Write(frame_, locked, display_->Width(), display_->Height(), pitchWords) && ok;
+    ok = captures_.AddScreen(frame_, locked, display_->Width(), display_->Height(), pitchWords) && ok;
     display_->Unlock();
   }
-  // Every frame owns its stretch of sound, so the file keeps pace with the frames.
-  if (audioCapture_) ok = audioCapture_->CaptureFrame(frame_, demo_->SoundManager()) && ok;
+  ok = captures_.AddSound(frame_, demo_->SoundManager()) && ok;
   display_->Flip();
   return ok;
 }
@@ -279,8 +261,7 @@ void CPlayer::Shutdown() {
   shutDown_ = true;
   presenter_.Release();
   InstallSdlMessageBoxSink(nullptr);
-  audioCapture_.reset();
-  audioSink_.reset();  // an unfinished file is still closed with its sizes
+  captures_.Release();  // an unfinished soundtrack is still closed with its sizes
   display_.reset();
   device_.reset();
   demo_.reset();

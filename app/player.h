@@ -6,23 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_dump.h"
+#include "app/capture_set.h"
 #include "app/frame_presenter.h"
 #include "app/key_script.h"
 #include "app/options.h"
 #include "app/playback_controls.h"
-#include "app/video_capture.h"
 #include "demo/load_progress.h"
 #include "platform/event_pump.h"
 
-class CAudioCapture;
 class CDisplay;
 class CDemoSoft;
 class CFpsCounter;
 class CRenderDevice;
 class CTickClock;
 class CVirtualTickClock;
-class CWavFileSink;
 class TKSurface;
 
 // The application: display, presentation of the frame, loading screen,
@@ -52,6 +49,10 @@ class CPlayer {
   int Play();
   bool CreateDisplay();
   LoadResult LoadDemo(const char* path);
+  // The script at path, or the demo made around --scene; 0 or the failing result.
+  int ReadDemo(const char* path);
+  // The file the demo comes from: the scene or the script.
+  const std::string& SourcePath() const { return options_.scene.empty() ? options_.script : options_.scene; }
   void DrawProgress(const LoadProgress& progress);
   void ShowHeadlessProgress(const LoadProgress& progress);
   void RunFrames();
@@ -60,8 +61,6 @@ class CPlayer {
   void PushScriptedKeys();
   // The playback workflow (app/player_playback.cpp).
   void InitPlayback();
-  bool OpenCapture();
-  bool CloseCapture();
   void StartPlayback();
   bool Reload();
   void HandlePlaybackKey(AppKey key);
@@ -84,19 +83,13 @@ class CPlayer {
   std::unique_ptr<CRenderDevice> device_;
   std::unique_ptr<CDemoSoft> demo_;
 
-  CFrameDumper frameDump_;
-  CFrameDumper rawDump_;
-  CFrameDumper screenDump_;
-  std::unique_ptr<CWavFileSink> audioSink_;       // --audio-out
-  std::unique_ptr<CAudioCapture> audioCapture_;  // feeds audioSink_ frame by frame
+  CCaptureSet captures_;
   std::vector<ScriptedKey> keys_;
   uint64_t frame_ = 0;
   bool frameFailed_ = false;  // a dump could not be written
   bool shutDown_ = false;
   CPlaybackControls controls_;
   CFileWatch watch_;
-  CVideoCapture capture_;
-  CTemporaryFile audioTemp_;  // the soundtrack of --video without --audio-out
   std::string lastGoodScript_;  // the script as it last loaded
   bool reloading_ = false;
   std::chrono::steady_clock::time_point lastWatch_;

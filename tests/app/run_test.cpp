@@ -14,7 +14,11 @@
 #include <vector>
 
 #include "app/frame_dump.h"
+#include "app/scene_script.h"
 #include "app/version.h"
+#include "maths/point_controller.h"
+#include "maths/rotation_controller.h"
+#include "scene/scene_data.h"
 
 namespace fs = std::filesystem;
 
@@ -231,6 +235,85 @@ TEST_F(RunTest, WindowUnderXvfbPresentsTogglesAndQuitsOnEscape) {
     for (size_t i = 0; i < screen.size(); ++i) blue = blue || (screen[i] == 0x0000FFu && i % 640 != 0);
     EXPECT_EQ(blue, frame >= 6) << frame;
   }
+}
+
+// A lit card that slides from left to right over frames 0..20 of a scene
+// of 20 frames at 10 frames a second: two seconds.
+void WriteSlidingCardScene(const fs::path& path) {
+  CSceneData scene;
+  scene.setSceneValues(0, 20, 10);
+  auto material = std::make_unique<CMaterial>();
+  MaterialHeader h;
+  h.diffuse.r = h.diffuse.g = h.diffuse.b = 0.8f;
+  h.ambient.r = h.ambient.g = h.ambient.b = 0.2f;
+  material->setHeader(h);
+  scene.addMaterial(std::move(material));
+  auto card = std::make_unique<CMeshData>();
+  card->setName("card");
+  card->setFilePositions({CVector3(-6, -6, 0), CVector3(-6, 6, 0), CVector3(6, 6, 0), CVector3(6, -6, 0)});
+  std::vector<MeshFace> faces(2);
+  const uint16_t corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
+  for (int f = 0; f < 2; ++f)
+    for (int c = 0; c < 3; ++c) faces[f].index[c] = corners[f][c];
+  card->setFileFaces(faces);
+  std::vector<float> normals;
+  for (int i = 0; i < 6; ++i) normals.insert(normals.end(), {0.0f, 0.0f, -1.0f});
+  card->setCornerNormals(normals);
+  scene.addMesh(std::move(card));
+  auto light = std::make_unique<CLight>();
+  light->setName("lamp");
+  light->setIntensity(1.0f);
+  scene.addLight(std::move(light));
+  auto node = [](const char* object, int32_t type, const CVector3& from, const CVector3& to) {
+    auto n = std::make_unique<CNode>();
+    n->createControllers(kNodeTCBPosition | kNodeTCBRotation | kNodeTCBScale);
+    n->setObjectName(object);
+    n->setObjectType(type);
+    auto* position = static_cast<CTCBPointController*>(n->positionController());
+    position->AddKey(0.0f, from);
+    position->AddKey(20.0f, to);
+    static_cast<CTCBRotationController*>(n->rotationController())->AddKey(0.0f, CQuaternion());
+    static_cast<CTCBPointController*>(n->scaleController())->AddKey(0.0f, CVector3(1, 1, 1));
+    return n;
+  };
+  scene.addNode(node("card", kNodeMesh, CVector3(-25, 0, 0), CVector3(25, 0, 0)));
+  scene.addNode(node("lamp", kNodeLight, CVector3(0, 0, -40), CVector3(0, 0, -40)));
+  ASSERT_EQ(scene.saveFile(path.string().c_str()), 0);
+}
+
+TEST_F(RunTest, SceneAlonePlaysOverItsLengthAndLoops) {
+  WriteSlidingCardScene(dir_ / "card.tkf");
+  const RunResult r = Run("--scene card.tkf --headless --fps 10 --frames 25 --dump-raw d");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(CountFiles("d"), 25u);
+  const std::vector<uint32_t> first = RawFrame("d/frame_000000.bgra");
+  ASSERT_EQ(first.size(), 512u * 256u);
+  // Inside the frame's border the layer clears to the background; the card covers part of it.
+  size_t background = 0, card = 0;
+  for (int y = 1; y < 255; ++y)
+    for (int x = 1; x < 512; ++x) (first[y * 512 + x] == kSceneBackground ? background : card) += 1;
+  EXPECT_GT(background, 0u);
+  EXPECT_GT(card, 100u);
+  // The card moves, and after the scene's two seconds the part starts again.
+  EXPECT_NE(RawFrame("d/frame_000005.bgra"), first);
+  EXPECT_EQ(RawFrame("d/frame_000020.bgra"), first);
+  EXPECT_EQ(RawFrame("d/frame_000024.bgra"), RawFrame("d/frame_000004.bgra"));
+}
+
+TEST_F(RunTest, SceneAloneRefusesAScriptAndFailsOnAMissingFile) {
+  WriteSlidingCardScene(dir_ / "card.tkf");
+  EXPECT_EQ(Run("--headless --scene card.tkf vo.pld").status, 2);
+  const RunResult missing = Run("--headless --frames 2 --scene missing.tkf");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("Cannot load the Demo!"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("missing.tkf"), std::string::npos) << missing.err;
+}
+
+TEST(SceneScript, LengthIsFramesOverRateOrAStillDefault) {
+  EXPECT_FLOAT_EQ(SceneSeconds(100, 25), 4.0f);
+  EXPECT_FLOAT_EQ(SceneSeconds(0, 25), kStillSceneSeconds);
+  EXPECT_FLOAT_EQ(SceneSeconds(100, 0), kStillSceneSeconds);
+  EXPECT_FLOAT_EQ(SceneSeconds(-5, -1), kStillSceneSeconds);
 }
 
 }  // namespace
