@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/presentation.h"
 #include "app/version.h"
 
 std::string VersionText() { return std::string("demoplayer ") + kProgramVersion; }
@@ -102,6 +103,15 @@ void AddOptions(CLI::App& app, AppOptions& options) {
   app.set_version_flag("--version", VersionText());
 }
 
+std::string RefusedCombination(const AppOptions& options) {
+  if (ChoosePresentation(options.screenWidth, options.screenHeight, options.stretchToScreen).mode ==
+      PresentationMode::kNone)
+    return "--screen " + std::to_string(options.screenWidth) + "x" + std::to_string(options.screenHeight) +
+           " is not supported: wider than 512 and taller than 384, or exactly 512x384";
+  if (!options.playback.video.empty() && !options.headless) return "--video records a --headless run";
+  return std::string();
+}
+
 ParseOutcome ParseCommandLine(int argc, const char* const* argv, AppOptions* options) {
   CLI::App app("Plays a Tavik demo script frame by frame.", "demoplayer");
   AddOptions(app, *options);
@@ -115,6 +125,11 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, AppOptions* opt
     return ParseOutcome{false, 0};
   } catch (const CLI::ParseError& e) {
     std::fprintf(stderr, "demoplayer: %s (see --help)\n", e.what());
+    return ParseOutcome{false, 2};
+  }
+  const std::string refused = RefusedCombination(*options);
+  if (!refused.empty()) {
+    std::fprintf(stderr, "demoplayer: %s (see --help)\n", refused.c_str());
     return ParseOutcome{false, 2};
   }
   return ParseOutcome{true, 0};

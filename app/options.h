@@ -37,12 +37,16 @@ void AddOptions(CLI::App& app, AppOptions& options);
 
 struct ParseOutcome {
   bool run = false;  // false: exit at once with status
-  int status = 0;    // 0 after --help or --version, 2 after a bad command line
+  int status = 0;    // 0 after --help or --version, 2 after a bad command line or a refused combination
 };
 
 // Parses argv; help and version go to standard output, a bad command line
 // is one line on standard error.
 ParseOutcome ParseCommandLine(int argc, const char* const* argv, AppOptions* options);
+
+// Why options that parsed cannot run together (an unsupported screen size,
+// --video without --headless); empty when they can.
+std::string RefusedCombination(const AppOptions& options);
 
 // "demoplayer <version>", as --version prints it.
 std::string VersionText();

@@ -29,7 +29,8 @@ void AddPlaybackOptions(CLI::App& app, PlaybackOptions& options) {
       ->check(
           [](const std::string& text) {
             std::vector<ScriptedKey> keys;
-            return ParseKeyScript(text, &keys) ? std::string() : std::string("expected frame:key,frame:key,...");
+            std::string error;
+            return ParseKeyScript(text, &keys, &error) ? std::string() : error;
           },
           "")
       ->type_name("KEYS");

@@ -14,6 +14,7 @@
 #include "platform/display.h"
 #include "platform/headless_display.h"
 #include "platform/sdl_display.h"
+#include "platform/sdl_lifetime.h"
 #include "platform/sdl_message_box.h"
 #include "platform/tick_clock.h"
 #include "render/render_device.h"
@@ -33,6 +34,8 @@ CPlayer::~CPlayer() { Shutdown(); }
 
 void CPlayer::UseHeadlessDisplay(std::unique_ptr<CDisplay> display) { headlessDisplay_ = std::move(display); }
 
+void CPlayer::UseHeadlessPump(std::unique_ptr<CEventPump> pump) { headlessPump_ = std::move(pump); }
+
 bool CPlayer::CreateDisplay() {
   DisplayMode mode;
   mode.width = options_.screenWidth;
@@ -40,8 +43,16 @@ bool CPlayer::CreateDisplay() {
   mode.bitsPerPixel = 32;
   if (options_.headless) {
     display_ = headlessDisplay_ ? std::move(headlessDisplay_) : std::make_unique<CHeadlessDisplay>();
-    pump_ = std::make_unique<CHeadlessEventPump>();
+    pump_ = headlessPump_ ? std::move(headlessPump_) : std::make_unique<CHeadlessEventPump>();
   } else {
+    std::string driver;
+    if (!SdlHasScreen(&driver)) {
+      std::fprintf(stderr,
+                   "demoplayer: there is no display to show the demo on (video driver: %s); "
+                   "use --headless to render without one\n",
+                   driver.c_str());
+      return false;
+    }
     SdlDisplayOptions sdl;
     sdl.vsync = options_.vsync;
     sdl.nearest = !options_.bilinearStretch;
@@ -88,7 +99,7 @@ int CPlayer::Play() {
   if (!device_) {
     std::fprintf(stderr, "demoplayer: a %ux%u screen is not supported\n", options_.screenWidth,
                  options_.screenHeight);
-    return 0;
+    return kRefused;
   }
 
   const LoadResult loaded = LoadDemo(options_.script.c_str());
@@ -110,6 +121,9 @@ void CPlayer::Dispatch(const PumpEvent& event) {
       if (ready_ && display_) display_->Move(event.x, event.y);
       break;
     case PumpEvent::kKey:
+      // The demo on the loading screen is not complete: playback keys,
+      // a reload or a change of mode would act on a half-made demo.
+      if (loading_ && event.key != AppKey::kEscape) break;
       switch (event.key) {
         case AppKey::kEscape:
           pump_->PostQuit();
@@ -136,6 +150,16 @@ void CPlayer::Dispatch(const PumpEvent& event) {
 }
 
 CPlayer::LoadResult CPlayer::LoadDemo(const char* path) {
+  loading_ = true;
+  const LoadResult result = LoadAndInit(path);
+  loading_ = false;
+  // Frames may leave parts of the back buffer alone (the stretch never
+  // draws column 0): none of the loading screen's text stays there.
+  if (result == kLoaded) display_->Clear(0);
+  return result;
+}
+
+CPlayer::LoadResult CPlayer::LoadAndInit(const char* path) {
   demo_.reset();
   demo_ = std::make_unique<CDemoSoft>();
   if (demo_->RegisterClasses(RegisterBuiltinClasses) != 0 || ReadDemo(path) != 0) {

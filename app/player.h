@@ -24,8 +24,8 @@ class TKSurface;
 
 // The application: display, presentation of the frame, loading screen,
 // frame loop and shutdown. Run returns the process exit status: 0 after a
-// normal quit (or an unsupported screen size), 1 when the display or the
-// demo cannot be set up.
+// normal quit, 1 when the display or the demo cannot be set up, 2 for an
+// unsupported screen size (which the command line refuses already).
 class CPlayer {
  public:
   explicit CPlayer(const AppOptions& options);
@@ -38,17 +38,21 @@ class CPlayer {
   // A headless run presents on this display instead of a plain headless one
   // (one whose pitch is wider than its width, say).
   void UseHeadlessDisplay(std::unique_ptr<CDisplay> display);
+  // A headless run takes its events from this pump instead of an empty one.
+  void UseHeadlessPump(std::unique_ptr<CEventPump> pump);
 
   // The window procedure: one platform event.
   void Dispatch(const PumpEvent& event);
 
  private:
   enum LoadResult { kLoaded = 0, kLoadFailed = 1, kQuitWhileLoading = 2 };
+  static constexpr int kRefused = 2;  // the exit status of a refused setting
 
   // Run up to the shutdown, which Run does once for every way out.
   int Play();
   bool CreateDisplay();
   LoadResult LoadDemo(const char* path);
+  LoadResult LoadAndInit(const char* path);
   // The script at path, or the demo made around --scene; 0 or the failing result.
   int ReadDemo(const char* path);
   // The file the demo comes from: the scene or the script.
@@ -77,6 +81,7 @@ class CPlayer {
   std::unique_ptr<CEventPump> pump_;
   std::unique_ptr<CDisplay> display_;
   std::unique_ptr<CDisplay> headlessDisplay_;
+  std::unique_ptr<CEventPump> headlessPump_;
   std::unique_ptr<CVirtualTickClock> virtualClock_;
   CTickClock* previousClock_ = nullptr;
   std::unique_ptr<CFpsCounter> fpsCounter_;
@@ -92,5 +97,6 @@ class CPlayer {
   CFileWatch watch_;
   std::string lastGoodScript_;  // the script as it last loaded
   bool reloading_ = false;
+  bool loading_ = false;  // the loading screen is up: only Escape counts
   std::chrono::steady_clock::time_point lastWatch_;
 };

@@ -16,9 +16,7 @@
 #include "app/frame_dump.h"
 #include "app/scene_script.h"
 #include "app/version.h"
-#include "maths/point_controller.h"
-#include "maths/rotation_controller.h"
-#include "scene/scene_data.h"
+#include "tests/app/card_scene.h"
 
 namespace fs = std::filesystem;
 
@@ -161,8 +159,12 @@ TEST_F(RunTest, FpsLineAppearsAfterF2) {
     ASSERT_EQ(screen.size(), 640u * 480u);
     int blue = 0;
     for (size_t i = 0; i < screen.size(); ++i) {
-      // Column 0 is never drawn by the stretch: it keeps the loading screen's first letters.
-      if (screen[i] != 0x0000FFu || i % 640 == 0) continue;
+      // The stretch never draws column 0, and the back buffer was cleared
+      // after loading: until the fps line shows, it is black.
+      if (frame < 2 && i % 640 == 0) {
+        ASSERT_EQ(screen[i], 0u) << frame << " row " << i / 640;
+      }
+      if (screen[i] != 0x0000FFu) continue;
       ++blue;
       // Stretched on 640 x 480: the line's cells start at (0, 80 + 20).
       ASSERT_GE(i / 640, 100u);
@@ -175,13 +177,22 @@ TEST_F(RunTest, FpsLineAppearsAfterF2) {
   }
 }
 
-TEST_F(RunTest, UnsupportedScreenClosesWithoutLoading) {
+TEST_F(RunTest, UnsupportedScreenIsRefusedBeforeAnythingStarts) {
   fs::remove(dir_ / "vo.pld");  // loading would fail: it never happens
   const RunResult r = Run("--headless --screen 640x384 --dump-raw d");
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(CountFiles("d"), 0u);
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "d"));
+  EXPECT_NE(r.err.find("640x384 is not supported"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("Loading"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("Errors"), std::string::npos) << r.err;
+}
+
+TEST_F(RunTest, NoDisplayWithoutHeadlessSaysSoAndExitsWithOne) {
+  const RunResult r = Run("--frames 3 --dump-raw d", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+  EXPECT_EQ(CountFiles("d"), 0u);
 }
 
 TEST_F(RunTest, LoadFailureReportsTheLogAndExitsWithOne) {
@@ -193,7 +204,8 @@ TEST_F(RunTest, LoadFailureReportsTheLogAndExitsWithOne) {
 }
 
 TEST_F(RunTest, CommandLineErrorsAreOneLineWithStatusTwo) {
-  for (const char* args : {"--bogus", "--screen 10", "--fps 0"}) {
+  for (const char* args : {"--bogus", "--screen 10", "--fps 0", "--screen 640x384", "--video v.mp4",
+                           "--headless --scene a.tkf b.pld", "--keys 3:spcae"}) {
     const RunResult r = Run(args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
@@ -231,58 +243,14 @@ TEST_F(RunTest, WindowUnderXvfbPresentsTogglesAndQuitsOnEscape) {
     const std::vector<uint32_t> screen = PngFrame(dir_ / name);
     ASSERT_EQ(screen.size(), 640u * 480u);
     EXPECT_EQ(screen[200 * 640 + 320], 0x272727u) << frame;
-    bool blue = false;  // column 0 keeps the loading screen's first letters
-    for (size_t i = 0; i < screen.size(); ++i) blue = blue || (screen[i] == 0x0000FFu && i % 640 != 0);
+    bool blue = false;  // no letter of the loading screen is left in column 0
+    for (size_t i = 0; i < screen.size(); ++i) blue = blue || screen[i] == 0x0000FFu;
     EXPECT_EQ(blue, frame >= 6) << frame;
   }
 }
 
-// A lit card that slides from left to right over frames 0..20 of a scene
-// of 20 frames at 10 frames a second: two seconds.
-void WriteSlidingCardScene(const fs::path& path) {
-  CSceneData scene;
-  scene.setSceneValues(0, 20, 10);
-  auto material = std::make_unique<CMaterial>();
-  MaterialHeader h;
-  h.diffuse.r = h.diffuse.g = h.diffuse.b = 0.8f;
-  h.ambient.r = h.ambient.g = h.ambient.b = 0.2f;
-  material->setHeader(h);
-  scene.addMaterial(std::move(material));
-  auto card = std::make_unique<CMeshData>();
-  card->setName("card");
-  card->setFilePositions({CVector3(-6, -6, 0), CVector3(-6, 6, 0), CVector3(6, 6, 0), CVector3(6, -6, 0)});
-  std::vector<MeshFace> faces(2);
-  const uint16_t corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
-  for (int f = 0; f < 2; ++f)
-    for (int c = 0; c < 3; ++c) faces[f].index[c] = corners[f][c];
-  card->setFileFaces(faces);
-  std::vector<float> normals;
-  for (int i = 0; i < 6; ++i) normals.insert(normals.end(), {0.0f, 0.0f, -1.0f});
-  card->setCornerNormals(normals);
-  scene.addMesh(std::move(card));
-  auto light = std::make_unique<CLight>();
-  light->setName("lamp");
-  light->setIntensity(1.0f);
-  scene.addLight(std::move(light));
-  auto node = [](const char* object, int32_t type, const CVector3& from, const CVector3& to) {
-    auto n = std::make_unique<CNode>();
-    n->createControllers(kNodeTCBPosition | kNodeTCBRotation | kNodeTCBScale);
-    n->setObjectName(object);
-    n->setObjectType(type);
-    auto* position = static_cast<CTCBPointController*>(n->positionController());
-    position->AddKey(0.0f, from);
-    position->AddKey(20.0f, to);
-    static_cast<CTCBRotationController*>(n->rotationController())->AddKey(0.0f, CQuaternion());
-    static_cast<CTCBPointController*>(n->scaleController())->AddKey(0.0f, CVector3(1, 1, 1));
-    return n;
-  };
-  scene.addNode(node("card", kNodeMesh, CVector3(-25, 0, 0), CVector3(25, 0, 0)));
-  scene.addNode(node("lamp", kNodeLight, CVector3(0, 0, -40), CVector3(0, 0, -40)));
-  ASSERT_EQ(scene.saveFile(path.string().c_str()), 0);
-}
-
 TEST_F(RunTest, SceneAlonePlaysOverItsLengthAndLoops) {
-  WriteSlidingCardScene(dir_ / "card.tkf");
+  app_test::WriteSlidingCardScene(dir_ / "card.tkf");
   const RunResult r = Run("--scene card.tkf --headless --fps 10 --frames 25 --dump-raw d");
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(CountFiles("d"), 25u);
@@ -301,7 +269,7 @@ TEST_F(RunTest, SceneAlonePlaysOverItsLengthAndLoops) {
 }
 
 TEST_F(RunTest, SceneAloneRefusesAScriptAndFailsOnAMissingFile) {
-  WriteSlidingCardScene(dir_ / "card.tkf");
+  app_test::WriteSlidingCardScene(dir_ / "card.tkf");
   EXPECT_EQ(Run("--headless --scene card.tkf vo.pld").status, 2);
   const RunResult missing = Run("--headless --frames 2 --scene missing.tkf");
   EXPECT_EQ(missing.status, 1);

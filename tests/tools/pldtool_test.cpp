@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/version.h"
 #include "tests/tools/tools_test_util.h"
 #include "tools/pld_check.h"
 #include "tools/pld_text.h"
@@ -69,6 +70,12 @@ TEST(Pldtool, FailedCompileWritesNothing) {
                                    std::string("\x01\x00\x00\x00\x06\x00\x00\x00Nope\0\0", 14));
   EXPECT_EQ(Shell(Pldtool() + " decompile " + Quote(dir / "noise.pld") + " -o " + Quote(dir / "n.json") + " 2>/dev/null"), 1);
   EXPECT_FALSE(std::filesystem::exists(dir / "n.json"));
+}
+
+TEST(Pldtool, VersionIsTheProgramsOne) {
+  Scratch dir;
+  ASSERT_EQ(Shell(Pldtool() + " --version > " + Quote(dir / "version.txt")), 0);
+  EXPECT_EQ(ReadText(dir / "version.txt"), std::string("pldtool ") + kProgramVersion + "\n");
 }
 
 TEST(Pldtool, ClassesDescribesEveryClass) {
