@@ -73,6 +73,11 @@ int CGridEffectBase::LoadTexture(int index) {
   return kOk;
 }
 
+void CGridEffectBase::NameTextureSource(int index) {
+  const CStringValue* file = FileParam(index);
+  grid->SetTextureSource(std::string(ClassNameText()) + ", \"" + (file ? file->value : std::string()) + "\"");
+}
+
 int CGridEffectBase::CreateGrid(int index) {
   CIntValue* cell = IntParam(index);
   if (!cell) return kBadParameter;
@@ -134,6 +139,7 @@ int FXGrid::Init() {
   grid = std::make_unique<CGridSoft>();
   // Set up with the texture's own size: the mesh spans it whatever it is.
   grid->Setup(8, kGridWidth, kGridHeight, texture->width, texture->height);
+  NameTextureSource(0);
   grid->SetTexture(texture.get());
   return kOk;
 }
@@ -170,6 +176,7 @@ int CGridDeformEffect::InitDeformation(std::initializer_list<CTCBFloatController
   result = ReadDrawOptions(first + 2 + static_cast<int>(curves.size()));
   if (result != kOk) return result;
   seed = seedValue->value;
+  if (ownImage_) NameTextureSource(0);
   auto value = read.begin();
   for (CTCBFloatController** slot : curves) *slot = *value++;
   if (!ownImage_) texture = std::make_unique<CTexture>(kGridWidth, kGridHeight);
