@@ -182,7 +182,7 @@ TEST(Check, BadParametersAndLinks) {
 
 TEST(Check, WarnsAboutWhatTheFramesShow) {
   // A noise grid expects a picture of the layer's size; a smaller one loads
-  // but warns on every frame.
+  // but warns (once).
   Scratch dir;
   CopyShowcase(dir, {});
   Compile(R"({"visual1": [{"start": 2, "end": 5, "layers": [{"effects": [
@@ -194,7 +194,7 @@ TEST(Check, WarnsAboutWhatTheFramesShow) {
   EXPECT_TRUE(pld::CheckScript(dir / "vo.pld", &problems, &warnings));
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0], "warning: the frame at 2 s shows [Tavik Engine Warning] LibGrid Soft : You give a bad "
-                         "resolution for texture 1");
+                         "resolution for texture 1 (FXGridNoise, \"checker.tga\": 256x256, expected 512x256)");
 }
 
 TEST(Check, ScriptThatCannotBeRead) {
