@@ -85,7 +85,7 @@ void AddOptions(CLI::App& app, AppOptions& options) {
                  "--frames", OutOfRangeText("a whole number of frames", "0 to " + std::to_string(UINT64_MAX), value));
            options.framesGiven = true;
          },
-         "frames to play (default 500 headless, until Escape in a window)")
+         "frames to play (default: to the end of the last part headless, until Escape in a window)")
       ->type_name("N");
   app.add_option("--dump", options.dumpDirectory, "write every output frame to DIR/frame_NNNNNN.png")
       ->type_name("DIR");

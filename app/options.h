@@ -23,8 +23,8 @@ struct AppOptions {
   bool vsync = false;
   bool headless = false;
   uint32_t fps = 50;           // frames per second of the headless clock
-  uint64_t frames = 500;       // frames a headless run plays
-  bool framesGiven = false;    // a windowed run stops after frames only when asked
+  uint64_t frames = 0;         // --frames: frames to play
+  bool framesGiven = false;    // without it a headless run ends with the last part, a window with Escape
   std::string dumpDirectory;   // --dump: PNG frames
   std::string rawDirectory;    // --dump-raw: raw 0xAARRGGBB frames
   std::string screenDirectory; // --dump-screen: the presented back buffer

@@ -1,10 +1,12 @@
 #include "app/player.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/fps_counter.h"
+#include "app/interrupt.h"
 #include "app/progress_screen.h"
 #include "app/scene_script.h"
 #include "core/error_log.h"
@@ -19,6 +21,12 @@
 #include "platform/tick_clock.h"
 #include "render/render_device.h"
 #include "surface/surface.h"
+
+namespace {
+
+constexpr int kProgressCells = 40;  // width of the headless progress bars
+
+}  // namespace
 
 CPlayer::CPlayer(const AppOptions& options)
     : options_(options),
@@ -84,6 +92,8 @@ int CPlayer::Play() {
   if (display_->Window()) InstallSdlMessageBoxSink(display_->Window());
 
   if (options_.headless) {
+    // A window hears Ctrl-C as a quit event; a headless run stops its loop.
+    CatchInterrupts();
     // No audio device: the music is decoded only when something asks for it.
     SetDefaultAudioOutputKind(AudioOutputKind::Null);
     virtualClock_ = std::make_unique<CVirtualTickClock>(options_.fps);
@@ -213,7 +223,7 @@ void CPlayer::DrawProgress(const LoadProgress& progress) {
 void CPlayer::ShowHeadlessProgress(const LoadProgress& progress) {
   const float fraction = ProgressFraction(progress, demo_->Count(kListVisual1Parts),
                                           demo_->Count(kListTransitions), demo_->Count(kListVisual2Parts));
-  std::fprintf(stderr, "\r%s%s", ProgressBar(fraction, 40).c_str(), progress.done ? "\n" : "");
+  std::fprintf(stderr, "\r%s%s", ProgressBar(fraction, kProgressCells).c_str(), progress.done ? "\n" : "");
   std::fflush(stderr);
 }
 
@@ -223,12 +233,12 @@ void CPlayer::PushScriptedKeys() {
 }
 
 void CPlayer::RunFrames() {
-  // A headless run stops after its frame count; a window runs until Escape
-  // unless a count was asked for.
-  const bool limited = options_.headless || options_.framesGiven;
+  // With a frame count the run stops after it; without one a headless run
+  // ends with the last part and a window runs until Escape.
+  const bool toTheEnd = options_.headless && !options_.framesGiven;
   const auto started = std::chrono::steady_clock::now();
   bool pushed = false;  // the scripted keys of the current frame are queued
-  while (!(limited && frame_ >= options_.frames)) {
+  while (!(options_.framesGiven && frame_ >= options_.frames) && !(options_.headless && Interrupted())) {
     if (!pushed) {
       PushScriptedKeys();
       pushed = true;
@@ -240,6 +250,10 @@ void CPlayer::RunFrames() {
       continue;
     }
     if (active_ != 1 || ready_ != 1) continue;
+    if (toTheEnd && PlayedToTheEnd()) {
+      if (options_.headless) ShowPlayProgress(1.0f);
+      break;
+    }
     if (!BeforeFrame()) {
       frameFailed_ = true;
       break;
@@ -251,13 +265,39 @@ void CPlayer::RunFrames() {
     AfterFrame();
     ++frame_;
     pushed = false;
+    if (options_.headless) ShowPlayProgress(PlayedFraction(toTheEnd));
   }
   if (options_.headless) {
+    if (progressShown_) std::fputc('\n', stderr);
+    if (Interrupted()) std::fprintf(stderr, "demoplayer: interrupted after %llu frames\n",
+                                    static_cast<unsigned long long>(frame_));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("%llu frames in %.2f s (%.1f fps)\n", static_cast<unsigned long long>(frame_), seconds,
                 seconds > 0.0 ? static_cast<double>(frame_) / seconds : 0.0);
     std::fflush(stdout);
   }
+}
+
+bool CPlayer::PlayedToTheEnd() {
+  // The frame about to be drawn shows the clock at its own time.
+  if (virtualClock_) virtualClock_->SetFrame(frame_);
+  return controls_.Time() >= controls_.EndTime();
+}
+
+float CPlayer::PlayedFraction(bool toTheEnd) const {
+  if (!toTheEnd) return static_cast<float>(frame_) / static_cast<float>(std::max<uint64_t>(options_.frames, 1));
+  const float end = controls_.EndTime();
+  return end > 0.0f ? controls_.Time() / end : 1.0f;
+}
+
+void CPlayer::ShowPlayProgress(float fraction) {
+  // Redrawn only when the percentage moves: a long run writes about a hundred bars.
+  const int percent = static_cast<int>(std::clamp(fraction, 0.0f, 1.0f) * 100.0f);
+  if (progressShown_ && percent == shownPercent_) return;
+  shownPercent_ = percent;
+  progressShown_ = true;
+  std::fprintf(stderr, "\r%s", ProgressBar(fraction, kProgressCells, "Playing").c_str());
+  std::fflush(stderr);
 }
 
 bool CPlayer::Frame() {
@@ -295,5 +335,6 @@ void CPlayer::Shutdown() {
     virtualClock_.reset();
   }
   pump_.reset();
+  ReleaseInterrupts();
   TKError::Destroy();
 }

@@ -63,6 +63,11 @@ class CPlayer {
   // One frame; false when a dump could not be written.
   bool Frame();
   void PushScriptedKeys();
+  // A headless run without a frame count: the clock has reached the end of the last part.
+  bool PlayedToTheEnd();
+  // Of the frame count, or of the demo's length without one.
+  float PlayedFraction(bool toTheEnd) const;
+  void ShowPlayProgress(float fraction);
   // The playback workflow (app/player_playback.cpp).
   void InitPlayback();
   void StartPlayback();
@@ -98,5 +103,7 @@ class CPlayer {
   std::string lastGoodScript_;  // the script as it last loaded
   bool reloading_ = false;
   bool loading_ = false;  // the loading screen is up: only Escape counts
+  bool progressShown_ = false;
+  int shownPercent_ = -1;
   std::chrono::steady_clock::time_point lastWatch_;
 };

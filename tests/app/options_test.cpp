@@ -26,7 +26,7 @@ TEST(OptionsTest, DefaultsAreTheBuiltInSettings) {
   EXPECT_FALSE(o.windowed);
   EXPECT_FALSE(o.headless);
   EXPECT_EQ(o.fps, 50u);
-  EXPECT_EQ(o.frames, 500u);
+  EXPECT_EQ(o.frames, 0u);
   EXPECT_FALSE(o.framesGiven);
 }
 

@@ -46,6 +46,7 @@ TEST(PlayerTest, BackBufferWithAWiderPitchPresentsTheSamePicture) {
       options.script = (dir / "vo.pld").string();
       options.headless = true;
       options.frames = 2;
+      options.framesGiven = true;
       options.showFps = true;
       options.screenWidth = m.w;
       options.screenHeight = m.h;
