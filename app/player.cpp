@@ -9,8 +9,10 @@
 #include "app/interrupt.h"
 #include "app/progress_screen.h"
 #include "app/scene_script.h"
+#include "app/script_file.h"
 #include "core/error_log.h"
 #include "demo/demo.h"
+#include "demo/script_shape.h"
 #include "effects/builtin_classes.h"
 #include "platform/audio_output.h"
 #include "platform/display.h"
@@ -21,6 +23,7 @@
 #include "platform/tick_clock.h"
 #include "render/render_device.h"
 #include "surface/surface.h"
+#include "tools/pld_text.h"
 
 namespace {
 
@@ -86,9 +89,7 @@ int CPlayer::Play() {
   active_ = 0;
   if (!CreateDisplay()) return 1;
 
-  TKError* log = TKError::Instance();
-  log->CaptureCurrentDirectory();
-  log->SetWindow(display_->Window());
+  SetUpErrorLog();
   if (display_->Window()) InstallSdlMessageBoxSink(display_->Window());
 
   if (options_.headless) {
@@ -205,10 +206,42 @@ CPlayer::LoadResult CPlayer::LoadAndInit(const char* path) {
 }
 
 int CPlayer::ReadDemo(const char* path) {
-  if (options_.scene.empty()) return demo_->ReadScript(path);
+  if (options_.scene.empty()) return ReadScriptFile(path);
   SceneScript script;
   if (!BuildSceneScript(options_.scene, &script)) return 1;
   return demo_->ReadScriptData(std::move(script.bytes), options_.scene.c_str());
+}
+
+int CPlayer::ReadScriptFile(const char* path) {
+  std::vector<uint8_t> bytes;
+  if (!ReadBytes(path, &bytes)) return demo_->ReadScript(path);  // which says why it cannot
+  if (LooksLikeScriptText(bytes)) return CompileScriptText(path, bytes);
+  if (!bytes.empty()) {
+    const std::string shape = ScriptShapeProblem(bytes);
+    if (!shape.empty()) std::fprintf(stderr, "demoplayer: warning: %s: %s\n", path, shape.c_str());
+  }
+  return demo_->ReadScriptData(std::move(bytes), path);
+}
+
+int CPlayer::CompileScriptText(const char* path, const std::vector<uint8_t>& text) {
+  std::vector<uint8_t> script;
+  std::vector<std::string> problems, warnings;
+  const bool compiled =
+      pld::Compile(std::string(text.begin(), text.end()), path, &script, &problems, &warnings);
+  // The compiler leaves with a fresh error log: it needs its settings again.
+  SetUpErrorLog();
+  for (const std::string& warning : warnings) std::fprintf(stderr, "demoplayer: warning: %s\n", warning.c_str());
+  if (!compiled) {
+    for (const std::string& problem : problems) AddError(0, problem.c_str());
+    return 1;
+  }
+  return demo_->ReadScriptData(std::move(script), path);
+}
+
+void CPlayer::SetUpErrorLog() {
+  TKError* log = TKError::Instance();
+  log->CaptureCurrentDirectory();
+  log->SetWindow(display_->Window());
 }
 
 void CPlayer::DrawProgress(const LoadProgress& progress) {

@@ -55,6 +55,10 @@ class CPlayer {
   LoadResult LoadAndInit(const char* path);
   // The script at path, or the demo made around --scene; 0 or the failing result.
   int ReadDemo(const char* path);
+  // A binary script (warned about when its outline is damaged) or its text form, compiled here.
+  int ReadScriptFile(const char* path);
+  int CompileScriptText(const char* path, const std::vector<uint8_t>& text);
+  void SetUpErrorLog();
   // The file the demo comes from: the scene or the script.
   const std::string& SourcePath() const { return options_.scene.empty() ? options_.script : options_.scene; }
   void DrawProgress(const LoadProgress& progress);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "app/frame_dump.h"
 #include "app/scene_script.h"
+#include "app/script_file.h"
 #include "app/version.h"
 #include "tests/app/card_scene.h"
 
@@ -282,6 +284,68 @@ TEST(SceneScript, LengthIsFramesOverRateOrAStillDefault) {
   EXPECT_FLOAT_EQ(SceneSeconds(0, 25), kStillSceneSeconds);
   EXPECT_FLOAT_EQ(SceneSeconds(100, 0), kStillSceneSeconds);
   EXPECT_FLOAT_EQ(SceneSeconds(-5, -1), kStillSceneSeconds);
+}
+
+TEST_F(RunTest, TextFormIsCompiledAndPlayed) {
+  app_test::WriteSlidingCardScene(dir_ / "card.tkf");
+  std::ofstream(dir_ / "demo.json") << R"(// the card over a red background
+{ "visual1": [ { "name": "card", "start": 0, "end": 2, "layers": [ { "effects": [
+    { "class": "BufferClearEffect", "params": [ { "kind": "color", "value": "#FFC00000" } ] },
+    { "class": "BufferClearZEffect", "params": [] },
+    { "class": "TKFPlayerEffect", "params": { "TKF File": "card.tkf" } } ] } ] } ] })";
+  const RunResult r = Run("--headless --fps 10 --frames 3 --dump-raw d demo.json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<uint32_t> frame = RawFrame("d/frame_000002.bgra");
+  ASSERT_EQ(frame.size(), 512u * 256u);
+  // The red clear fills the frame inside its border but where the card lies.
+  EXPECT_EQ(frame[128 * 512 + 500], 0xFFC00000u);
+  const auto red = std::count(frame.begin(), frame.end(), 0xFFC00000u);
+  EXPECT_LT(red, 511 * 254 - 100);
+  EXPECT_GT(red, 511 * 254 / 2);
+
+  // A text the compiler refuses fails the load with its problem in the log.
+  std::ofstream(dir_ / "bad.json") << R"({ "visual1": [ { "start": 0, "end": 2, "layers": [ { "effects": [
+    { "class": "NoSuchEffect" } ] } ] } ] })";
+  const RunResult bad = Run("--headless --frames 3 bad.json");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("bad.json:2:"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("unknown class \"NoSuchEffect\""), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("Cannot load the Demo!"), std::string::npos) << bad.err;
+}
+
+TEST_F(RunTest, DamagedOrForeignScriptIsWarnedAboutByName) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* says;
+  };
+  const Case cases[] = {
+      // Chunk id 0, claiming 100 bytes of which 4 are there.
+      {"cut.pld", {0, 0, 0, 0, 100, 0, 0, 0, 1, 2, 3, 4}, "claims 100 bytes, 4 remain"},
+      // One chunk of id 9 and no body: nothing the reader knows.
+      {"foreign.pld", {9, 0, 0, 0, 0, 0, 0, 0}, "no part, transition, music part or synchro record"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir_ / c.name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+    const RunResult r = Run(std::string("--headless --frames 1 ") + c.name);
+    EXPECT_NE(r.err.find(std::string("warning: ") + c.name + ": "), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
+  }
+  // The empty script of every other run is an empty demo, without a warning.
+  const RunResult empty = Run("--headless --frames 1 vo.pld");
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.err.find("warning"), std::string::npos) << empty.err;
+}
+
+TEST(ScriptFile, TextIsToldFromBinaryByItsFirstByte) {
+  using Bytes = std::vector<uint8_t>;
+  EXPECT_TRUE(LooksLikeScriptText(Bytes{' ', '\n', '{'}));
+  EXPECT_TRUE(LooksLikeScriptText(Bytes{'['}));
+  EXPECT_TRUE(LooksLikeScriptText(Bytes{'/', '/'}));
+  EXPECT_FALSE(LooksLikeScriptText(Bytes{0, 0, 0, 0, 8, 0, 0, 0}));
+  EXPECT_FALSE(LooksLikeScriptText(Bytes{}));
+  EXPECT_FALSE(LooksLikeScriptText(Bytes{' ', '\t'}));
 }
 
 }  // namespace
