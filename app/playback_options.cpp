@@ -22,7 +22,7 @@ void AddPlaybackOptions(CLI::App& app, PlaybackOptions& options) {
          "begin at SECONDS of demo time")
       ->type_name("SECONDS");
   app.add_flag("--loop", options.loop, "start again from 0 when the last part has ended");
-  app.add_flag("--watch", options.watch, "reload the script and its files when the script file changes");
+  app.add_flag("--watch", options.watch, "reload when the script or a file the demo reads changes");
   app.add_option("--keys", options.keys,
                  "scripted keys before given frames, e.g. \"50:space,100:right\" "
                  "(space, left, right, home, r, escape, f2, f3, f11)")

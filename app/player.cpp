@@ -283,7 +283,7 @@ void CPlayer::RunFrames() {
       continue;
     }
     if (active_ != 1 || ready_ != 1) continue;
-    if (toTheEnd && PlayedToTheEnd()) {
+    if (toTheEnd && demo_ && PlayedToTheEnd()) {
       if (options_.headless) ShowPlayProgress(1.0f);
       break;
     }
@@ -340,15 +340,16 @@ bool CPlayer::Frame() {
   if (locked) {
     const int pitchWords = display_->Pitch() / 4;
     presenter_.Target(*device_, locked, pitchWords);
-    demo_->UpdateAndRender();
+    // Without a demo (a watched reload that failed) the last frame stays.
+    if (demo_) demo_->UpdateAndRender();
 
     ok = captures_.AddFrame(frame_, device_->frame()) && ok;
     presenter_.Present(*device_, locked, pitchWords);
-    presenter_.DrawOverlay(*display_, fpsCounter_->Frame(), demo_->CurrentTime());
+    presenter_.DrawOverlay(*display_, fpsCounter_->Frame(), demo_ ? demo_->CurrentTime() : 0.0f);
     ok = captures_.AddScreen(frame_, locked, display_->Width(), display_->Height(), pitchWords) && ok;
     display_->Unlock();
   }
-  ok = captures_.AddSound(frame_, demo_->SoundManager()) && ok;
+  ok = captures_.AddSound(frame_, demo_ ? demo_->SoundManager() : nullptr) && ok;
   display_->Flip();
   return ok;
 }

@@ -76,6 +76,8 @@ class CPlayer {
   void InitPlayback();
   void StartPlayback();
   bool Reload();
+  // With --watch: the source file and every file the demo reads.
+  void WatchDemoFiles();
   void HandlePlaybackKey(AppKey key);
   bool WatchDue();
   bool BeforeFrame();
@@ -103,7 +105,7 @@ class CPlayer {
   bool frameFailed_ = false;  // a dump could not be written
   bool shutDown_ = false;
   CPlaybackControls controls_;
-  CFileWatch watch_;
+  CFileWatchSet watch_;
   std::string lastGoodScript_;  // the script as it last loaded
   bool reloading_ = false;
   bool loading_ = false;  // the loading screen is up: only Escape counts

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/demo_files.h"
 #include "app/player.h"
 #include "core/error_log.h"
 #include "demo/demo.h"
@@ -43,7 +44,15 @@ void CPlayer::StartPlayback() {
   controls_.Attach(demo_.get());
   if (options_.playback.start > 0.0f) controls_.Seek(options_.playback.start);
   if (options_.scene.empty()) lastGoodScript_ = ReadWhole(options_.script);
-  if (options_.playback.watch) watch_.Watch(SourcePath());
+  if (options_.playback.watch) WatchDemoFiles();
+}
+
+void CPlayer::WatchDemoFiles() {
+  std::vector<std::string> files{SourcePath()};
+  if (demo_)
+    for (const std::string& file : DemoFiles(*demo_))
+      if (file != SourcePath()) files.push_back(file);
+  watch_.Watch(files);
 }
 
 bool CPlayer::Reload() {
@@ -72,9 +81,18 @@ bool CPlayer::Reload() {
   }
   reloading_ = false;
   if (result != kLoaded) {
+    // Nothing to play. A watching player waits for the files to change
+    // again; otherwise the run ends.
+    demo_.reset();
+    if (options_.playback.watch) {
+      std::fprintf(stderr, "demoplayer: %s does not load, nor its previous version; waiting for a change\n",
+                   SourcePath().c_str());
+      return true;  // still watching the files of the demo that last played
+    }
     pump_->PostQuit();
     return false;
   }
+  if (options_.playback.watch) WatchDemoFiles();
   controls_.Attach(demo_.get(), paused);
   controls_.Seek(time);
   std::fprintf(stderr, "demoplayer: reloaded %s (%s, %s, %s, %s) at %.2f s\n", SourcePath().c_str(),

@@ -187,6 +187,40 @@ TEST_F(HeadlessControls, WatchReloadsAChangedScript) {
   EXPECT_TRUE(reloaded) << ReadText(dir() / "watch.txt");
 }
 
+TEST(Watch, FailedReloadsKeepTheRunAndThePicturesAreWatchedToo) {
+  Scratch dir;
+  WriteScrollDemo(dir, 100);
+  const std::string pidFile = dir / "pid";
+  const std::string command = "cd " + Q(dir.str()) + " && { " + Q(Demoplayer()) +
+                              " --headless --fps 10 --frames 100000000 --watch vo.pld >" + Q(dir / "watch.txt") +
+                              " 2>&1 & echo $! > " + Q(pidFile) + "; }";
+  ASSERT_EQ(Shell(command), 0);
+  const pid_t pid = static_cast<pid_t>(std::stol(ReadText(pidFile)));
+  struct Stop {
+    pid_t pid;
+    ~Stop() { kill(pid, SIGTERM); }
+  } stop{pid};
+  auto waitFor = [&](const std::string& text) {
+    for (int i = 0; i < 600; ++i) {
+      if (ReadText(dir / "watch.txt").find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  ASSERT_TRUE(waitFor("Playing [")) << ReadText(dir / "watch.txt");
+  const Bytes picture = ReadFile(dir / "stripes.tga");
+  // A damaged picture: the script and its previous version both fail to load.
+  WriteFile(dir / "stripes.tga", Bytes{1, 2, 3});
+  EXPECT_TRUE(waitFor("vo.pld does not load, nor its previous version; waiting for a change"))
+      << ReadText(dir / "watch.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(kill(pid, 0), 0) << "the run ended";
+  // The picture mended, the demo plays again.
+  WriteFile(dir / "stripes.tga", picture);
+  EXPECT_TRUE(waitFor("reloaded vo.pld (1 visual1 part")) << ReadText(dir / "watch.txt");
+  EXPECT_EQ(kill(pid, 0), 0) << "the run ended";
+}
+
 // ---- the music follows ---------------------------------------------------------------
 
 TEST(PlaybackControls, MusicFollowsPauseAndSeek) {
@@ -273,6 +307,28 @@ TEST(PlaybackControls, FileWatchSeesEveryChange) {
   EXPECT_FALSE(watch.Changed());  // missing for a moment while being replaced
   WriteFile(path, std::string("ccc"));
   EXPECT_TRUE(watch.Changed());
+}
+
+TEST(PlaybackControls, FileWatchSetKeepsWhatItSawAcrossARewatch) {
+  Scratch dir;
+  const std::string script = dir / "s", picture = dir / "p", added = dir / "a";
+  for (const std::string& f : {script, picture, added}) WriteFile(f, std::string("1"));
+  CFileWatchSet watch;
+  watch.Watch({script});
+  EXPECT_FALSE(watch.Changed());
+  WriteFile(picture, std::string("22"));
+  EXPECT_FALSE(watch.Changed());  // not watched yet
+  // A change while the demo loads, before its files are watched again.
+  WriteFile(script, std::string("333"));
+  watch.Watch({script, picture, added});
+  EXPECT_EQ(watch.Count(), 3u);
+  EXPECT_TRUE(watch.Changed());
+  EXPECT_FALSE(watch.Changed());
+  WriteFile(added, std::string("4444"));
+  EXPECT_TRUE(watch.Changed());
+  watch.Watch({picture});
+  WriteFile(script, std::string("55555"));
+  EXPECT_FALSE(watch.Changed());  // no longer watched
 }
 
 // ---- capture -------------------------------------------------------------------------
