@@ -51,8 +51,10 @@ bool ParseScreenSize(const std::string& text, uint32_t* width, uint32_t* height)
 }
 
 void AddOptions(CLI::App& app, AppOptions& options) {
-  CLI::Option* script = app.add_option("SCRIPT", options.script, "demo script to play")->capture_default_str();
-  app.add_option("--scene", options.scene, "play a TKF scene on its own, looping over its length")
+  CLI::Option* script =
+      app.add_option("SCRIPT", options.script, "demo script to play, binary or its text form (default vo.pld)")
+          ->type_name("");
+  app.add_option("--scene", options.scene, "play a TKF scene on its own, looping over its length (not with SCRIPT)")
       ->type_name("FILE")
       ->excludes(script);
   app.add_flag("--windowed", options.windowed, "start in a window instead of full screen");
@@ -74,9 +76,9 @@ void AddOptions(CLI::App& app, AppOptions& options) {
   app.add_flag("--vsync", options.vsync, "present with vertical sync");
   CLI::Option* headless =
       app.add_flag("--headless", options.headless, "no window and no audio device, on a virtual clock");
-  app.add_option("--fps", options.fps, "frames per second of the headless clock")
+  app.add_option("--fps", options.fps, "frames per second of the headless clock, 1 to 1000 (default 50)")
       ->check(CLI::Range(1u, 1000u))
-      ->capture_default_str();
+      ->type_name("N");
   app.add_option_function<std::string>(
          "--frames",
          [&options](const std::string& value) {
@@ -96,7 +98,7 @@ void AddOptions(CLI::App& app, AppOptions& options) {
       ->type_name("DIR");
   // Only a headless run mixes its music on demand; a device plays it by itself.
   app.add_option("--audio-out", options.audioOut,
-                 "write the soundtrack, in step with the frames, to FILE (16-bit stereo 44,100 Hz WAV)")
+                 "with --headless: write the soundtrack, in step with the frames, to FILE (16-bit stereo 44,100 Hz WAV)")
       ->type_name("FILE")
       ->needs(headless);
   AddPlaybackOptions(app, options.playback);
@@ -112,8 +114,25 @@ std::string RefusedCombination(const AppOptions& options) {
   return std::string();
 }
 
+namespace {
+
+// Help lines name each option's value and nothing of the parser's own
+// bookkeeping (value types, validators, defaults, links between options):
+// the descriptions say what matters.
+class PlainHelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_option_opts(const CLI::Option* option) const override {
+    if (option->get_type_size() == 0) return std::string();
+    const std::string name = option->get_type_name();
+    return name.empty() ? std::string() : " " + name.substr(0, name.find(':'));
+  }
+};
+
+}  // namespace
+
 ParseOutcome ParseCommandLine(int argc, const char* const* argv, AppOptions* options) {
-  CLI::App app("Plays a Tavik demo script frame by frame.", "demoplayer");
+  CLI::App app("Plays a Tavik demo script (or a TKF scene) frame by frame.", "demoplayer");
+  app.formatter(std::make_shared<PlainHelpFormatter>());
   AddOptions(app, *options);
   try {
     app.parse(argc, argv);

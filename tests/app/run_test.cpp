@@ -215,6 +215,10 @@ TEST_F(RunTest, CommandLineErrorsAreOneLineWithStatusTwo) {
   const RunResult help = Run("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--dump-raw"), std::string::npos);
+  EXPECT_NE(help.out.find("--fps N "), std::string::npos) << help.out;
+  // Nothing of the parser's bookkeeping: value types, validators, defaults, links.
+  for (const char* internal : {"TEXT", "UINT", "Excludes", "Needs", "=50", "=vo.pld"})
+    EXPECT_EQ(help.out.find(internal), std::string::npos) << internal << " in\n" << help.out;
   const RunResult version = Run("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("demoplayer ") + kProgramVersion + "\n");
