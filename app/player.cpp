@@ -284,7 +284,7 @@ void CPlayer::RunFrames() {
     }
     if (active_ != 1 || ready_ != 1) continue;
     if (toTheEnd && demo_ && PlayedToTheEnd()) {
-      if (options_.headless) ShowPlayProgress(1.0f);
+      ShowPlayProgress(1.0f);
       break;
     }
     if (!BeforeFrame()) {
