@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/presentation.h"
 #include "app/version.h"
 
 std::string VersionText() { return std::string("demoplayer ") + kProgramVersion; }
@@ -50,7 +51,12 @@ bool ParseScreenSize(const std::string& text, uint32_t* width, uint32_t* height)
 }
 
 void AddOptions(CLI::App& app, AppOptions& options) {
-  app.add_option("SCRIPT", options.script, "demo script to play")->capture_default_str();
+  CLI::Option* script =
+      app.add_option("SCRIPT", options.script, "demo script to play, binary or its text form (default vo.pld)")
+          ->type_name("");
+  app.add_option("--scene", options.scene, "play a TKF scene on its own, looping over its length (not with SCRIPT)")
+      ->type_name("FILE")
+      ->excludes(script);
   app.add_flag("--windowed", options.windowed, "start in a window instead of full screen");
   app.add_option_function<std::string>(
          "--screen",
@@ -70,9 +76,9 @@ void AddOptions(CLI::App& app, AppOptions& options) {
   app.add_flag("--vsync", options.vsync, "present with vertical sync");
   CLI::Option* headless =
       app.add_flag("--headless", options.headless, "no window and no audio device, on a virtual clock");
-  app.add_option("--fps", options.fps, "frames per second of the headless clock")
+  app.add_option("--fps", options.fps, "frames per second of the headless clock, 1 to 1000 (default 50)")
       ->check(CLI::Range(1u, 1000u))
-      ->capture_default_str();
+      ->type_name("N");
   app.add_option_function<std::string>(
          "--frames",
          [&options](const std::string& value) {
@@ -81,7 +87,7 @@ void AddOptions(CLI::App& app, AppOptions& options) {
                  "--frames", OutOfRangeText("a whole number of frames", "0 to " + std::to_string(UINT64_MAX), value));
            options.framesGiven = true;
          },
-         "frames to play (default 500 headless, until Escape in a window)")
+         "frames to play (default: to the end of the last part headless, until Escape in a window)")
       ->type_name("N");
   app.add_option("--dump", options.dumpDirectory, "write every output frame to DIR/frame_NNNNNN.png")
       ->type_name("DIR");
@@ -92,15 +98,41 @@ void AddOptions(CLI::App& app, AppOptions& options) {
       ->type_name("DIR");
   // Only a headless run mixes its music on demand; a device plays it by itself.
   app.add_option("--audio-out", options.audioOut,
-                 "write the soundtrack, in step with the frames, to FILE (16-bit stereo 44,100 Hz WAV)")
+                 "with --headless: write the soundtrack, in step with the frames, to FILE (16-bit stereo 44,100 Hz WAV)")
       ->type_name("FILE")
       ->needs(headless);
   AddPlaybackOptions(app, options.playback);
   app.set_version_flag("--version", VersionText());
 }
 
+std::string RefusedCombination(const AppOptions& options) {
+  if (ChoosePresentation(options.screenWidth, options.screenHeight, options.stretchToScreen).mode ==
+      PresentationMode::kNone)
+    return "--screen " + std::to_string(options.screenWidth) + "x" + std::to_string(options.screenHeight) +
+           " is not supported: wider than 512 and taller than 384, or exactly 512x384";
+  if (!options.playback.video.empty() && !options.headless) return "--video records a --headless run";
+  return std::string();
+}
+
+namespace {
+
+// Help lines name each option's value and nothing of the parser's own
+// bookkeeping (value types, validators, defaults, links between options):
+// the descriptions say what matters.
+class PlainHelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_option_opts(const CLI::Option* option) const override {
+    if (option->get_type_size() == 0) return std::string();
+    const std::string name = option->get_type_name();
+    return name.empty() ? std::string() : " " + name.substr(0, name.find(':'));
+  }
+};
+
+}  // namespace
+
 ParseOutcome ParseCommandLine(int argc, const char* const* argv, AppOptions* options) {
-  CLI::App app("Plays a Tavik demo script frame by frame.", "demoplayer");
+  CLI::App app("Plays a Tavik demo script (or a TKF scene) frame by frame.", "demoplayer");
+  app.formatter(std::make_shared<PlainHelpFormatter>());
   AddOptions(app, *options);
   try {
     app.parse(argc, argv);
@@ -112,6 +144,11 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, AppOptions* opt
     return ParseOutcome{false, 0};
   } catch (const CLI::ParseError& e) {
     std::fprintf(stderr, "demoplayer: %s (see --help)\n", e.what());
+    return ParseOutcome{false, 2};
+  }
+  const std::string refused = RefusedCombination(*options);
+  if (!refused.empty()) {
+    std::fprintf(stderr, "demoplayer: %s (see --help)\n", refused.c_str());
     return ParseOutcome{false, 2};
   }
   return ParseOutcome{true, 0};

@@ -13,6 +13,7 @@ class App;
 // built-in settings: a 640 x 480 screen, stretched, bilinear, full screen.
 struct AppOptions {
   std::string script = "vo.pld";
+  std::string scene;           // --scene: a TKF file played on its own instead of a script
   bool windowed = false;
   uint32_t screenWidth = 640;
   uint32_t screenHeight = 480;
@@ -22,8 +23,8 @@ struct AppOptions {
   bool vsync = false;
   bool headless = false;
   uint32_t fps = 50;           // frames per second of the headless clock
-  uint64_t frames = 500;       // frames a headless run plays
-  bool framesGiven = false;    // a windowed run stops after frames only when asked
+  uint64_t frames = 0;         // --frames: frames to play
+  bool framesGiven = false;    // without it a headless run ends with the last part, a window with Escape
   std::string dumpDirectory;   // --dump: PNG frames
   std::string rawDirectory;    // --dump-raw: raw 0xAARRGGBB frames
   std::string screenDirectory; // --dump-screen: the presented back buffer
@@ -36,12 +37,16 @@ void AddOptions(CLI::App& app, AppOptions& options);
 
 struct ParseOutcome {
   bool run = false;  // false: exit at once with status
-  int status = 0;    // 0 after --help or --version, 2 after a bad command line
+  int status = 0;    // 0 after --help or --version, 2 after a bad command line or a refused combination
 };
 
 // Parses argv; help and version go to standard output, a bad command line
 // is one line on standard error.
 ParseOutcome ParseCommandLine(int argc, const char* const* argv, AppOptions* options);
+
+// Why options that parsed cannot run together (an unsupported screen size,
+// --video without --headless); empty when they can.
+std::string RefusedCombination(const AppOptions& options);
 
 // "demoplayer <version>", as --version prints it.
 std::string VersionText();

@@ -123,3 +123,25 @@ bool CFileWatch::Changed() {
   size_ = size;
   return true;
 }
+
+void CFileWatchSet::Watch(const std::vector<std::string>& paths) {
+  // A file watched already keeps the state it was last seen in, so that a
+  // change made while the demo was loading is still noticed.
+  std::vector<CFileWatch> watches;
+  for (const std::string& path : paths) {
+    auto kept = std::find_if(watches_.begin(), watches_.end(), [&](const CFileWatch& w) { return w.Path() == path; });
+    if (kept != watches_.end()) {
+      watches.push_back(*kept);
+    } else {
+      watches.emplace_back();
+      watches.back().Watch(path);
+    }
+  }
+  watches_ = std::move(watches);
+}
+
+bool CFileWatchSet::Changed() {
+  bool changed = false;
+  for (CFileWatch& watch : watches_) changed = watch.Changed() || changed;
+  return changed;
+}

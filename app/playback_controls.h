@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CDemo;
 
@@ -45,6 +46,7 @@ class CFileWatch {
   void Watch(const std::string& path);
   // True once per change since the last call (or since Watch).
   bool Changed();
+  const std::string& Path() const { return path_; }
 
  private:
   bool Stat(int64_t* stamp, int64_t* size) const;
@@ -52,4 +54,18 @@ class CFileWatch {
   std::string path_;
   int64_t stamp_ = -1;
   int64_t size_ = -1;
+};
+
+// Watches several files at once: the script and the files its demo reads.
+class CFileWatchSet {
+ public:
+  // Replaces what is watched; for a file not watched before, its present
+  // state is the reference.
+  void Watch(const std::vector<std::string>& paths);
+  // True once per round of changes: every watch takes note of its own.
+  bool Changed();
+  size_t Count() const { return watches_.size(); }
+
+ private:
+  std::vector<CFileWatch> watches_;
 };

@@ -22,14 +22,15 @@ void AddPlaybackOptions(CLI::App& app, PlaybackOptions& options) {
          "begin at SECONDS of demo time")
       ->type_name("SECONDS");
   app.add_flag("--loop", options.loop, "start again from 0 when the last part has ended");
-  app.add_flag("--watch", options.watch, "reload the script and its files when the script file changes");
+  app.add_flag("--watch", options.watch, "reload when the script or a file the demo reads changes");
   app.add_option("--keys", options.keys,
                  "scripted keys before given frames, e.g. \"50:space,100:right\" "
-                 "(space, left, right, home, r, escape, f2, f3, f11)")
+                 "(space, left, right, home, r, escape, f2, f3, f11, in any letter case)")
       ->check(
           [](const std::string& text) {
             std::vector<ScriptedKey> keys;
-            return ParseKeyScript(text, &keys) ? std::string() : std::string("expected frame:key,frame:key,...");
+            std::string error;
+            return ParseKeyScript(text, &keys, &error) ? std::string() : error;
           },
           "")
       ->type_name("KEYS");

@@ -11,7 +11,7 @@ class App;
 struct PlaybackOptions {
   float start = 0.0f;       // --start: seconds to begin at
   bool loop = false;        // --loop: back to 0 when the last part has ended
-  bool watch = false;       // --watch: reload when the script file changes
+  bool watch = false;       // --watch: reload when the script or a file of the demo changes
   std::string keys;         // --keys: scripted keys, "frame:key,..."
   std::string video;        // --video: capture to this file (headless; the sound through --audio-out)
   uint32_t videoWidth = 1024;  // --video-size

@@ -1,37 +1,40 @@
 #include "app/player.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/audio_capture.h"
 #include "app/fps_counter.h"
+#include "app/interrupt.h"
 #include "app/progress_screen.h"
+#include "app/scene_script.h"
+#include "app/script_file.h"
 #include "core/error_log.h"
 #include "demo/demo.h"
+#include "demo/script_shape.h"
 #include "effects/builtin_classes.h"
 #include "platform/audio_output.h"
 #include "platform/display.h"
 #include "platform/headless_display.h"
 #include "platform/sdl_display.h"
+#include "platform/sdl_lifetime.h"
 #include "platform/sdl_message_box.h"
 #include "platform/tick_clock.h"
 #include "render/render_device.h"
 #include "surface/surface.h"
+#include "tools/pld_text.h"
 
 namespace {
 
-constexpr int kFrameWidth = 512;
-constexpr int kFrameHeight = 256;
+constexpr int kProgressCells = 40;  // width of the headless progress bars
 
 }  // namespace
 
 CPlayer::CPlayer(const AppOptions& options)
     : options_(options),
       presenter_(options.showFps, options.bilinearStretch),
-      frameDump_(options.dumpDirectory, CFrameDumper::Format::kPng),
-      rawDump_(options.rawDirectory, CFrameDumper::Format::kRaw),
-      screenDump_(options.screenDirectory, CFrameDumper::Format::kPng) {
+      captures_(options) {
   if (const char* script = std::getenv("TK_KEY_SCRIPT")) {
     if (!ParseKeyScript(script, &keys_)) std::fprintf(stderr, "demoplayer: ignoring unreadable TK_KEY_SCRIPT\n");
   }
@@ -42,6 +45,8 @@ CPlayer::~CPlayer() { Shutdown(); }
 
 void CPlayer::UseHeadlessDisplay(std::unique_ptr<CDisplay> display) { headlessDisplay_ = std::move(display); }
 
+void CPlayer::UseHeadlessPump(std::unique_ptr<CEventPump> pump) { headlessPump_ = std::move(pump); }
+
 bool CPlayer::CreateDisplay() {
   DisplayMode mode;
   mode.width = options_.screenWidth;
@@ -49,8 +54,16 @@ bool CPlayer::CreateDisplay() {
   mode.bitsPerPixel = 32;
   if (options_.headless) {
     display_ = headlessDisplay_ ? std::move(headlessDisplay_) : std::make_unique<CHeadlessDisplay>();
-    pump_ = std::make_unique<CHeadlessEventPump>();
+    pump_ = headlessPump_ ? std::move(headlessPump_) : std::make_unique<CHeadlessEventPump>();
   } else {
+    std::string driver;
+    if (!SdlHasScreen(&driver)) {
+      std::fprintf(stderr,
+                   "demoplayer: there is no display to show the demo on (video driver: %s); "
+                   "use --headless to render without one\n",
+                   driver.c_str());
+      return false;
+    }
     SdlDisplayOptions sdl;
     sdl.vsync = options_.vsync;
     sdl.nearest = !options_.bilinearStretch;
@@ -76,12 +89,12 @@ int CPlayer::Play() {
   active_ = 0;
   if (!CreateDisplay()) return 1;
 
-  TKError* log = TKError::Instance();
-  log->CaptureCurrentDirectory();
-  log->SetWindow(display_->Window());
+  SetUpErrorLog();
   if (display_->Window()) InstallSdlMessageBoxSink(display_->Window());
 
   if (options_.headless) {
+    // A window hears Ctrl-C as a quit event; a headless run stops its loop.
+    CatchInterrupts();
     // No audio device: the music is decoded only when something asks for it.
     SetDefaultAudioOutputKind(AudioOutputKind::Null);
     virtualClock_ = std::make_unique<CVirtualTickClock>(options_.fps);
@@ -91,33 +104,20 @@ int CPlayer::Play() {
   fpsCounter_->Start();
   ready_ = 1;
 
-  for (CFrameDumper* dump : {&frameDump_, &rawDump_, &screenDump_}) {
-    if (dump->Enabled() && !dump->Prepare()) return 1;
-  }
-
-  if (!OpenCapture()) return 1;
-
-  // The soundtrack is captured only on the virtual clock, where nothing
-  // but the capture pulls the music forward.
-  if (options_.headless && !options_.audioOut.empty()) {
-    audioSink_ = std::make_unique<CWavFileSink>();
-    if (!audioSink_->Open(options_.audioOut)) return 1;
-    audioCapture_ = std::make_unique<CAudioCapture>(options_.fps, audioSink_.get());
-  }
+  if (!captures_.Open()) return 1;
 
   device_ = presenter_.SetUp(options_.screenWidth, options_.screenHeight, options_.stretchToScreen);
   if (!device_) {
     std::fprintf(stderr, "demoplayer: a %ux%u screen is not supported\n", options_.screenWidth,
                  options_.screenHeight);
-    return 0;
+    return kRefused;
   }
 
   const LoadResult loaded = LoadDemo(options_.script.c_str());
   if (loaded != kLoaded) return loaded == kLoadFailed ? 1 : 0;
   StartPlayback();
   RunFrames();
-  if (audioSink_ && !audioSink_->Finish()) frameFailed_ = true;
-  if (!CloseCapture()) frameFailed_ = true;
+  if (!captures_.Finish()) frameFailed_ = true;
   return frameFailed_ ? 1 : 0;
 }
 
@@ -132,6 +132,9 @@ void CPlayer::Dispatch(const PumpEvent& event) {
       if (ready_ && display_) display_->Move(event.x, event.y);
       break;
     case PumpEvent::kKey:
+      // The demo on the loading screen is not complete: playback keys,
+      // a reload or a change of mode would act on a half-made demo.
+      if (loading_ && event.key != AppKey::kEscape) break;
       switch (event.key) {
         case AppKey::kEscape:
           pump_->PostQuit();
@@ -158,9 +161,19 @@ void CPlayer::Dispatch(const PumpEvent& event) {
 }
 
 CPlayer::LoadResult CPlayer::LoadDemo(const char* path) {
+  loading_ = true;
+  const LoadResult result = LoadAndInit(path);
+  loading_ = false;
+  // Frames may leave parts of the back buffer alone (the stretch never
+  // draws column 0): none of the loading screen's text stays there.
+  if (result == kLoaded) display_->Clear(0);
+  return result;
+}
+
+CPlayer::LoadResult CPlayer::LoadAndInit(const char* path) {
   demo_.reset();
   demo_ = std::make_unique<CDemoSoft>();
-  if (demo_->RegisterClasses(RegisterBuiltinClasses) != 0 || demo_->ReadScript(path) != 0) {
+  if (demo_->RegisterClasses(RegisterBuiltinClasses) != 0 || ReadDemo(path) != 0) {
     AddError(0, "Cannot load the Demo!");
     TKError::Instance()->ReportErrors();
     return kLoadFailed;
@@ -192,8 +205,48 @@ CPlayer::LoadResult CPlayer::LoadDemo(const char* path) {
   }
 }
 
+int CPlayer::ReadDemo(const char* path) {
+  if (options_.scene.empty()) return ReadScriptFile(path);
+  SceneScript script;
+  if (!BuildSceneScript(options_.scene, &script)) return 1;
+  return demo_->ReadScriptData(std::move(script.bytes), options_.scene.c_str());
+}
+
+int CPlayer::ReadScriptFile(const char* path) {
+  std::vector<uint8_t> bytes;
+  if (!ReadBytes(path, &bytes)) return demo_->ReadScript(path);  // which says why it cannot
+  if (LooksLikeScriptText(bytes)) return CompileScriptText(path, bytes);
+  if (!bytes.empty()) {
+    const std::string shape = ScriptShapeProblem(bytes);
+    if (!shape.empty()) std::fprintf(stderr, "demoplayer: warning: %s: %s\n", path, shape.c_str());
+  }
+  return demo_->ReadScriptData(std::move(bytes), path);
+}
+
+int CPlayer::CompileScriptText(const char* path, const std::vector<uint8_t>& text) {
+  std::vector<uint8_t> script;
+  std::vector<std::string> problems, warnings;
+  const bool compiled =
+      pld::Compile(std::string(text.begin(), text.end()), path, &script, &problems, &warnings);
+  // The compiler leaves with a fresh error log: it needs its settings again.
+  SetUpErrorLog();
+  for (const std::string& warning : warnings) std::fprintf(stderr, "demoplayer: warning: %s\n", warning.c_str());
+  if (!compiled) {
+    for (const std::string& problem : problems) AddError(0, problem.c_str());
+    return 1;
+  }
+  return demo_->ReadScriptData(std::move(script), path);
+}
+
+void CPlayer::SetUpErrorLog() {
+  TKError* log = TKError::Instance();
+  log->CaptureCurrentDirectory();
+  log->SetWindow(display_->Window());
+}
+
 void CPlayer::DrawProgress(const LoadProgress& progress) {
-  const auto lines = ProgressLines(progress, demo_->Count(0), demo_->Count(2), demo_->Count(1));
+  const auto lines = ProgressLines(progress, demo_->Count(kListVisual1Parts), demo_->Count(kListTransitions),
+                                   demo_->Count(kListVisual2Parts));
   for (const ProgressLine& line : lines) {
     display_->DrawText(line.text.c_str(), static_cast<float>(static_cast<int>(presenter_.Layout().frameX) + line.dx),
                        static_cast<float>(static_cast<int>(presenter_.Layout().frameY) + line.dy));
@@ -201,8 +254,9 @@ void CPlayer::DrawProgress(const LoadProgress& progress) {
 }
 
 void CPlayer::ShowHeadlessProgress(const LoadProgress& progress) {
-  const float fraction = ProgressFraction(progress, demo_->Count(0), demo_->Count(2), demo_->Count(1));
-  std::fprintf(stderr, "\r%s%s", ProgressBar(fraction, 40).c_str(), progress.done ? "\n" : "");
+  const float fraction = ProgressFraction(progress, demo_->Count(kListVisual1Parts),
+                                          demo_->Count(kListTransitions), demo_->Count(kListVisual2Parts));
+  std::fprintf(stderr, "\r%s%s", ProgressBar(fraction, kProgressCells).c_str(), progress.done ? "\n" : "");
   std::fflush(stderr);
 }
 
@@ -212,12 +266,12 @@ void CPlayer::PushScriptedKeys() {
 }
 
 void CPlayer::RunFrames() {
-  // A headless run stops after its frame count; a window runs until Escape
-  // unless a count was asked for.
-  const bool limited = options_.headless || options_.framesGiven;
+  // With a frame count the run stops after it; without one a headless run
+  // ends with the last part and a window runs until Escape.
+  const bool toTheEnd = options_.headless && !options_.framesGiven;
   const auto started = std::chrono::steady_clock::now();
   bool pushed = false;  // the scripted keys of the current frame are queued
-  while (!(limited && frame_ >= options_.frames)) {
+  while (!(options_.framesGiven && frame_ >= options_.frames) && !(options_.headless && Interrupted())) {
     if (!pushed) {
       PushScriptedKeys();
       pushed = true;
@@ -229,6 +283,10 @@ void CPlayer::RunFrames() {
       continue;
     }
     if (active_ != 1 || ready_ != 1) continue;
+    if (toTheEnd && demo_ && PlayedToTheEnd()) {
+      ShowPlayProgress(1.0f);
+      break;
+    }
     if (!BeforeFrame()) {
       frameFailed_ = true;
       break;
@@ -240,13 +298,39 @@ void CPlayer::RunFrames() {
     AfterFrame();
     ++frame_;
     pushed = false;
+    if (options_.headless) ShowPlayProgress(PlayedFraction(toTheEnd));
   }
   if (options_.headless) {
+    if (progressShown_) std::fputc('\n', stderr);
+    if (Interrupted()) std::fprintf(stderr, "demoplayer: interrupted after %llu frames\n",
+                                    static_cast<unsigned long long>(frame_));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("%llu frames in %.2f s (%.1f fps)\n", static_cast<unsigned long long>(frame_), seconds,
                 seconds > 0.0 ? static_cast<double>(frame_) / seconds : 0.0);
     std::fflush(stdout);
   }
+}
+
+bool CPlayer::PlayedToTheEnd() {
+  // The frame about to be drawn shows the clock at its own time.
+  if (virtualClock_) virtualClock_->SetFrame(frame_);
+  return controls_.Time() >= controls_.EndTime();
+}
+
+float CPlayer::PlayedFraction(bool toTheEnd) const {
+  if (!toTheEnd) return static_cast<float>(frame_) / static_cast<float>(std::max<uint64_t>(options_.frames, 1));
+  const float end = controls_.EndTime();
+  return end > 0.0f ? controls_.Time() / end : 1.0f;
+}
+
+void CPlayer::ShowPlayProgress(float fraction) {
+  // Redrawn only when the percentage moves: a long run writes about a hundred bars.
+  const int percent = static_cast<int>(std::clamp(fraction, 0.0f, 1.0f) * 100.0f);
+  if (progressShown_ && percent == shownPercent_) return;
+  shownPercent_ = percent;
+  progressShown_ = true;
+  std::fprintf(stderr, "\r%s", ProgressBar(fraction, kProgressCells, "Playing").c_str());
+  std::fflush(stderr);
 }
 
 bool CPlayer::Frame() {
@@ -256,20 +340,16 @@ bool CPlayer::Frame() {
   if (locked) {
     const int pitchWords = display_->Pitch() / 4;
     presenter_.Target(*device_, locked, pitchWords);
-    demo_->UpdateAndRender();
+    // Without a demo (a watched reload that failed) the last frame stays.
+    if (demo_) demo_->UpdateAndRender();
 
-    const TKSurface& frame = device_->frame();
-    if (frameDump_.Enabled()) ok = frameDump_.Write(frame_, frame.Pixels(), kFrameWidth, kFrameHeight, kFrameWidth) && ok;
-    if (rawDump_.Enabled()) ok = rawDump_.Write(frame_, frame.Pixels(), kFrameWidth, kFrameHeight, kFrameWidth) && ok;
-
+    ok = captures_.AddFrame(frame_, device_->frame()) && ok;
     presenter_.Present(*device_, locked, pitchWords);
-    presenter_.DrawOverlay(*display_, fpsCounter_->Frame(), demo_->CurrentTime());
-    if (screenDump_.Enabled())
-      ok = screenDump_.Write(frame_, locked, display_->Width(), display_->Height(), pitchWords) && ok;
+    presenter_.DrawOverlay(*display_, fpsCounter_->Frame(), demo_ ? demo_->CurrentTime() : 0.0f);
+    ok = captures_.AddScreen(frame_, locked, display_->Width(), display_->Height(), pitchWords) && ok;
     display_->Unlock();
   }
-  // Every frame owns its stretch of sound, so the file keeps pace with the frames.
-  if (audioCapture_) ok = audioCapture_->CaptureFrame(frame_, demo_->SoundManager()) && ok;
+  ok = captures_.AddSound(frame_, demo_ ? demo_->SoundManager() : nullptr) && ok;
   display_->Flip();
   return ok;
 }
@@ -279,8 +359,7 @@ void CPlayer::Shutdown() {
   shutDown_ = true;
   presenter_.Release();
   InstallSdlMessageBoxSink(nullptr);
-  audioCapture_.reset();
-  audioSink_.reset();  // an unfinished file is still closed with its sizes
+  captures_.Release();  // an unfinished soundtrack is still closed with its sizes
   display_.reset();
   device_.reset();
   demo_.reset();
@@ -290,5 +369,6 @@ void CPlayer::Shutdown() {
     virtualClock_.reset();
   }
   pump_.reset();
+  ReleaseInterrupts();
   TKError::Destroy();
 }

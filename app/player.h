@@ -6,29 +6,26 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_dump.h"
+#include "app/capture_set.h"
 #include "app/frame_presenter.h"
 #include "app/key_script.h"
 #include "app/options.h"
 #include "app/playback_controls.h"
-#include "app/video_capture.h"
 #include "demo/load_progress.h"
 #include "platform/event_pump.h"
 
-class CAudioCapture;
 class CDisplay;
 class CDemoSoft;
 class CFpsCounter;
 class CRenderDevice;
 class CTickClock;
 class CVirtualTickClock;
-class CWavFileSink;
 class TKSurface;
 
 // The application: display, presentation of the frame, loading screen,
 // frame loop and shutdown. Run returns the process exit status: 0 after a
-// normal quit (or an unsupported screen size), 1 when the display or the
-// demo cannot be set up.
+// normal quit, 1 when the display or the demo cannot be set up, 2 for an
+// unsupported screen size (which the command line refuses already).
 class CPlayer {
  public:
   explicit CPlayer(const AppOptions& options);
@@ -41,29 +38,46 @@ class CPlayer {
   // A headless run presents on this display instead of a plain headless one
   // (one whose pitch is wider than its width, say).
   void UseHeadlessDisplay(std::unique_ptr<CDisplay> display);
+  // A headless run takes its events from this pump instead of an empty one.
+  void UseHeadlessPump(std::unique_ptr<CEventPump> pump);
 
   // The window procedure: one platform event.
   void Dispatch(const PumpEvent& event);
 
  private:
   enum LoadResult { kLoaded = 0, kLoadFailed = 1, kQuitWhileLoading = 2 };
+  static constexpr int kRefused = 2;  // the exit status of a refused setting
 
   // Run up to the shutdown, which Run does once for every way out.
   int Play();
   bool CreateDisplay();
   LoadResult LoadDemo(const char* path);
+  LoadResult LoadAndInit(const char* path);
+  // The script at path, or the demo made around --scene; 0 or the failing result.
+  int ReadDemo(const char* path);
+  // A binary script (warned about when its outline is damaged) or its text form, compiled here.
+  int ReadScriptFile(const char* path);
+  int CompileScriptText(const char* path, const std::vector<uint8_t>& text);
+  void SetUpErrorLog();
+  // The file the demo comes from: the scene or the script.
+  const std::string& SourcePath() const { return options_.scene.empty() ? options_.script : options_.scene; }
   void DrawProgress(const LoadProgress& progress);
   void ShowHeadlessProgress(const LoadProgress& progress);
   void RunFrames();
   // One frame; false when a dump could not be written.
   bool Frame();
   void PushScriptedKeys();
+  // A headless run without a frame count: the clock has reached the end of the last part.
+  bool PlayedToTheEnd();
+  // Of the frame count, or of the demo's length without one.
+  float PlayedFraction(bool toTheEnd) const;
+  void ShowPlayProgress(float fraction);
   // The playback workflow (app/player_playback.cpp).
   void InitPlayback();
-  bool OpenCapture();
-  bool CloseCapture();
   void StartPlayback();
   bool Reload();
+  // With --watch: the source file and every file the demo reads.
+  void WatchDemoFiles();
   void HandlePlaybackKey(AppKey key);
   bool WatchDue();
   bool BeforeFrame();
@@ -78,26 +92,24 @@ class CPlayer {
   std::unique_ptr<CEventPump> pump_;
   std::unique_ptr<CDisplay> display_;
   std::unique_ptr<CDisplay> headlessDisplay_;
+  std::unique_ptr<CEventPump> headlessPump_;
   std::unique_ptr<CVirtualTickClock> virtualClock_;
   CTickClock* previousClock_ = nullptr;
   std::unique_ptr<CFpsCounter> fpsCounter_;
   std::unique_ptr<CRenderDevice> device_;
   std::unique_ptr<CDemoSoft> demo_;
 
-  CFrameDumper frameDump_;
-  CFrameDumper rawDump_;
-  CFrameDumper screenDump_;
-  std::unique_ptr<CWavFileSink> audioSink_;       // --audio-out
-  std::unique_ptr<CAudioCapture> audioCapture_;  // feeds audioSink_ frame by frame
+  CCaptureSet captures_;
   std::vector<ScriptedKey> keys_;
   uint64_t frame_ = 0;
   bool frameFailed_ = false;  // a dump could not be written
   bool shutDown_ = false;
   CPlaybackControls controls_;
-  CFileWatch watch_;
-  CVideoCapture capture_;
-  CTemporaryFile audioTemp_;  // the soundtrack of --video without --audio-out
+  CFileWatchSet watch_;
   std::string lastGoodScript_;  // the script as it last loaded
   bool reloading_ = false;
+  bool loading_ = false;  // the loading screen is up: only Escape counts
+  bool progressShown_ = false;
+  int shownPercent_ = -1;
   std::chrono::steady_clock::time_point lastWatch_;
 };

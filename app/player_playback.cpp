@@ -1,6 +1,5 @@
 // The player's authoring and playback workflow: pause, seek, restart,
-// reload (on R or when the script changes), start time, loop, and the
-// capture of a headless run as a video.
+// reload (on R or when the script changes), start time and loop.
 
 #include <chrono>
 #include <cstdio>
@@ -8,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/demo_files.h"
 #include "app/player.h"
 #include "core/error_log.h"
 #include "demo/demo.h"
@@ -34,36 +34,25 @@ std::string Count(int n, const char* what) {
 }  // namespace
 
 void CPlayer::InitPlayback() {
+  // A scene alone plays its animation over and over.
+  if (!options_.scene.empty()) options_.playback.loop = true;
   if (!options_.playback.keys.empty() && !ParseKeyScript(options_.playback.keys, &keys_))
     std::fprintf(stderr, "demoplayer: ignoring unreadable --keys\n");
-}
-
-bool CPlayer::OpenCapture() {
-  const PlaybackOptions& p = options_.playback;
-  if (p.video.empty()) return true;
-  if (!options_.headless) {
-    std::fprintf(stderr, "demoplayer: --video records a --headless run\n");
-    return false;
-  }
-  // The soundtrack comes from the player's own capture, in step with the
-  // frames; without --audio-out it goes to a temporary beside the video.
-  if (options_.audioOut.empty()) {
-    options_.audioOut = p.video + ".audio.wav";
-    audioTemp_.Set(options_.audioOut);
-  }
-  return capture_.Open(p.video, p.videoWidth, p.videoHeight, options_.fps);
-}
-
-bool CPlayer::CloseCapture() {
-  if (!capture_.IsOpen()) return true;
-  return capture_.Close(options_.audioOut);
 }
 
 void CPlayer::StartPlayback() {
   controls_.Attach(demo_.get());
   if (options_.playback.start > 0.0f) controls_.Seek(options_.playback.start);
-  lastGoodScript_ = ReadWhole(options_.script);
-  if (options_.playback.watch) watch_.Watch(options_.script);
+  if (options_.scene.empty()) lastGoodScript_ = ReadWhole(options_.script);
+  if (options_.playback.watch) WatchDemoFiles();
+}
+
+void CPlayer::WatchDemoFiles() {
+  std::vector<std::string> files{SourcePath()};
+  if (demo_)
+    for (const std::string& file : DemoFiles(*demo_))
+      if (file != SourcePath()) files.push_back(file);
+  watch_.Watch(files);
 }
 
 bool CPlayer::Reload() {
@@ -73,7 +62,7 @@ bool CPlayer::Reload() {
   const float time = controls_.Time();
   const bool paused = controls_.Paused();
   controls_.Attach(nullptr);
-  const std::string script = ReadWhole(options_.script);
+  const std::string script = options_.scene.empty() ? ReadWhole(options_.script) : std::string();
   LoadResult result = LoadDemo(options_.script.c_str());
   if (result == kLoadFailed && !lastGoodScript_.empty()) {
     // The changed script does not load (the error box said why): go on with
@@ -92,14 +81,25 @@ bool CPlayer::Reload() {
   }
   reloading_ = false;
   if (result != kLoaded) {
+    // Nothing to play. A watching player waits for the files to change
+    // again; otherwise the run ends.
+    demo_.reset();
+    if (options_.playback.watch) {
+      std::fprintf(stderr, "demoplayer: %s does not load, nor its previous version; waiting for a change\n",
+                   SourcePath().c_str());
+      return true;  // still watching the files of the demo that last played
+    }
     pump_->PostQuit();
     return false;
   }
+  if (options_.playback.watch) WatchDemoFiles();
   controls_.Attach(demo_.get(), paused);
   controls_.Seek(time);
-  std::fprintf(stderr, "demoplayer: reloaded %s (%s, %s, %s, %s) at %.2f s\n", options_.script.c_str(),
-               Count(demo_->Count(0), "visual1 part").c_str(), Count(demo_->Count(1), "visual2 part").c_str(),
-               Count(demo_->Count(2), "transition").c_str(), Count(demo_->Count(3), "music part").c_str(),
+  std::fprintf(stderr, "demoplayer: reloaded %s (%s, %s, %s, %s) at %.2f s\n", SourcePath().c_str(),
+               Count(demo_->Count(kListVisual1Parts), "visual1 part").c_str(),
+               Count(demo_->Count(kListVisual2Parts), "visual2 part").c_str(),
+               Count(demo_->Count(kListTransitions), "transition").c_str(),
+               Count(demo_->Count(kListMusicParts), "music part").c_str(),
                static_cast<double>(time));
   return true;
 }
@@ -147,6 +147,5 @@ bool CPlayer::BeforeFrame() {
 
 void CPlayer::AfterFrame() {
   controls_.AfterFrame();
-  if (capture_.IsOpen() && !capture_.AddFrame(device_->frame().Pixels(), device_->frame().Width(), device_->frame().Height()))
-    frameFailed_ = true;
+  if (!captures_.AddVideoFrame(device_->frame())) frameFailed_ = true;
 }

@@ -34,10 +34,10 @@ float ProgressFraction(const LoadProgress& p, int visual1Parts, int transitions,
   return std::clamp(static_cast<float>(done) / static_cast<float>(total), 0.0f, 1.0f);
 }
 
-std::string ProgressBar(float fraction, int width) {
+std::string ProgressBar(float fraction, int width, const char* label) {
   fraction = std::clamp(fraction, 0.0f, 1.0f);
   const int filled = static_cast<int>(fraction * static_cast<float>(width));
-  std::string bar = "Loading [";
+  std::string bar = std::string(label) + " [";
   bar.append(static_cast<size_t>(filled), '#');
   bar.append(static_cast<size_t>(width - filled), '-');
   char percent[16];

@@ -26,6 +26,8 @@ std::string Quote(const std::string& s) {
 
 bool Executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
 
+constexpr const char* kSetsid = "/usr/bin/setsid";
+
 int ExitStatus(int status) { return status == -1 ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
 }  // namespace
@@ -79,7 +81,10 @@ bool CVideoCapture::Open(const std::string& path, uint32_t width, uint32_t heigh
   zoomX_ = static_cast<float>(width) * (1.0f / 513.0f);
   zoomY_ = static_cast<float>(height) * (1.0f / 257.0f);
 
-  const std::string command = Quote(ffmpeg_) + " -hide_banner -loglevel error -y -f rawvideo -pix_fmt bgra -s " +
+  // In a session of its own, Ctrl-C on the terminal reaches the player only,
+  // which then ends the video properly.
+  const std::string session = Executable(kSetsid) ? std::string(kSetsid) + " --wait " : std::string();
+  const std::string command = session + Quote(ffmpeg_) + " -hide_banner -loglevel error -y -f rawvideo -pix_fmt bgra -s " +
                               std::to_string(width) + "x" + std::to_string(height) + " -framerate " +
                               std::to_string(fps) + " -i - -an -c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p " +
                               Quote(videoTemp_);
@@ -118,7 +123,10 @@ bool CVideoCapture::Close(const std::string& audioPath) {
   } else {
     const std::string sound = audioPath.empty() ? std::string()
                                                 : " -i " + Quote(audioPath) + " -map 0:v -map 1:a -c:a aac -b:a 192k";
-    const std::string command = Quote(ffmpeg_) + " -hide_banner -loglevel error -y -i " + Quote(videoTemp_) + sound +
+    // In a session of its own, Ctrl-C on the terminal reaches the player only,
+  // which then ends the video properly.
+  const std::string session = Executable(kSetsid) ? std::string(kSetsid) + " --wait " : std::string();
+  const std::string command = session + Quote(ffmpeg_) + " -hide_banner -loglevel error -y -i " + Quote(videoTemp_) + sound +
                                 " -c:v copy " + Quote(path_);
     const int status = ExitStatus(std::system(command.c_str()));
     if (status != 0) {

@@ -12,6 +12,7 @@ class CRenderDevice;
 class CPart;
 class CMusicPart;
 class CSoundManager;
+class CStream;
 class CTimer;
 
 // The lists CDemo::Count reports, in the order of the progress totals.
@@ -48,6 +49,8 @@ class CDemo {
   int RegisterClasses(ClassRegistrar registrar);
   // Reads the whole script; 0 or the failing result (logged).
   int ReadScript(const char* path);
+  // The same from script bytes held in memory; name stands for the file in messages.
+  int ReadScriptData(std::vector<uint8_t> data, const char* name);
   // One initialisation step; 0 until done (progress.done), else the failing result.
   int InitStep(CRenderDevice* device, LoadProgress* progress);
   // Elements of a list (a DemoList); -1 for any other selector.
@@ -96,6 +99,7 @@ class CDemo {
   int currentMusic_ = -1;
 
  private:
+  int ReadRecords(CStream& stream, const char* path);
   void UpdateMusic(int previousMusic);
 };
 

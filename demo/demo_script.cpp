@@ -60,12 +60,22 @@ int CDemo::RegisterClasses(ClassRegistrar registrar) {
 
 // A script can name more than memory holds: allocation failures end the
 // read (and each initialisation step) with the failure code and a message.
-int CDemo::ReadScript(const char* path) try {
+int CDemo::ReadScript(const char* path) {
   CStream stream;
   if (stream.Open(path, "NOTHING") != 0) {
     AddError(0, FormatText("LibDemo : Cannot open pld file %s", path));
     return kReadFailure;
   }
+  return ReadRecords(stream, path);
+}
+
+int CDemo::ReadScriptData(std::vector<uint8_t> data, const char* name) {
+  CStream stream;
+  stream.SetData(std::move(data));
+  return ReadRecords(stream, name);
+}
+
+int CDemo::ReadRecords(CStream& stream, const char* path) try {
   while (stream.OpenChunk() == 0) {
     switch (stream.ChunkId()) {
       case kRecordVisual1Part:

@@ -103,6 +103,11 @@ int CGridEffectBase::LoadTexture(int index) {
   return kOk;
 }
 
+void CGridEffectBase::NameTextureSource(int index) {
+  const CStringValue* file = FileParam(index);
+  grid->SetTextureSource(std::string(ClassNameText()) + ", \"" + (file ? file->value : std::string()) + "\"");
+}
+
 int CGridEffectBase::CreateGrid(int index) {
   CIntValue* cell = IntParam(index);
   if (!cell) return kBadParameter;
@@ -153,6 +158,7 @@ int FXGrid::Init() {
   grid = std::make_unique<CGridSoft>();
   // Set up with the texture's own size: the mesh spans it whatever it is.
   grid->Setup(8, kGridWidth, kGridHeight, texture->width, texture->height);
+  NameTextureSource(0);
   grid->SetTexture(texture.get());
   return kOk;
 }
@@ -182,6 +188,7 @@ int CGridDeformEffect::InitDeformation(std::initializer_list<CTCBFloatController
   int index = first + 2;
   for (CTCBFloatController** slot : curves) *slot = CurveParam(index++);
   ReadDrawOptions(index);
+  if (ownImage_) NameTextureSource(0);
   if (!ownImage_) texture = std::make_unique<CTexture>(kGridWidth, kGridHeight);
   return kOk;
 }

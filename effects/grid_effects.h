@@ -36,6 +36,8 @@ class CGridEffectBase : public CBuiltinEffect {
   // (the texture expected at 512 x 256): 0, or 5 for a missing parameter or
   // a cell size below 1.
   int CreateGrid(int index);
+  // Names this effect and the file of parameter `index` in the grid's warnings.
+  void NameTextureSource(int index);
   // The four flag and curve parameters from `first` on, already checked
   // (HasParams).
   void ReadDrawOptions(int first);

@@ -29,11 +29,20 @@ void CGridSoft::SetTexture(CTexture* texture_) {
   texture = texture_;
   drawable_ = false;
   if (!texture || !texture->pixels || texture->width < 1 || texture->height < 1) return;
-  if (textureWidth != texture->width || textureHeight != texture->height)
-    ShowWarning("LibGrid Soft : You give a bad resolution for texture 1");
+  // Effects hand the same texture in every frame: each warning is told once.
+  const std::string from = source_.empty() ? std::string() : source_ + ": ";
+  if ((textureWidth != texture->width || textureHeight != texture->height) && !sizeWarned_) {
+    sizeWarned_ = true;
+    ShowWarning("LibGrid Soft : You give a bad resolution for texture 1 (%s%dx%d, expected %dx%d)", from.c_str(),
+                texture->width, texture->height, textureWidth, textureHeight);
+  }
   const bool widthPower = IsPowerOfTwo(static_cast<uint32_t>(textureWidth), &widthBits, &widthMask);
   const bool heightPower = IsPowerOfTwo(static_cast<uint32_t>(textureHeight), &heightBits, &heightMask);
-  if (!widthPower || !heightPower) ShowWarning("LibGrid Soft : texture 1 is not power 2 !");
+  if ((!widthPower || !heightPower) && !powerWarned_) {
+    powerWarned_ = true;
+    ShowWarning("LibGrid Soft : texture 1 is not power 2 ! (%sexpected %dx%d)", from.c_str(), textureWidth,
+                textureHeight);
+  }
   pitch_ = textureWidth;
   if (texture->width < textureWidth || texture->height < textureHeight || textureWidth < 1 || textureHeight < 1) {
     // The configured size would read past the texture: sample it with its own.

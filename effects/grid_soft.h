@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 #include "effects/grid.h"
@@ -20,6 +22,9 @@ class CGridSoft : public CGrid {
   // the configured size is sampled with its own size instead, so no sample
   // falls outside its pixels.
   void SetTexture(CTexture* texture);
+  // What the warnings name as the texture's origin, e.g. `FXGridNoise, "h.tga"`.
+  // Each warning is shown once in the grid's life (so once per loaded demo).
+  void SetTextureSource(std::string source) { source_ = std::move(source); }
 
   // d = s, black (0) outside the texture.
   void Draw(TKSurface& destination);
@@ -56,5 +61,8 @@ class CGridSoft : public CGrid {
   // The pitch of the texture rows that the samples read (textureWidth, or
   // the texture's own width when it is smaller than configured).
   int pitch_ = 0;
+  std::string source_;
+  bool sizeWarned_ = false;
+  bool powerWarned_ = false;
   bool drawable_ = false;
 };

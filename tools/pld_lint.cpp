@@ -17,36 +17,12 @@
 #include "demo/part.h"
 #include "demo/synchro.h"
 #include "demo/transition.h"
+#include "demo/script_shape.h"
 #include "maths/float_controller.h"
 
 namespace pld {
 
 namespace {
-
-// --- the file's shape ---------------------------------------------------------------
-
-constexpr size_t kChunkHeader = 8;
-constexpr int32_t kLastRecordId = 4;  // 0 visual1, 1 visual2, 2 transition, 3 music, 4 synchro
-
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
-
-// "" when the top-level chunks tile the file and one of them is a record.
-std::string ShapeProblem(const std::vector<uint8_t>& bytes) {
-  size_t at = 0;
-  bool known = false;
-  while (at < bytes.size()) {
-    if (bytes.size() - at < kChunkHeader)
-      return "it ends inside a chunk header at byte " + std::to_string(at) + ": the file is cut short";
-    const int32_t id = static_cast<int32_t>(Le32(bytes.data() + at));
-    const uint32_t size = Le32(bytes.data() + at + 4);
-    if (size > bytes.size() - at - kChunkHeader)
-      return "the chunk at byte " + std::to_string(at) + " claims " + std::to_string(size) + " bytes, " +
-             std::to_string(bytes.size() - at - kChunkHeader) + " remain: the file is cut short or is no script";
-    known = known || (id >= 0 && id <= kLastRecordId);
-    at += kChunkHeader + size;
-  }
-  return known ? "" : "it holds no part, transition, music part or synchro record: it is no demo script";
-}
 
 // --- visibility over the timeline -------------------------------------------------
 
@@ -313,7 +289,7 @@ bool LintScript(const std::string& file, std::vector<std::string>* problems, std
     warnings->push_back("warning: " + file + ": the script is empty: the demo shows nothing");
     return true;
   }
-  const std::string shape = ShapeProblem(bytes);
+  const std::string shape = ScriptShapeProblem(bytes);
   if (!shape.empty()) {
     problems->push_back(file + ": " + shape);
     return false;

@@ -5,6 +5,7 @@
 //   pldtool compile FILE [-o SCRIPT.pld]  text (or - for standard input) to a script
 //   pldtool check SCRIPT.pld              loads the demo as the player does
 //   pldtool timeline SCRIPT.pld [--svg F] the timed records as a table (and a picture)
+//   pldtool --version                     "pldtool <version>"
 //
 // Exit status 0 on success, 1 when the input has problems, 2 for usage errors.
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/version.h"
 #include "demo/class_registry.h"
 #include "demo/effect.h"
 #include "demo/transition.h"
@@ -197,6 +199,7 @@ int Timeline(const std::string& input, const std::string& svg) {
 int main(int argc, char** argv) {
   CLI::App app{"pldtool: the demo script's text form"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("pldtool ") + kProgramVersion);
 
   bool classesVerbose = false, classesMarkdown = false;
   CLI::App* classes = app.add_subcommand("classes", "List every registered class with its parameters and synchro count");

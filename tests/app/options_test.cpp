@@ -26,7 +26,7 @@ TEST(OptionsTest, DefaultsAreTheBuiltInSettings) {
   EXPECT_FALSE(o.windowed);
   EXPECT_FALSE(o.headless);
   EXPECT_EQ(o.fps, 50u);
-  EXPECT_EQ(o.frames, 500u);
+  EXPECT_EQ(o.frames, 0u);
   EXPECT_FALSE(o.framesGiven);
 }
 
@@ -139,6 +139,27 @@ TEST(KeyScriptTest, ParsesFramesAndKeys) {
   for (const char* bad : {"3", "3:F12", ":F2", "x:F2", "3:F2,,"}) {
     EXPECT_FALSE(ParseKeyScript(bad, &keys)) << bad;
     EXPECT_TRUE(keys.empty());
+  }
+}
+
+TEST(KeyScriptTest, AnyLetterCaseAndErrorsNameTheBadKey) {
+  std::vector<ScriptedKey> keys;
+  EXPECT_FALSE(ParseKeyScript("1:SPACE,2:eScApE,3:f11,4:PAGEUP", &keys));
+  ASSERT_TRUE(ParseKeyScript("1:SPACE,2:eScApE,3:f11,4:hOmE", &keys));
+  ASSERT_EQ(keys.size(), 4u);
+  EXPECT_EQ(keys[0].key, AppKey::kSpace);
+  EXPECT_EQ(keys[1].key, AppKey::kEscape);
+  EXPECT_EQ(keys[2].key, AppKey::kF11);
+  EXPECT_EQ(keys[3].key, AppKey::kHome);
+  struct Case {
+    const char* text;
+    const char* named;  // what the error must quote
+  };
+  for (const Case& c : {Case{"5:spcae", "'spcae'"}, Case{"5:space,x7:r", "'x7'"}, Case{"5:space,r", "'r'"},
+                        Case{"5:space,", "last ','"}}) {
+    std::string error;
+    EXPECT_FALSE(ParseKeyScript(c.text, &keys, &error)) << c.text;
+    EXPECT_NE(error.find(c.named), std::string::npos) << c.text << ": " << error;
   }
 }
 

@@ -9,7 +9,9 @@
 #include <iterator>
 #include <string>
 
+#include "platform/event_pump.h"
 #include "platform/headless_display.h"
+#include "tests/app/card_scene.h"
 
 namespace fs = std::filesystem;
 
@@ -44,6 +46,7 @@ TEST(PlayerTest, BackBufferWithAWiderPitchPresentsTheSamePicture) {
       options.script = (dir / "vo.pld").string();
       options.headless = true;
       options.frames = 2;
+      options.framesGiven = true;
       options.showFps = true;
       options.screenWidth = m.w;
       options.screenHeight = m.h;
@@ -59,6 +62,54 @@ TEST(PlayerTest, BackBufferWithAWiderPitchPresentsTheSamePicture) {
     ASSERT_FALSE(screens[0].empty()) << m.name;
     EXPECT_TRUE(screens[0] == screens[1]) << m.name << ": the screens differ";
   }
+}
+
+// Raw frames of a headless in-process run of the sliding card, with `key`
+// waiting in the event queue before loading starts (none when null).
+std::vector<std::string> CardFrames(const fs::path& dir, const char* name, const AppKey* key, int* status) {
+  AppOptions options;
+  options.scene = (dir / "card.tkf").string();
+  options.headless = true;
+  options.fps = 10;
+  options.frames = 6;
+  options.framesGiven = true;
+  const fs::path out = dir / name;
+  options.rawDirectory = out.string();
+  CPlayer player(options);
+  if (key) {
+    auto pump = std::make_unique<CHeadlessEventPump>();
+    pump->PushKey(*key);
+    player.UseHeadlessPump(std::move(pump));
+  }
+  *status = player.Run();
+  std::vector<std::string> frames;
+  for (int k = 0; k < 6; ++k) frames.push_back(ReadFile(out / ("frame_00000" + std::to_string(k) + ".bgra")));
+  return frames;
+}
+
+TEST(PlayerTest, OnlyEscapeActsOnTheLoadingScreen) {
+  const fs::path dir = fs::path(TK_BINARY_DIR) / "tests" / "app_runs" / "PlayerLoadingKeys";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  app_test::WriteSlidingCardScene(dir / "card.tkf");
+  int status = -1;
+  const std::vector<std::string> plain = CardFrames(dir, "plain", nullptr, &status);
+  ASSERT_EQ(status, 0);
+  ASSERT_FALSE(plain[0].empty());
+  ASSERT_NE(plain[0], plain[5]);
+  struct Case {
+    const char* name;
+    AppKey key;
+  };
+  for (const Case& c : {Case{"r", AppKey::kR}, Case{"space", AppKey::kSpace}, Case{"right", AppKey::kRight},
+                        Case{"left", AppKey::kLeft}, Case{"home", AppKey::kHome}, Case{"f2", AppKey::kF2}}) {
+    EXPECT_EQ(CardFrames(dir, c.name, &c.key, &status), plain) << c.name;
+    EXPECT_EQ(status, 0) << c.name;
+  }
+  const AppKey escape = AppKey::kEscape;
+  const std::vector<std::string> quit = CardFrames(dir, "escape", &escape, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(quit[0].empty()) << "Escape on the loading screen ends the run before any frame";
 }
 
 }  // namespace

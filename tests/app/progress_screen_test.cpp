@@ -42,6 +42,7 @@ TEST(ProgressScreenTest, FractionAndBar) {
 
   EXPECT_EQ(ProgressBar(0.5f, 10), "Loading [#####-----]  50%");
   EXPECT_EQ(ProgressBar(1.5f, 4), "Loading [####] 100%");
+  EXPECT_EQ(ProgressBar(0.25f, 4, "Playing"), "Playing [#---]  25%");
   EXPECT_EQ(FrameFileName(42, ".png"), "frame_000042.png");
   EXPECT_EQ(FrameFileName(1234567, ".bgra"), "frame_1234567.bgra");
 }

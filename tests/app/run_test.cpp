@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -14,7 +15,10 @@
 #include <vector>
 
 #include "app/frame_dump.h"
+#include "app/scene_script.h"
+#include "app/script_file.h"
 #include "app/version.h"
+#include "tests/app/card_scene.h"
 
 namespace fs = std::filesystem;
 
@@ -157,8 +161,12 @@ TEST_F(RunTest, FpsLineAppearsAfterF2) {
     ASSERT_EQ(screen.size(), 640u * 480u);
     int blue = 0;
     for (size_t i = 0; i < screen.size(); ++i) {
-      // Column 0 is never drawn by the stretch: it keeps the loading screen's first letters.
-      if (screen[i] != 0x0000FFu || i % 640 == 0) continue;
+      // The stretch never draws column 0, and the back buffer was cleared
+      // after loading: until the fps line shows, it is black.
+      if (frame < 2 && i % 640 == 0) {
+        ASSERT_EQ(screen[i], 0u) << frame << " row " << i / 640;
+      }
+      if (screen[i] != 0x0000FFu) continue;
       ++blue;
       // Stretched on 640 x 480: the line's cells start at (0, 80 + 20).
       ASSERT_GE(i / 640, 100u);
@@ -171,13 +179,22 @@ TEST_F(RunTest, FpsLineAppearsAfterF2) {
   }
 }
 
-TEST_F(RunTest, UnsupportedScreenClosesWithoutLoading) {
+TEST_F(RunTest, UnsupportedScreenIsRefusedBeforeAnythingStarts) {
   fs::remove(dir_ / "vo.pld");  // loading would fail: it never happens
   const RunResult r = Run("--headless --screen 640x384 --dump-raw d");
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(CountFiles("d"), 0u);
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "d"));
+  EXPECT_NE(r.err.find("640x384 is not supported"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("Loading"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("Errors"), std::string::npos) << r.err;
+}
+
+TEST_F(RunTest, NoDisplayWithoutHeadlessSaysSoAndExitsWithOne) {
+  const RunResult r = Run("--frames 3 --dump-raw d", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+  EXPECT_EQ(CountFiles("d"), 0u);
 }
 
 TEST_F(RunTest, LoadFailureReportsTheLogAndExitsWithOne) {
@@ -189,7 +206,8 @@ TEST_F(RunTest, LoadFailureReportsTheLogAndExitsWithOne) {
 }
 
 TEST_F(RunTest, CommandLineErrorsAreOneLineWithStatusTwo) {
-  for (const char* args : {"--bogus", "--screen 10", "--fps 0"}) {
+  for (const char* args : {"--bogus", "--screen 10", "--fps 0", "--screen 640x384", "--video v.mp4",
+                           "--headless --scene a.tkf b.pld", "--keys 3:spcae"}) {
     const RunResult r = Run(args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
@@ -197,6 +215,10 @@ TEST_F(RunTest, CommandLineErrorsAreOneLineWithStatusTwo) {
   const RunResult help = Run("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--dump-raw"), std::string::npos);
+  EXPECT_NE(help.out.find("--fps N "), std::string::npos) << help.out;
+  // Nothing of the parser's bookkeeping: value types, validators, defaults, links.
+  for (const char* internal : {"TEXT", "UINT", "Excludes", "Needs", "=50", "=vo.pld"})
+    EXPECT_EQ(help.out.find(internal), std::string::npos) << internal << " in\n" << help.out;
   const RunResult version = Run("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("demoplayer ") + kProgramVersion + "\n");
@@ -227,10 +249,107 @@ TEST_F(RunTest, WindowUnderXvfbPresentsTogglesAndQuitsOnEscape) {
     const std::vector<uint32_t> screen = PngFrame(dir_ / name);
     ASSERT_EQ(screen.size(), 640u * 480u);
     EXPECT_EQ(screen[200 * 640 + 320], 0x272727u) << frame;
-    bool blue = false;  // column 0 keeps the loading screen's first letters
-    for (size_t i = 0; i < screen.size(); ++i) blue = blue || (screen[i] == 0x0000FFu && i % 640 != 0);
+    bool blue = false;  // no letter of the loading screen is left in column 0
+    for (size_t i = 0; i < screen.size(); ++i) blue = blue || screen[i] == 0x0000FFu;
     EXPECT_EQ(blue, frame >= 6) << frame;
   }
+}
+
+TEST_F(RunTest, SceneAlonePlaysOverItsLengthAndLoops) {
+  app_test::WriteSlidingCardScene(dir_ / "card.tkf");
+  const RunResult r = Run("--scene card.tkf --headless --fps 10 --frames 25 --dump-raw d");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(CountFiles("d"), 25u);
+  const std::vector<uint32_t> first = RawFrame("d/frame_000000.bgra");
+  ASSERT_EQ(first.size(), 512u * 256u);
+  // Inside the frame's border the layer clears to the background; the card covers part of it.
+  size_t background = 0, card = 0;
+  for (int y = 1; y < 255; ++y)
+    for (int x = 1; x < 512; ++x) (first[y * 512 + x] == kSceneBackground ? background : card) += 1;
+  EXPECT_GT(background, 0u);
+  EXPECT_GT(card, 100u);
+  // The card moves, and after the scene's two seconds the part starts again.
+  EXPECT_NE(RawFrame("d/frame_000005.bgra"), first);
+  EXPECT_EQ(RawFrame("d/frame_000020.bgra"), first);
+  EXPECT_EQ(RawFrame("d/frame_000024.bgra"), RawFrame("d/frame_000004.bgra"));
+}
+
+TEST_F(RunTest, SceneAloneRefusesAScriptAndFailsOnAMissingFile) {
+  app_test::WriteSlidingCardScene(dir_ / "card.tkf");
+  EXPECT_EQ(Run("--headless --scene card.tkf vo.pld").status, 2);
+  const RunResult missing = Run("--headless --frames 2 --scene missing.tkf");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("Cannot load the Demo!"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("missing.tkf"), std::string::npos) << missing.err;
+}
+
+TEST(SceneScript, LengthIsFramesOverRateOrAStillDefault) {
+  EXPECT_FLOAT_EQ(SceneSeconds(100, 25), 4.0f);
+  EXPECT_FLOAT_EQ(SceneSeconds(0, 25), kStillSceneSeconds);
+  EXPECT_FLOAT_EQ(SceneSeconds(100, 0), kStillSceneSeconds);
+  EXPECT_FLOAT_EQ(SceneSeconds(-5, -1), kStillSceneSeconds);
+}
+
+TEST_F(RunTest, TextFormIsCompiledAndPlayed) {
+  app_test::WriteSlidingCardScene(dir_ / "card.tkf");
+  std::ofstream(dir_ / "demo.json") << R"(// the card over a red background
+{ "visual1": [ { "name": "card", "start": 0, "end": 2, "layers": [ { "effects": [
+    { "class": "BufferClearEffect", "params": [ { "kind": "color", "value": "#FFC00000" } ] },
+    { "class": "BufferClearZEffect", "params": [] },
+    { "class": "TKFPlayerEffect", "params": { "TKF File": "card.tkf" } } ] } ] } ] })";
+  const RunResult r = Run("--headless --fps 10 --frames 3 --dump-raw d demo.json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<uint32_t> frame = RawFrame("d/frame_000002.bgra");
+  ASSERT_EQ(frame.size(), 512u * 256u);
+  // The red clear fills the frame inside its border but where the card lies.
+  EXPECT_EQ(frame[128 * 512 + 500], 0xFFC00000u);
+  const auto red = std::count(frame.begin(), frame.end(), 0xFFC00000u);
+  EXPECT_LT(red, 511 * 254 - 100);
+  EXPECT_GT(red, 511 * 254 / 2);
+
+  // A text the compiler refuses fails the load with its problem in the log.
+  std::ofstream(dir_ / "bad.json") << R"({ "visual1": [ { "start": 0, "end": 2, "layers": [ { "effects": [
+    { "class": "NoSuchEffect" } ] } ] } ] })";
+  const RunResult bad = Run("--headless --frames 3 bad.json");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("bad.json:2:"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("unknown class \"NoSuchEffect\""), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("Cannot load the Demo!"), std::string::npos) << bad.err;
+}
+
+TEST_F(RunTest, DamagedOrForeignScriptIsWarnedAboutByName) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* says;
+  };
+  const Case cases[] = {
+      // Chunk id 0, claiming 100 bytes of which 4 are there.
+      {"cut.pld", {0, 0, 0, 0, 100, 0, 0, 0, 1, 2, 3, 4}, "claims 100 bytes, 4 remain"},
+      // One chunk of id 9 and no body: nothing the reader knows.
+      {"foreign.pld", {9, 0, 0, 0, 0, 0, 0, 0}, "no part, transition, music part or synchro record"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir_ / c.name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+    const RunResult r = Run(std::string("--headless --frames 1 ") + c.name);
+    EXPECT_NE(r.err.find(std::string("warning: ") + c.name + ": "), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
+  }
+  // The empty script of every other run is an empty demo, without a warning.
+  const RunResult empty = Run("--headless --frames 1 vo.pld");
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.err.find("warning"), std::string::npos) << empty.err;
+}
+
+TEST(ScriptFile, TextIsToldFromBinaryByItsFirstByte) {
+  using Bytes = std::vector<uint8_t>;
+  EXPECT_TRUE(LooksLikeScriptText(Bytes{' ', '\n', '{'}));
+  EXPECT_TRUE(LooksLikeScriptText(Bytes{'['}));
+  EXPECT_TRUE(LooksLikeScriptText(Bytes{'/', '/'}));
+  EXPECT_FALSE(LooksLikeScriptText(Bytes{0, 0, 0, 0, 8, 0, 0, 0}));
+  EXPECT_FALSE(LooksLikeScriptText(Bytes{}));
+  EXPECT_FALSE(LooksLikeScriptText(Bytes{' ', '\t'}));
 }
 
 }  // namespace

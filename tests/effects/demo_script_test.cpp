@@ -24,7 +24,8 @@ using Body = std::function<void(FileSaver&)>;
 
 int g_warnings = 0;
 void CountBox(const char*, const char* text, MessageBoxIcon) {
-  if (std::string(text) == "LibGrid Soft : You give a bad resolution for texture 1") ++g_warnings;
+  if (std::string(text).rfind("LibGrid Soft : You give a bad resolution for texture 1 (FXGridFractalNoise", 0) == 0)
+    ++g_warnings;
 }
 
 void Chunk(FileSaver& s, int32_t id, const Body& body) {
@@ -176,8 +177,8 @@ TEST(DemoScript, EveryEffectClassLoadsAndPlaysHundredFrames) {
     }
     EXPECT_GT(changes, 90u);  // the picture moves every frame
     // The 256 x 256 picture of the fractal noise effect is not the 512 x 256
-    // its grid expects: one warning per frame.
-    EXPECT_EQ(g_warnings, 100);
+    // its grid expects: one warning for the loaded demo, not one per frame.
+    EXPECT_EQ(g_warnings, 1);
     frames[run] = previous;
   }
   SetMessageBoxSink(previousSink);

@@ -213,8 +213,9 @@ TEST(Grid, SetTextureWarnsAndSamplesSmallTexturesInside) {
   {
     BoxCapture boxes;
     g.SetTexture(&small);
+    g.SetTexture(&small);  // told once
     ASSERT_EQ(boxes.texts().size(), 1u);
-    EXPECT_EQ(boxes.texts()[0], "LibGrid Soft : You give a bad resolution for texture 1");
+    EXPECT_EQ(boxes.texts()[0], "LibGrid Soft : You give a bad resolution for texture 1 (256x256, expected 512x256)");
   }
   // A texture smaller than the configured size is sampled with its own size:
   // the mesh spans it, so column x / 2 of each row.
@@ -230,10 +231,13 @@ TEST(Grid, SetTextureWarnsAndSamplesSmallTexturesInside) {
   h.Setup(8, 512, 256, 500, 256);
   {
     BoxCapture boxes;
+    h.SetTextureSource("FXGrid, \"r.tga\"");
+    h.SetTexture(&right);
     h.SetTexture(&right);
     ASSERT_EQ(boxes.texts().size(), 2u);
-    EXPECT_EQ(boxes.texts()[0], "LibGrid Soft : You give a bad resolution for texture 1");
-    EXPECT_EQ(boxes.texts()[1], "LibGrid Soft : texture 1 is not power 2 !");
+    EXPECT_EQ(boxes.texts()[0],
+              "LibGrid Soft : You give a bad resolution for texture 1 (FXGrid, \"r.tga\": 512x256, expected 500x256)");
+    EXPECT_EQ(boxes.texts()[1], "LibGrid Soft : texture 1 is not power 2 ! (FXGrid, \"r.tga\": expected 500x256)");
   }
   {
     BoxCapture boxes;

@@ -307,16 +307,16 @@ TEST(GridEffects, SimpleGridStretchesAnySizeWithoutWarning) {
   EXPECT_TRUE(boxes.texts().empty());
 }
 
-TEST(GridEffects, NoiseImageOfTheWrongSizeWarnsEveryFrame) {
+TEST(GridEffects, NoiseImageOfTheWrongSizeWarnsOnceNamingEffectFileAndSize) {
   Pictures pictures;
   const std::string file = pictures.Make("h.tga", 256, 256, Pattern);
   BoxCapture boxes;
   Rig rig("FXGridNoise", Params(FileP(file), IntP(16), IntP(7), CurveP(1.0f), CurveP(0.3f), BoolP(1), BoolP(0),
                                 BoolP(0), CurveP(0.0f)));
-  rig.Render(kMid);
-  rig.Render(kMid);
-  ASSERT_EQ(boxes.texts().size(), 2u);
-  EXPECT_EQ(boxes.texts()[1], "LibGrid Soft : You give a bad resolution for texture 1");
+  for (int frame = 0; frame < 5; ++frame) rig.Render(kMid);
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_EQ(boxes.texts()[0], "LibGrid Soft : You give a bad resolution for texture 1 (FXGridNoise, \"" + file +
+                                  "\": 256x256, expected 512x256)");
 }
 
 TEST(BlurEffects, FixedRadii) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -185,6 +187,40 @@ TEST_F(HeadlessControls, WatchReloadsAChangedScript) {
   EXPECT_TRUE(reloaded) << ReadText(dir() / "watch.txt");
 }
 
+TEST(Watch, FailedReloadsKeepTheRunAndThePicturesAreWatchedToo) {
+  Scratch dir;
+  WriteScrollDemo(dir, 100);
+  const std::string pidFile = dir / "pid";
+  const std::string command = "cd " + Q(dir.str()) + " && { " + Q(Demoplayer()) +
+                              " --headless --fps 10 --frames 100000000 --watch vo.pld >" + Q(dir / "watch.txt") +
+                              " 2>&1 & echo $! > " + Q(pidFile) + "; }";
+  ASSERT_EQ(Shell(command), 0);
+  const pid_t pid = static_cast<pid_t>(std::stol(ReadText(pidFile)));
+  struct Stop {
+    pid_t pid;
+    ~Stop() { kill(pid, SIGTERM); }
+  } stop{pid};
+  auto waitFor = [&](const std::string& text) {
+    for (int i = 0; i < 600; ++i) {
+      if (ReadText(dir / "watch.txt").find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  ASSERT_TRUE(waitFor("Playing [")) << ReadText(dir / "watch.txt");
+  const Bytes picture = ReadFile(dir / "stripes.tga");
+  // A damaged picture: the script and its previous version both fail to load.
+  WriteFile(dir / "stripes.tga", Bytes{1, 2, 3});
+  EXPECT_TRUE(waitFor("vo.pld does not load, nor its previous version; waiting for a change"))
+      << ReadText(dir / "watch.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(kill(pid, 0), 0) << "the run ended";
+  // The picture mended, the demo plays again.
+  WriteFile(dir / "stripes.tga", picture);
+  EXPECT_TRUE(waitFor("reloaded vo.pld (1 visual1 part")) << ReadText(dir / "watch.txt");
+  EXPECT_EQ(kill(pid, 0), 0) << "the run ended";
+}
+
 // ---- the music follows ---------------------------------------------------------------
 
 TEST(PlaybackControls, MusicFollowsPauseAndSeek) {
@@ -273,6 +309,28 @@ TEST(PlaybackControls, FileWatchSeesEveryChange) {
   EXPECT_TRUE(watch.Changed());
 }
 
+TEST(PlaybackControls, FileWatchSetKeepsWhatItSawAcrossARewatch) {
+  Scratch dir;
+  const std::string script = dir / "s", picture = dir / "p", added = dir / "a";
+  for (const std::string& f : {script, picture, added}) WriteFile(f, std::string("1"));
+  CFileWatchSet watch;
+  watch.Watch({script});
+  EXPECT_FALSE(watch.Changed());
+  WriteFile(picture, std::string("22"));
+  EXPECT_FALSE(watch.Changed());  // not watched yet
+  // A change while the demo loads, before its files are watched again.
+  WriteFile(script, std::string("333"));
+  watch.Watch({script, picture, added});
+  EXPECT_EQ(watch.Count(), 3u);
+  EXPECT_TRUE(watch.Changed());
+  EXPECT_FALSE(watch.Changed());
+  WriteFile(added, std::string("4444"));
+  EXPECT_TRUE(watch.Changed());
+  watch.Watch({picture});
+  WriteFile(script, std::string("55555"));
+  EXPECT_FALSE(watch.Changed());  // no longer watched
+}
+
 // ---- capture -------------------------------------------------------------------------
 
 std::string Probe(const Scratch& dir, const std::string& args) {
@@ -311,6 +369,56 @@ TEST(VideoCapture, TenSecondsOfTheShowcase) {
     peak = std::max(peak, std::abs(s));
   }
   EXPECT_GT(peak, 2000);
+}
+
+TEST(HeadlessRun, WithoutAFrameCountPlaysToTheEndOfTheLastPart) {
+  Scratch dir;
+  WriteScrollDemo(dir, 2.05f);
+  const std::string command = "cd " + Q(dir.str()) + " && " + Q(Demoplayer()) +
+                              " --headless --fps 10 --dump-raw d vo.pld >" + Q(dir / "out.txt") + " 2>" +
+                              Q(dir / "err.txt");
+  ASSERT_EQ(Shell(command), 0) << ReadText(dir / "err.txt");
+  // Frames 0..20 show 0 s to 2 s, all before the end at 2.05 s.
+  EXPECT_EQ(ReadText(dir / "out.txt").rfind("21 frames in ", 0), 0u) << ReadText(dir / "out.txt");
+  EXPECT_TRUE(std::filesystem::exists(dir / "d/frame_000020.bgra"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "d/frame_000021.bgra"));
+  EXPECT_NE(ReadText(dir / "err.txt").find("Playing [########################################] 100%"),
+            std::string::npos)
+      << ReadText(dir / "err.txt");
+}
+
+TEST(VideoCapture, InterruptedRunLeavesAPlayableVideoAndNoTemporaries) {
+  Scratch dir;
+  WriteScrollDemo(dir, 600);  // far longer than the test waits
+  const std::string video = dir / "cut.mp4";
+  const std::string command = "cd " + Q(dir.str()) + " && exec " + Q(Demoplayer()) + " --headless --fps 25 --video " +
+                              Q(video) + " --video-size 256x128 vo.pld >" + Q(dir / "out.txt") + " 2>" +
+                              Q(dir / "err.txt");
+  const pid_t player = fork();
+  ASSERT_GE(player, 0);
+  if (player == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Once the progress bar has moved a little, frames have gone to ffmpeg.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (ReadText(dir / "err.txt").find("Playing [") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_EQ(kill(player, SIGINT), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(player, &status, 0), player);
+  ASSERT_TRUE(WIFEXITED(status)) << ReadText(dir / "err.txt");
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadText(dir / "err.txt");
+  EXPECT_NE(ReadText(dir / "err.txt").find("interrupted after "), std::string::npos) << ReadText(dir / "err.txt");
+  const std::string frames =
+      Probe(dir, "-count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 " + Q(video));
+  ASSERT_FALSE(frames.empty()) << "ffprobe does not read " << video;
+  EXPECT_GT(std::stoi(frames), 0);
+  EXPECT_EQ(Probe(dir, "-select_streams a:0 -show_entries stream=codec_type -of csv=p=0 " + Q(video)), "audio");
+  EXPECT_FALSE(std::filesystem::exists(video + ".video.mkv"));
+  EXPECT_FALSE(std::filesystem::exists(video + ".audio.wav"));
 }
 
 TEST(VideoCapture, SaysWhenFfmpegIsMissing) {

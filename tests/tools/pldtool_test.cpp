@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/version.h"
 #include "tests/tools/tools_test_util.h"
 #include "tools/pld_check.h"
 #include "tools/pld_text.h"
@@ -69,6 +70,12 @@ TEST(Pldtool, FailedCompileWritesNothing) {
                                    std::string("\x01\x00\x00\x00\x06\x00\x00\x00Nope\0\0", 14));
   EXPECT_EQ(Shell(Pldtool() + " decompile " + Quote(dir / "noise.pld") + " -o " + Quote(dir / "n.json") + " 2>/dev/null"), 1);
   EXPECT_FALSE(std::filesystem::exists(dir / "n.json"));
+}
+
+TEST(Pldtool, VersionIsTheProgramsOne) {
+  Scratch dir;
+  ASSERT_EQ(Shell(Pldtool() + " --version > " + Quote(dir / "version.txt")), 0);
+  EXPECT_EQ(ReadText(dir / "version.txt"), std::string("pldtool ") + kProgramVersion + "\n");
 }
 
 TEST(Pldtool, ClassesDescribesEveryClass) {
@@ -175,7 +182,7 @@ TEST(Check, BadParametersAndLinks) {
 
 TEST(Check, WarnsAboutWhatTheFramesShow) {
   // A noise grid expects a picture of the layer's size; a smaller one loads
-  // but warns on every frame.
+  // but warns (once).
   Scratch dir;
   CopyShowcase(dir, {});
   Compile(R"({"visual1": [{"start": 2, "end": 5, "layers": [{"effects": [
@@ -187,7 +194,7 @@ TEST(Check, WarnsAboutWhatTheFramesShow) {
   EXPECT_TRUE(pld::CheckScript(dir / "vo.pld", &problems, &warnings));
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0], "warning: the frame at 2 s shows [Tavik Engine Warning] LibGrid Soft : You give a bad "
-                         "resolution for texture 1");
+                         "resolution for texture 1 (FXGridNoise, \"checker.tga\": 256x256, expected 512x256)");
 }
 
 TEST(Check, ScriptThatCannotBeRead) {

@@ -1,0 +1,61 @@
+#pragma once
+
+// A small animated scene written with the scene classes' own Save.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "maths/point_controller.h"
+#include "maths/rotation_controller.h"
+#include "scene/scene_data.h"
+
+namespace app_test {
+
+// A lit card that slides from left to right over frames 0..20 of a scene
+// of 20 frames at 10 frames a second: two seconds.
+inline void WriteSlidingCardScene(const std::filesystem::path& path) {
+  CSceneData scene;
+  scene.setSceneValues(0, 20, 10);
+  auto material = std::make_unique<CMaterial>();
+  MaterialHeader h;
+  h.diffuse.r = h.diffuse.g = h.diffuse.b = 0.8f;
+  h.ambient.r = h.ambient.g = h.ambient.b = 0.2f;
+  material->setHeader(h);
+  scene.addMaterial(std::move(material));
+  auto card = std::make_unique<CMeshData>();
+  card->setName("card");
+  card->setFilePositions({CVector3(-6, -6, 0), CVector3(-6, 6, 0), CVector3(6, 6, 0), CVector3(6, -6, 0)});
+  std::vector<MeshFace> faces(2);
+  const uint16_t corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
+  for (int f = 0; f < 2; ++f)
+    for (int c = 0; c < 3; ++c) faces[f].index[c] = corners[f][c];
+  card->setFileFaces(faces);
+  std::vector<float> normals;
+  for (int i = 0; i < 6; ++i) normals.insert(normals.end(), {0.0f, 0.0f, -1.0f});
+  card->setCornerNormals(normals);
+  scene.addMesh(std::move(card));
+  auto light = std::make_unique<CLight>();
+  light->setName("lamp");
+  light->setIntensity(1.0f);
+  scene.addLight(std::move(light));
+  auto node = [](const char* object, int32_t type, const CVector3& from, const CVector3& to) {
+    auto n = std::make_unique<CNode>();
+    n->createControllers(kNodeTCBPosition | kNodeTCBRotation | kNodeTCBScale);
+    n->setObjectName(object);
+    n->setObjectType(type);
+    auto* position = static_cast<CTCBPointController*>(n->positionController());
+    position->AddKey(0.0f, from);
+    position->AddKey(20.0f, to);
+    static_cast<CTCBRotationController*>(n->rotationController())->AddKey(0.0f, CQuaternion());
+    static_cast<CTCBPointController*>(n->scaleController())->AddKey(0.0f, CVector3(1, 1, 1));
+    return n;
+  };
+  scene.addNode(node("card", kNodeMesh, CVector3(-25, 0, 0), CVector3(25, 0, 0)));
+  scene.addNode(node("lamp", kNodeLight, CVector3(0, 0, -40), CVector3(0, 0, -40)));
+  ASSERT_EQ(scene.saveFile(path.string().c_str()), 0);
+}
+
+}  // namespace app_test
