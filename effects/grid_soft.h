@@ -46,10 +46,9 @@ class CGridSoft : public CGrid {
   template <class Row>
   void DrawCells(TKSurface& destination, Row row);
   // How a draw reads the texture: wrapped or black outside, nearest or
-  // bilinear, and the bilinear sums per channel or packed.
+  // bilinear.
   enum class Wrapping { kBlackOutside, kTiled };
   enum class Filtering { kNearest, kBilinear };
-  enum class Summing { kPacked, kPlain };
   template <Wrapping kWrapping, Filtering kFiltering, class Combine>
   void DrawSampled(TKSurface& destination, Combine combine);
 
