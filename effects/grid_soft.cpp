@@ -42,12 +42,13 @@ void CGridSoft::SetTexture(CTexture* texture_) {
   drawable_ = widthBits <= 16 && heightBits <= 16;
 }
 
-template <class Row>
-void CGridSoft::DrawCells(TKSurface& destination, Row drawRow) {
+template <class Rows>
+void CGridSoft::DrawCells(TKSurface& destination, Rows drawRows) {
   if (!drawable_ || !destination.pixels || vertexU.empty()) return;
   const int destW = destination.width;
   const int destH = destination.height;
   const int stride = columns + 1;
+  bilinear::Line lines[kCellLinesAtOnce];
   for (int i = 0; i < rows; ++i) {
     const int top = i * cellSize;
     if (top >= destH) break;
@@ -65,14 +66,16 @@ void CGridSoft::DrawCells(TKSurface& destination, Row drawRow) {
       const uint32_t rightStepU = Bits(Wrap(Bits(vertexU[bl + 1]) - ru) >> shift);
       const uint32_t rightStepV = Bits(Wrap(Bits(vertexV[bl + 1]) - rv) >> shift);
       uint32_t* row = destination.pixels + static_cast<size_t>(top) * destW + left;
-      for (int k = 0; k < cellRows; ++k, row += destW) {
-        const uint32_t stepU = Bits(Wrap(ru - lu) >> shift);
-        const uint32_t stepV = Bits(Wrap(rv - lv) >> shift);
-        drawRow(row, cellColumns, lu, lv, stepU, stepV);
-        lu += leftStepU;
-        lv += leftStepV;
-        ru += rightStepU;
-        rv += rightStepV;
+      for (int k = 0; k < cellRows; k += kCellLinesAtOnce) {
+        const int count = std::min(kCellLinesAtOnce, cellRows - k);
+        for (int l = 0; l < count; ++l) {
+          lines[l] = {lu, lv, Bits(Wrap(ru - lu) >> shift), Bits(Wrap(rv - lv) >> shift)};
+          lu += leftStepU;
+          lv += leftStepV;
+          ru += rightStepU;
+          rv += rightStepV;
+        }
+        drawRows(row + static_cast<size_t>(k) * destW, destW, cellColumns, lines, count);
       }
     }
   }
@@ -129,7 +132,8 @@ struct AddToScaledDestination {
 }  // namespace
 
 // The kernels are read once per draw, before the cells. Bilinear rows come
-// from the row table (plain, SSE2 or AVX2) in chunks combined as rows;
+// from the row table (plain, SSE2 or AVX2), the rows of a cell in one call
+// when they replace the destination, in chunks combined as rows otherwise;
 // nearest ones sample pixel by pixel, combined per pixel by the plain
 // kernels and as rows of the blend table by the packed ones.
 template <CGridSoft::Wrapping kWrapping, CGridSoft::Filtering kFiltering, class Combine>
@@ -138,31 +142,43 @@ void CGridSoft::DrawSampled(TKSurface& destination, Combine combine) {
   if constexpr (kFiltering == Filtering::kBilinear) {
     const bilinear::RowOp sample =
         kWrapping == Wrapping::kTiled ? bilinear::Rows().tiled : bilinear::Rows().blackOutside;
-    DrawCells(destination, [&t, sample, combine](uint32_t* out, int n, uint32_t u, uint32_t v, uint32_t su,
-                                                 uint32_t sv) {
-      uint32_t samples[kRowChunk];
-      for (int l = 0; l < n; l += kRowChunk) {
-        const int k = std::min(kRowChunk, n - l);
-        const uint32_t offset = static_cast<uint32_t>(l);
-        if constexpr (Combine::kInPlace) {
-          sample(t, out + l, k, u + offset * su, v + offset * sv, su, sv);
-        } else {
-          sample(t, samples, k, u + offset * su, v + offset * sv, su, sv);
+    if constexpr (Combine::kInPlace) {
+      DrawCells(destination, [&t, sample](uint32_t* out, int pitch, int n, const bilinear::Line* lines, int count) {
+        sample(t, out, pitch, n, lines, count);
+      });
+    } else {
+      DrawCells(destination, [&t, sample, combine](uint32_t* out, int pitch, int n, const bilinear::Line* lines,
+                                                   int count) {
+        uint32_t samples[kRowChunk];
+        for (int r = 0; r < count; ++r, out += pitch)
+          for (int l = 0; l < n; l += kRowChunk) {
+            const int k = std::min(kRowChunk, n - l);
+            const bilinear::Line& line = lines[r];
+            const uint32_t offset = static_cast<uint32_t>(l);
+            const bilinear::Line part = {line.u + offset * line.su, line.v + offset * line.sv, line.su, line.sv};
+            sample(t, samples, 0, k, &part, 1);
+            combine.Row(out + l, samples, k);
+          }
+      });
+    }
+  } else {
+    const bool plain = UsePlainKernels();
+    DrawCells(destination, [&t, combine, plain](uint32_t* out, int pitch, int n, const bilinear::Line* lines,
+                                                int count) {
+      for (int r = 0; r < count; ++r, out += pitch) {
+        uint32_t u = lines[r].u, v = lines[r].v;
+        const uint32_t su = lines[r].su, sv = lines[r].sv;
+        if (plain) {
+          for (int l = 0; l < n; ++l, u += su, v += sv)
+            out[l] = combine(t.Nearest<kWrapping>(Wrap(u), Wrap(v)), out[l]);
+          continue;
+        }
+        uint32_t samples[kRowChunk];
+        for (int l = 0; l < n; l += kRowChunk) {
+          const int k = std::min(kRowChunk, n - l);
+          for (int i = 0; i < k; ++i, u += su, v += sv) samples[i] = t.Nearest<kWrapping>(Wrap(u), Wrap(v));
           combine.Row(out + l, samples, k);
         }
-      }
-    });
-  } else if (UsePlainKernels()) {
-    DrawCells(destination, [&t, combine](uint32_t* out, int n, uint32_t u, uint32_t v, uint32_t su, uint32_t sv) {
-      for (int l = 0; l < n; ++l, u += su, v += sv) out[l] = combine(t.Nearest<kWrapping>(Wrap(u), Wrap(v)), out[l]);
-    });
-  } else {
-    DrawCells(destination, [&t, combine](uint32_t* out, int n, uint32_t u, uint32_t v, uint32_t su, uint32_t sv) {
-      uint32_t samples[kRowChunk];
-      for (int l = 0; l < n; l += kRowChunk) {
-        const int k = std::min(kRowChunk, n - l);
-        for (int i = 0; i < k; ++i, u += su, v += sv) samples[i] = t.Nearest<kWrapping>(Wrap(u), Wrap(v));
-        combine.Row(out + l, samples, k);
       }
     });
   }

@@ -13,7 +13,7 @@ namespace {
 inline int32_t Wrap(uint32_t v) { return static_cast<int32_t>(v); }
 
 template <Outside kOutside>
-void RowPlain(const TexelMap& map, uint32_t* out, int n, uint32_t u, uint32_t v, uint32_t su, uint32_t sv) {
+void LinePlain(const TexelMap& map, uint32_t* out, int n, uint32_t u, uint32_t v, uint32_t su, uint32_t sv) {
   for (int i = 0; i < n; ++i, u += su, v += sv) {
     if (kOutside == Outside::kBlack && !Inside(Wrap(u), Wrap(v))) {
       out[i] = 0u;
@@ -31,7 +31,7 @@ inline uint32_t OnePacked(const TexelMap& map, uint32_t u, uint32_t v) {
 
 // Pairs that both fall inside share one two-pixel filter.
 template <Outside kOutside>
-void RowSse2(const TexelMap& map, uint32_t* out, int n, uint32_t u, uint32_t v, uint32_t su, uint32_t sv) {
+void LineSse2(const TexelMap& map, uint32_t* out, int n, uint32_t u, uint32_t v, uint32_t su, uint32_t sv) {
   auto inside = [](uint32_t a, uint32_t b) { return kOutside == Outside::kTiled || Inside(Wrap(a), Wrap(b)); };
   int i = 0;
   for (; i + 2 <= n; i += 2) {
@@ -52,6 +52,11 @@ void RowSse2(const TexelMap& map, uint32_t* out, int n, uint32_t u, uint32_t v, 
   if (i < n) out[i] = inside(u, v) ? OnePacked(map, u, v) : 0u;
 }
 
+template <auto kLine>
+void Rows(const TexelMap& map, uint32_t* out, ptrdiff_t pitch, int n, const Line* lines, int count) {
+  for (int r = 0; r < count; ++r, out += pitch) kLine(map, out, n, lines[r].u, lines[r].v, lines[r].su, lines[r].sv);
+}
+
 RowKernels Choose() {
   if (UsePlainKernels()) return PlainRows();
   return tk_blend::HasAvx2() ? Avx2Rows() : Sse2Rows();
@@ -70,7 +75,11 @@ const bool kFollowsKernelMode = (AddKernelModeListener(SelectRows), true);
 const RowKernels& Rows() { return Table(); }
 void SelectRows() { Table() = Choose(); }
 
-RowKernels PlainRows() { return {RowPlain<Outside::kBlack>, RowPlain<Outside::kTiled>}; }
-RowKernels Sse2Rows() { return {RowSse2<Outside::kBlack>, RowSse2<Outside::kTiled>}; }
+RowKernels PlainRows() {
+  return {Rows<LinePlain<Outside::kBlack>>, Rows<LinePlain<Outside::kTiled>>};
+}
+RowKernels Sse2Rows() {
+  return {Rows<LineSse2<Outside::kBlack>>, Rows<LineSse2<Outside::kTiled>>};
+}
 
 }  // namespace bilinear

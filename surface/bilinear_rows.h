@@ -45,9 +45,13 @@ inline bool Inside(int32_t u, int32_t v) {
 // How a row takes samples outside the texture.
 enum class Outside { kBlack, kTiled };
 
-// out[i] = the sample at (u + i * su, v + i * sv) for i < n, wrapping sums.
-using RowOp = void (*)(const TexelMap& map, uint32_t* out, int n, uint32_t u, uint32_t v, uint32_t su,
-                       uint32_t sv);
+// A line of samples: (u + i * su, v + i * sv) for i = 0, 1, ..., wrapping sums.
+struct Line {
+  uint32_t u, v, su, sv;
+};
+
+// count rows of n samples: row r at out + r * pitch, along lines[r].
+using RowOp = void (*)(const TexelMap& map, uint32_t* out, ptrdiff_t pitch, int n, const Line* lines, int count);
 
 struct RowKernels {
   RowOp blackOutside;  // 0 for samples outside the texture

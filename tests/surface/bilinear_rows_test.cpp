@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -38,13 +39,9 @@ struct Texture {
   }
 };
 
-struct Line {
-  uint32_t u, v, su, sv;
-};
-
 // Starts anywhere in the 32-bit range or near the texture, with short steps
 // (neighbouring texels, some lines crossing an edge) and long ones.
-Line RandomLine(std::mt19937& random) {
+bilinear::Line RandomLine(std::mt19937& random) {
   auto near = [&random]() { return static_cast<uint32_t>(static_cast<int32_t>(random() % (1u << 25)) - (1 << 23)); };
   auto step = [&random]() {
     return random() % 3 == 0 ? static_cast<uint32_t>(random()) : static_cast<uint32_t>(static_cast<int32_t>(random() % 200000) - 100000);
@@ -62,15 +59,20 @@ void ExpectSameRows(const bilinear::RowKernels& packed, const char* name) {
     const Texture texture(size[0], size[1], seed++);
     const bilinear::TexelMap map = texture.Map();
     for (int trial = 0; trial < 300; ++trial) {
-      const Line line = RandomLine(random);
-      const int n = 1 + trial % 37;
+      // One to four rows of a block a pixel wider than the rows (the extra
+      // column must stay untouched).
+      const int n = 1 + trial % 37, count = 1 + trial % 4;
+      const ptrdiff_t pitch = n + 1;
+      bilinear::Line lines[4];
+      for (int r = 0; r < count; ++r) lines[r] = RandomLine(random);
       for (bool tiled : {false, true}) {
-        std::vector<uint32_t> expected(static_cast<size_t>(n) + 1, 0xDEADBEEFu), actual = expected;
-        (tiled ? plain.tiled : plain.blackOutside)(map, expected.data(), n, line.u, line.v, line.su, line.sv);
-        (tiled ? packed.tiled : packed.blackOutside)(map, actual.data(), n, line.u, line.v, line.su, line.sv);
+        std::vector<uint32_t> expected(static_cast<size_t>(pitch * count), 0xDEADBEEFu), actual = expected;
+        (tiled ? plain.tiled : plain.blackOutside)(map, expected.data(), pitch, n, lines, count);
+        (tiled ? packed.tiled : packed.blackOutside)(map, actual.data(), pitch, n, lines, count);
         ASSERT_EQ(actual, expected) << name << (tiled ? " tiled" : " black outside") << ", texture bits "
-                                    << size[0] << " x " << size[1] << ", " << n << " pixels from " << line.u << ", "
-                                    << line.v << " by " << line.su << ", " << line.sv;
+                                    << size[0] << " x " << size[1] << ", " << count << " rows of " << n
+                                    << " pixels, the first from " << lines[0].u << ", " << lines[0].v << " by "
+                                    << lines[0].su << ", " << lines[0].sv;
       }
     }
   }
@@ -92,7 +94,8 @@ TEST(BilinearRows, BlackOutsideRowsAreBlackOffTheTextureAndSampleOnIt) {
   const bilinear::TexelMap map = texture.Map();
   std::vector<uint32_t> out(16, 1u);
   const uint32_t start = static_cast<uint32_t>(-(4 << 20)), step = 1u << 20;  // a pixel per step
-  bilinear::PlainRows().blackOutside(map, out.data(), 16, start, 1u << 20, step, 0);
+  const bilinear::Line line = {start, 1u << 20, step, 0};
+  bilinear::PlainRows().blackOutside(map, out.data(), 16, 16, &line, 1);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(out[static_cast<size_t>(i)], 0u) << i;
   // Whole-pixel positions on the texture have zero fractions: weight 254 on the texel.
   const uint32_t texel = texture.pixels[16 + 0];
