@@ -133,7 +133,7 @@ struct AddToScaledDestination {
 
 // The kernels are read once per draw, before the cells. Bilinear rows come
 // from the row table (plain, SSE2 or AVX2), the rows of a cell in one call
-// when they replace the destination, in chunks combined as rows otherwise;
+// (cells wider than a chunk row by row in chunks), and are combined as rows;
 // nearest ones sample pixel by pixel, combined per pixel by the plain
 // kernels and as rows of the blend table by the packed ones.
 template <CGridSoft::Wrapping kWrapping, CGridSoft::Filtering kFiltering, class Combine>
@@ -149,6 +149,13 @@ void CGridSoft::DrawSampled(TKSurface& destination, Combine combine) {
     } else {
       DrawCells(destination, [&t, sample, combine](uint32_t* out, int pitch, int n, const bilinear::Line* lines,
                                                    int count) {
+        if (n <= kRowChunk) {
+          // All the cell's rows in one call, then combined row by row.
+          uint32_t block[kRowChunk * kCellLinesAtOnce];
+          sample(t, block, n, n, lines, count);
+          for (int r = 0; r < count; ++r, out += pitch) combine.Row(out, block + r * n, n);
+          return;
+        }
         uint32_t samples[kRowChunk];
         for (int r = 0; r < count; ++r, out += pitch)
           for (int l = 0; l < n; l += kRowChunk) {
