@@ -7,7 +7,7 @@
 #include "core/error_log.h"
 #include "core/kernel_mode.h"
 #include "render/texture.h"
-#include "surface/bilinear.h"
+#include "surface/bilinear_rows.h"
 #include "surface/blend_kernels.h"
 #include "surface/pixel.h"
 #include "surface/surface.h"
@@ -17,9 +17,6 @@ namespace {
 // Wrapping 32-bit arithmetic on 8.24 coordinates (no signed overflow).
 inline int32_t Wrap(uint32_t v) { return static_cast<int32_t>(v); }
 inline uint32_t Bits(int32_t v) { return static_cast<uint32_t>(v); }
-
-// Inside when 0 <= u <= 255 * 2^16 and likewise v (u + 65535 < 2^24).
-inline bool Inside(int32_t u, int32_t v) { return Bits(u) <= (255u << 16) && Bits(v) <= (255u << 16); }
 
 }  // namespace
 
@@ -54,12 +51,13 @@ void CGridSoft::SetTexture(CTexture* texture_) {
   drawable_ = widthBits <= 16 && heightBits <= 16;
 }
 
-template <class Row>
-void CGridSoft::DrawCells(TKSurface& destination, Row drawRow) {
+template <class Rows>
+void CGridSoft::DrawCells(TKSurface& destination, Rows drawRows) {
   if (!drawable_ || !destination.pixels || vertexU.empty()) return;
   const int destW = destination.width;
   const int destH = destination.height;
   const int stride = columns + 1;
+  bilinear::Line lines[kCellLinesAtOnce];
   for (int i = 0; i < rows; ++i) {
     const int top = i * cellSize;
     if (top >= destH) break;
@@ -77,72 +75,29 @@ void CGridSoft::DrawCells(TKSurface& destination, Row drawRow) {
       const uint32_t rightStepU = Bits(Wrap(Bits(vertexU[bl + 1]) - ru) >> shift);
       const uint32_t rightStepV = Bits(Wrap(Bits(vertexV[bl + 1]) - rv) >> shift);
       uint32_t* row = destination.pixels + static_cast<size_t>(top) * destW + left;
-      for (int k = 0; k < cellRows; ++k, row += destW) {
-        const uint32_t stepU = Bits(Wrap(ru - lu) >> shift);
-        const uint32_t stepV = Bits(Wrap(rv - lv) >> shift);
-        drawRow(row, cellColumns, lu, lv, stepU, stepV);
-        lu += leftStepU;
-        lv += leftStepV;
-        ru += rightStepU;
-        rv += rightStepV;
+      for (int k = 0; k < cellRows; k += kCellLinesAtOnce) {
+        const int count = std::min(kCellLinesAtOnce, cellRows - k);
+        for (int l = 0; l < count; ++l) {
+          lines[l] = {lu, lv, Bits(Wrap(ru - lu) >> shift), Bits(Wrap(rv - lv) >> shift)};
+          lu += leftStepU;
+          lv += leftStepV;
+          ru += rightStepU;
+          rv += rightStepV;
+        }
+        drawRows(row + static_cast<size_t>(k) * destW, destW, cellColumns, lines, count);
       }
     }
   }
 }
 
-// How the samples read the texture. Column = (u >> (24 - widthBits)) &
-// widthMask, row likewise; the bilinear fractions are the 8 bits below the
-// texture pixel index. Neighbours of a bilinear sample are not masked: the
-// texture's guard row and extra word serve its last row and column.
-struct CGridSoft::Texels {
-  const uint32_t* tex;
-  size_t pitch;
-  int ushift, vshift, fushift, fvshift;
-  uint32_t umask, vmask;
-
-  const uint32_t* At(int32_t u, int32_t v) const {
-    const uint32_t column = Bits(u >> ushift) & umask;
-    const uint32_t row = Bits(v >> vshift) & vmask;
-    return tex + static_cast<size_t>(row) * pitch + column;
-  }
-  // Bilinear sums per channel (Summing::kPlain) or packed; black outside
-  // the texture unless tiled.
-  template <Wrapping kWrapping, Filtering kFiltering, Summing kSumming>
-  uint32_t Sample(int32_t u, int32_t v) const {
-    if (kWrapping == Wrapping::kBlackOutside && !Inside(u, v)) return 0u;
-    if constexpr (kFiltering == Filtering::kNearest) {
-      return *At(u, v);
-    } else {
-      const uint32_t fu = Bits(u >> fushift) & 255u;
-      const uint32_t fv = Bits(v >> fvshift) & 255u;
-      const uint32_t* upper = At(u, v);
-      return kSumming == Summing::kPlain ? bilinear::SamplePlain(upper, upper + pitch, fu, fv)
-                    : bilinear::SamplePacked(upper, upper + pitch, fu, fv);
-    }
-  }
-  // n packed samples along a row from (u, v) in steps (su, sv); bilinear
-  // pairs that both fall inside share one two-pixel filter.
-  template <Wrapping kWrapping, Filtering kFiltering>
-  void SampleRow(uint32_t* out, int n, uint32_t& u, uint32_t& v, uint32_t su, uint32_t sv) const {
-    int l = 0;
-    if constexpr (kFiltering == Filtering::kBilinear) {
-      for (; l + 2 <= n; l += 2) {
-        const uint32_t u1 = u + su, v1 = v + sv;
-        if (kWrapping == Wrapping::kTiled || (Inside(Wrap(u), Wrap(v)) && Inside(Wrap(u1), Wrap(v1)))) {
-          const uint32_t* upper0 = At(Wrap(u), Wrap(v));
-          const uint32_t* upper1 = At(Wrap(u1), Wrap(v1));
-          bilinear::SamplePairPacked(upper0, upper0 + pitch, Bits(Wrap(u) >> fushift) & 255u,
-                                     Bits(Wrap(v) >> fvshift) & 255u, upper1, upper1 + pitch,
-                                     Bits(Wrap(u1) >> fushift) & 255u, Bits(Wrap(v1) >> fvshift) & 255u, out + l);
-        } else {
-          out[l] = Sample<kWrapping, Filtering::kBilinear, Summing::kPacked>(Wrap(u), Wrap(v));
-          out[l + 1] = Sample<kWrapping, Filtering::kBilinear, Summing::kPacked>(Wrap(u1), Wrap(v1));
-        }
-        u = u1 + su;
-        v = v1 + sv;
-      }
-    }
-    for (; l < n; ++l, u += su, v += sv) out[l] = Sample<kWrapping, kFiltering, Summing::kPacked>(Wrap(u), Wrap(v));
+// How the samples read the texture (see bilinear::TexelMap): nearest
+// samples read the texel itself, black outside the texture unless tiled;
+// the bilinear rows are the kernels of surface/bilinear_rows.h.
+struct CGridSoft::Texels : bilinear::TexelMap {
+  template <Wrapping kWrapping>
+  uint32_t Nearest(int32_t u, int32_t v) const {
+    if (kWrapping == Wrapping::kBlackOutside && !bilinear::Inside(u, v)) return 0u;
+    return *At(u, v);
   }
 };
 
@@ -161,16 +116,19 @@ CGridSoft::Texels CGridSoft::MakeTexels() const {
 
 namespace {
 
-// Pixels sampled at a time by the packed rows before they are combined.
-constexpr int kRowChunk = 8;
+// Pixels sampled at a time before they are combined.
+constexpr int kRowChunk = 32;
 
 struct Replace {
+  // The samples can be written straight into the destination.
+  static constexpr bool kInPlace = true;
   uint32_t operator()(uint32_t s, uint32_t) const { return s; }
   void Row(uint32_t* d, const uint32_t* s, int n) const { std::memcpy(d, s, sizeof(uint32_t) * static_cast<size_t>(n)); }
 };
 
 // d = sat(s + ((d * m) >> 8)) per channel, alpha included.
 struct AddToScaledDestination {
+  static constexpr bool kInPlace = false;
   uint32_t m;
   uint32_t operator()(uint32_t s, uint32_t d) const { return pixel::SatAddScaled(s, d, m); }
   // The blend table's row: s = sat(s + ((d * m) >> 8)), then d = s.
@@ -182,27 +140,64 @@ struct AddToScaledDestination {
 
 }  // namespace
 
-// The kernel mode is read once per draw: the row kernel is chosen before the
-// cells. The plain rows sample and combine pixel by pixel; the packed ones
-// sample eight pixels (bilinear pairs together) and combine them as a row.
+// The kernels are read once per draw, before the cells. Bilinear rows come
+// from the row table (plain, SSE2 or AVX2), the rows of a cell in one call
+// (cells wider than a chunk row by row in chunks), and are combined as rows;
+// nearest ones sample pixel by pixel, combined per pixel by the plain
+// kernels and as rows of the blend table by the packed ones.
 template <CGridSoft::Wrapping kWrapping, CGridSoft::Filtering kFiltering, class Combine>
 void CGridSoft::DrawSampled(TKSurface& destination, Combine combine) {
   const Texels t = MakeTexels();
-  if (UsePlainKernels()) {
-    DrawCells(destination, [&t, combine](uint32_t* out, int n, uint32_t u, uint32_t v, uint32_t su, uint32_t sv) {
-      for (int l = 0; l < n; ++l, u += su, v += sv)
-        out[l] = combine(t.Sample<kWrapping, kFiltering, Summing::kPlain>(Wrap(u), Wrap(v)), out[l]);
-    });
-    return;
-  }
-  DrawCells(destination, [&t, combine](uint32_t* out, int n, uint32_t u, uint32_t v, uint32_t su, uint32_t sv) {
-    uint32_t samples[kRowChunk];
-    for (int l = 0; l < n; l += kRowChunk) {
-      const int k = std::min(kRowChunk, n - l);
-      t.SampleRow<kWrapping, kFiltering>(samples, k, u, v, su, sv);
-      combine.Row(out + l, samples, k);
+  if constexpr (kFiltering == Filtering::kBilinear) {
+    const bilinear::RowOp sample =
+        kWrapping == Wrapping::kTiled ? bilinear::Rows().tiled : bilinear::Rows().blackOutside;
+    if constexpr (Combine::kInPlace) {
+      DrawCells(destination, [&t, sample](uint32_t* out, int pitch, int n, const bilinear::Line* lines, int count) {
+        sample(t, out, pitch, n, lines, count);
+      });
+    } else {
+      DrawCells(destination, [&t, sample, combine](uint32_t* out, int pitch, int n, const bilinear::Line* lines,
+                                                   int count) {
+        if (n <= kRowChunk) {
+          // All the cell's rows in one call, then combined row by row.
+          uint32_t block[kRowChunk * kCellLinesAtOnce];
+          sample(t, block, n, n, lines, count);
+          for (int r = 0; r < count; ++r, out += pitch) combine.Row(out, block + r * n, n);
+          return;
+        }
+        uint32_t samples[kRowChunk];
+        for (int r = 0; r < count; ++r, out += pitch)
+          for (int l = 0; l < n; l += kRowChunk) {
+            const int k = std::min(kRowChunk, n - l);
+            const bilinear::Line& line = lines[r];
+            const uint32_t offset = static_cast<uint32_t>(l);
+            const bilinear::Line part = {line.u + offset * line.su, line.v + offset * line.sv, line.su, line.sv};
+            sample(t, samples, 0, k, &part, 1);
+            combine.Row(out + l, samples, k);
+          }
+      });
     }
-  });
+  } else {
+    const bool plain = UsePlainKernels();
+    DrawCells(destination, [&t, combine, plain](uint32_t* out, int pitch, int n, const bilinear::Line* lines,
+                                                int count) {
+      for (int r = 0; r < count; ++r, out += pitch) {
+        uint32_t u = lines[r].u, v = lines[r].v;
+        const uint32_t su = lines[r].su, sv = lines[r].sv;
+        if (plain) {
+          for (int l = 0; l < n; ++l, u += su, v += sv)
+            out[l] = combine(t.Nearest<kWrapping>(Wrap(u), Wrap(v)), out[l]);
+          continue;
+        }
+        uint32_t samples[kRowChunk];
+        for (int l = 0; l < n; l += kRowChunk) {
+          const int k = std::min(kRowChunk, n - l);
+          for (int i = 0; i < k; ++i, u += su, v += sv) samples[i] = t.Nearest<kWrapping>(Wrap(u), Wrap(v));
+          combine.Row(out + l, samples, k);
+        }
+      }
+    });
+  }
 }
 
 void CGridSoft::Draw(TKSurface& destination) { DrawSampled<Wrapping::kBlackOutside, Filtering::kNearest>(destination, Replace{}); }

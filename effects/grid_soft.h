@@ -47,14 +47,15 @@ class CGridSoft : public CGrid {
  private:
   struct Texels;
   Texels MakeTexels() const;
-  // row(pixels, count, u, v, stepU, stepV) draws one row of a cell.
-  template <class Row>
-  void DrawCells(TKSurface& destination, Row row);
+  // rows(pixels, pitch, columns, lines, count) draws count rows of a cell,
+  // row r along lines[r] (at most kCellLinesAtOnce rows a call).
+  static constexpr int kCellLinesAtOnce = 32;
+  template <class Rows>
+  void DrawCells(TKSurface& destination, Rows rows);
   // How a draw reads the texture: wrapped or black outside, nearest or
-  // bilinear, and the bilinear sums per channel or packed.
+  // bilinear.
   enum class Wrapping { kBlackOutside, kTiled };
   enum class Filtering { kNearest, kBilinear };
-  enum class Summing { kPacked, kPlain };
   template <Wrapping kWrapping, Filtering kFiltering, class Combine>
   void DrawSampled(TKSurface& destination, Combine combine);
 

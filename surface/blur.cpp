@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/kernel_mode.h"
+#include "surface/blend_kernels.h"
 #include "surface/blur_kernels.h"
 #include "surface/surface.h"
 
@@ -128,7 +129,7 @@ namespace {
 
 BlurKernels Choose() {
   if (UsePlainKernels()) return {BlurRowsPlain, BlurColumnsPlain};
-  return {BlurRowsSse2, BlurColumnsSse2};
+  return {tk_blend::HasAvx2() ? BlurRowsAvx2 : BlurRowsSse2, BlurColumnsSse2};
 }
 
 BlurKernels& Table() {

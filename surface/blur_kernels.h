@@ -6,8 +6,9 @@
 
 // Kernels behind the box blurs of TKSurface: a running window sum of N = 2r + 1
 // pixels per channel, out = (sum * mult) >> shift. Each has a plain
-// per-channel form and a packed SSE2 twin with identical results; the table
-// in force is chosen once (the plain twins when UsePlainKernels()).
+// per-channel form and packed twins (SSE2, and AVX2 where the processor has
+// it) with identical results; the table in force is chosen once (the plain
+// twins when UsePlainKernels()).
 namespace tk_blur {
 
 // out = (sum * mult) >> shift approximates sum / N.
@@ -41,6 +42,9 @@ void BlurColumnsPlain(uint32_t* pixels, int w, int h, int r, const BlurScale& sc
 // Four rows at once (their pixels side by side in one register per
 // column), the rows left over one by one.
 void BlurRowsSse2(uint32_t* pixels, int w, int h, int r, const BlurScale& scale, uint32_t* scratch);
+// BlurRowsSse2 with the sums of four rows' column in one AVX2 register;
+// only where the processor has AVX2.
+void BlurRowsAvx2(uint32_t* pixels, int w, int h, int r, const BlurScale& scale, uint32_t* scratch);
 // Four columns per step with 16-bit sums; windows too long for them
 // (N * 255 above 16 bits) take the plain kernel.
 void BlurColumnsSse2(uint32_t* pixels, int w, int h, int r, const BlurScale& scale, uint32_t* copy,
