@@ -16,6 +16,7 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$root/build/bin/demoplayer" --windowed vo.pld
 else
   mkdir -p "$root/out/frames"
-  "$root/build/bin/demoplayer" --headless --frames 250 --dump "$root/out/frames" vo.pld
+  # Five frames a second over the whole demo, its 3D parts included.
+  "$root/build/bin/demoplayer" --headless --fps 5 --dump "$root/out/frames" vo.pld
   echo "frames written to $root/out/frames"
 fi
