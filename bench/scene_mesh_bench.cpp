@@ -12,9 +12,15 @@
 
 namespace {
 
+// How the two materials of the grid are laid out over its faces.
+enum class MaterialLayout {
+  kBands,        // faces of a material together, as exporters write them
+  kInterleaved,  // materials 0, 1, 0, 1, ... face after face
+};
+
 // A grid of 224 × 224 quads (100,352 faces) over a gentle wave, smooth
-// normals, two materials in two bands (faces of a material together, as exporters write them), every edge flagged.
-std::vector<uint8_t> GridSceneBytes() {
+// normals, two materials, every edge flagged.
+std::vector<uint8_t> GridSceneBytes(MaterialLayout layout) {
   constexpr int kQuads = 224;
   constexpr int kSide = kQuads + 1;
   CSceneData scene;
@@ -38,8 +44,8 @@ std::vector<uint8_t> GridSceneBytes() {
   };
   for (int y = 0; y < kQuads; ++y) {
     for (int x = 0; x < kQuads; ++x) {
-      const int32_t material = y / 112;
       for (int half = 0; half < 2; ++half) {
+        const int32_t material = layout == MaterialLayout::kBands ? y / 112 : half;
         MeshFace face;
         face.index[0] = corner(x, y);
         face.index[1] = half == 0 ? corner(x + 1, y) : corner(x + 1, y + 1);
@@ -75,8 +81,8 @@ class PassModifier : public CModifier {
   PassModifier() : CModifier(kModifierTwist) {}
 };
 
-void LoadAndInitGridMesh(benchmark::State& state) {
-  const std::vector<uint8_t> bytes = GridSceneBytes();
+void LoadAndInitGridMesh(benchmark::State& state, MaterialLayout layout) {
+  const std::vector<uint8_t> bytes = GridSceneBytes(layout);
   SetMessageBoxSink([](const char*, const char*, MessageBoxIcon) {});
   int vertices = 0;
   for (auto _ : state) {
@@ -92,7 +98,8 @@ void LoadAndInitGridMesh(benchmark::State& state) {
   state.counters["faces"] = 100352;
   state.counters["vertices"] = vertices;
 }
-BENCHMARK(LoadAndInitGridMesh)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadAndInitGridMesh, bands, MaterialLayout::kBands)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadAndInitGridMesh, interleaved, MaterialLayout::kInterleaved)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

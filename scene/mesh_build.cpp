@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 
 #include "core/error_log.h"
@@ -105,31 +107,97 @@ void CMesh::buildVertexBuffer() {
   groupFacesByMaterial();
 }
 
-// Unless every face has face 0's material: at each position o, when face
-// o + 1 differs from face o, every later face of face o's material is swapped
-// with face o + 1 in turn. The count of face o's material beyond o + 1 ends
-// each scan once nothing is left to find, with the same swaps.
-void CMesh::groupFacesByMaterial() {
-  const size_t count = faces_.size();
-  if (count < 3) return;
-  std::unordered_map<int32_t, size_t> beyond;  // faces at positions >= o + 2, by material
-  for (size_t i = 2; i < count; ++i) ++beyond[faces_[i].material];
-  for (size_t o = 0; o + 3 <= count; ++o) {
-    const int32_t material = faces_[o].material;
-    if (faces_[o + 1].material != material) {
-      size_t left = beyond[material];
-      const int32_t replaced = faces_[o + 1].material;
-      if (left > 0) {
-        for (size_t j = o + 2; j < count && left > 0; ++j) {
-          if (faces_[j].material != material) continue;
-          std::swap(faces_[j], faces_[o + 1]);
-          --left;
-        }
-        // One face of `material` moved to o + 1, the former one went beyond it.
-        --beyond[material];
-        ++beyond[replaced];
-      }
-    }
-    --beyond[faces_[o + 2].material];
-  }
+// The drawing order of the faces comes from a swap rule: at each position o
+// whose next face has another material than face o's material M, every later
+// face of M is swapped in turn with face o + 1. On position o + 1 and the
+// positions of M beyond it, the faces thus turn by one place: the last face of
+// M comes to o + 1, the face from o + 1 goes to the first position of M, and
+// every other face of M moves on to the next position of M. Repeated, this
+// gathers M's faces into one run, after which the face then following the
+// run starts the run of its own material.
+//
+// Rescanning for every position is quadratic when materials interleave, so a
+// run is settled with M's positions and faces held aside instead: each step
+// takes the last face of M still aside (or, when o + 1 is itself the first
+// position of M, the face there) and hands the first position of M to the
+// face it displaces. The positions still to be settled wait in one min-heap
+// per material, since a displaced face lands at a later position.
+namespace {
+
+using PositionHeap = std::vector<size_t>;
+
+size_t PopLowest(PositionHeap& heap) {
+  std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+  const size_t lowest = heap.back();
+  heap.pop_back();
+  return lowest;
 }
+
+void PushPosition(PositionHeap& heap, size_t position) {
+  heap.push_back(position);
+  std::push_heap(heap.begin(), heap.end(), std::greater<>());
+}
+
+class MaterialRuns {
+ public:
+  explicit MaterialRuns(std::vector<MeshFace>& faces) : faces_(faces), materialAt_(faces.size()) {
+    std::unordered_map<int32_t, size_t> ids;
+    for (size_t i = 0; i < faces.size(); ++i) {
+      const auto [entry, added] = ids.try_emplace(faces[i].material, pending_.size());
+      if (added) pending_.emplace_back();
+      materialAt_[i] = entry->second;
+      pending_[entry->second].push_back(i);  // ascending order is already a heap
+    }
+  }
+
+  void settleAll() {
+    for (size_t first = 0; first < faces_.size();) first = settleRun(first) + 1;
+  }
+
+ private:
+  // Gathers the faces of the material at `first` behind it; returns the
+  // run's last position.
+  size_t settleRun(size_t first) {
+    const size_t material = materialAt_[first];
+    PositionHeap& heap = pending_[material];
+    PopLowest(heap);  // `first` itself
+    slots_.clear();
+    aside_.clear();
+    while (!heap.empty()) {
+      slots_.push_back(PopLowest(heap));
+      aside_.push_back(faces_[slots_.back()]);
+    }
+    size_t frontAside = 0, endAside = aside_.size();
+    size_t last = first;
+    for (const size_t slot : slots_) {
+      const size_t next = last + 1;
+      if (slot == next) {
+        faces_[next] = aside_[frontAside++];
+      } else {
+        moveDisplaced(next, slot);
+        faces_[next] = aside_[--endAside];
+      }
+      last = next;
+    }
+    return last;
+  }
+
+  // The face at `from`, the lowest position still to settle, goes to `to`.
+  void moveDisplaced(size_t from, size_t to) {
+    const size_t material = materialAt_[from];
+    PopLowest(pending_[material]);  // `from`
+    PushPosition(pending_[material], to);
+    faces_[to] = faces_[from];
+    materialAt_[to] = material;
+  }
+
+  std::vector<MeshFace>& faces_;
+  std::vector<size_t> materialAt_;     // dense material id of each face not yet settled
+  std::vector<PositionHeap> pending_;  // by dense material id
+  std::vector<size_t> slots_;          // the run material's positions beyond the run
+  std::vector<MeshFace> aside_;        // the faces at those positions
+};
+
+}  // namespace
+
+void CMesh::groupFacesByMaterial() { MaterialRuns(faces_).settleAll(); }

@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,7 +19,10 @@
 #include "core/error_log.h"
 #include "core/message_box.h"
 #include "maths/float_controller.h"
+#include "scene/modifier_deform.h"
+#include "scene/modifier_explode.h"
 #include "scene/modifier_skin.h"
+#include "scene/modifier_wave.h"
 #include "scene/scene_data.h"
 #include "tools/tkf_import/model_import.h"
 
@@ -72,6 +76,12 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string NameOf(const CSceneObject& object) { return object.hasName() ? Quoted(object.name()) : "(no name)"; }
 
+std::string NumberText(float value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof(buffer), "%g", value);
+  return buffer;
+}
+
 std::string ColourText(const CColour4& c) {
   char buffer[96];
   std::snprintf(buffer, sizeof(buffer), "(%g, %g, %g, %g)", c.r, c.g, c.b, c.a);
@@ -119,6 +129,91 @@ void DumpMaterials(const CScene& scene) {
   }
 }
 
+// One parameter: its file constant and, when it has one, its track.
+std::string ParameterText(const CModifierParameter& p) {
+  std::string text = std::string(p.name) + " " + NumberText(p.constant);
+  if (p.controller) text += ", track " + TrackText(p.controller.get());
+  return text;
+}
+
+void DumpParameters(const CModifier& modifier, const std::string& indent) {
+  for (int i = 0; i < modifier.parameterCount(); ++i) {
+    std::cout << indent << ParameterText(*modifier.parameter(i)) << "\n";
+  }
+}
+
+// The animated deformation frame; only the tracks the file holds are named.
+void DumpFrame(const CModifier& modifier, const std::string& indent) {
+  std::cout << indent << "frame:";
+  const std::pair<const char*, const CController*> tracks[] = {
+      {"centre", modifier.centreController()},
+      {"position", modifier.positionController()},
+      {"rotation", modifier.rotationController()},
+      {"scale", modifier.scaleController()}};
+  bool any = false;
+  for (const auto& [name, controller] : tracks) {
+    if (!controller) continue;
+    std::cout << (any ? ", " : " ") << name << " " << TrackText(controller);
+    any = true;
+  }
+  std::cout << (any ? "" : " no tracks") << "\n";
+}
+
+// Bones with how many weights use each, and how many vertices carry how many weights.
+void DumpSkin(const CModifierSkin& skin, const std::string& indent) {
+  std::vector<int> usesPerBone(static_cast<size_t>(skin.boneCount()), 0);
+  std::map<int, int> verticesByWeightCount;
+  int weights = 0, missingBoneWeights = 0;
+  for (int v = 0; v < skin.vertexCount(); ++v) {
+    const int count = skin.weightCount(v);
+    ++verticesByWeightCount[count];
+    weights += count;
+    for (int k = 0; k < count; ++k) {
+      const int32_t bone = skin.weight(v, k).bone;
+      if (bone >= 0 && bone < skin.boneCount())
+        ++usesPerBone[static_cast<size_t>(bone)];
+      else
+        ++missingBoneWeights;
+    }
+  }
+  std::cout << indent << "bones: " << skin.boneCount() << "\n";
+  for (int b = 0; b < skin.boneCount(); ++b) {
+    std::cout << indent << "  " << Quoted(skin.bone(b).name) << "  weights " << usesPerBone[static_cast<size_t>(b)]
+              << "\n";
+  }
+  std::cout << indent << "weighted vertices " << skin.vertexCount() << ", weights " << weights
+            << ", to bones not in the list " << missingBoneWeights << "\n"
+            << indent << "vertices by weight count:";
+  for (const auto& [count, vertices] : verticesByWeightCount) std::cout << " " << count << ":" << vertices;
+  std::cout << "\n";
+}
+
+void DumpModifier(const CModifier& modifier, size_t index) {
+  const std::string indent(10, ' ');
+  std::cout << "        [" << index << "] " << modifier.kindName() << " (type " << modifier.type() << ")";
+  if (const auto* deform = dynamic_cast<const CDeformModifier*>(&modifier)) {
+    if (dynamic_cast<const CModifierWave*>(deform))
+      std::cout << "  code " << deform->code();
+    else
+      std::cout << "  axis " << deform->axis();
+  }
+  std::cout << "\n";
+  if (const auto* skin = dynamic_cast<const CModifierSkin*>(&modifier)) {
+    DumpSkin(*skin, indent);
+    return;
+  }
+  DumpFrame(modifier, indent);
+  DumpParameters(modifier, indent);
+}
+
+void DumpExplosion(const CModifierExplode& explosion) {
+  const std::string indent(6, ' ');
+  std::cout << indent << "seed " << explosion.seed() << ", falloff " << (explosion.falloffEnabled() ? "on" : "off")
+            << ", kept values " << NumberText(explosion.keptValue(0)) << ", " << NumberText(explosion.keptValue(1))
+            << "\n";
+  DumpParameters(explosion, indent);
+}
+
 void DumpMeshes(CScene& scene) {
   std::cout << "meshes: " << scene.meshes().size() << "\n";
   for (const auto& mesh : scene.meshes()) {
@@ -132,9 +227,9 @@ void DumpMeshes(CScene& scene) {
               << mesh->texCoords().size() / 2 << ", colours " << mesh->colours().size() << "\n"
               << "      materials used:";
     for (int32_t m : used) std::cout << " " << m;
-    std::cout << "\n      modifiers: " << mesh->modifiers().size();
-    for (const auto& modifier : mesh->modifiers()) std::cout << " type " << modifier->type();
-    std::cout << "\n      space warps:";
+    std::cout << "\n      modifiers: " << mesh->modifiers().size() << "\n";
+    for (size_t i = 0; i < mesh->modifiers().size(); ++i) DumpModifier(*mesh->modifiers()[i], i);
+    std::cout << "      space warps:";
     for (const WSMBinding& binding : mesh->wsmBindings()) std::cout << " " << Quoted(binding.name);
     std::cout << "\n      shadows: casts " << int{mesh->castsShadow()} << ", receives " << int{mesh->receivesShadow()}
               << "\n";
@@ -165,6 +260,7 @@ void DumpObjects(const CScene& scene) {
   std::cout << "WSM objects: " << scene.wsmObjects().size() << "\n";
   for (const auto& object : scene.wsmObjects()) {
     std::cout << "  " << NameOf(*object) << (object->modifier() ? "  explosion" : "  no modifier") << "\n";
+    if (object->modifier()) DumpExplosion(*object->modifier());
   }
 }
 

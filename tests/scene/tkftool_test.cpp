@@ -1,6 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "maths/point_controller.h"
+#include "scene/modifier_bend.h"
+#include "scene/modifier_skin.h"
+#include "scene/modifier_stretch.h"
+#include "scene/modifier_twist.h"
+#include "scene/modifier_wave.h"
 #include "tests/scene/full_scene.h"
+#include "tests/scene/modifier_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/image_files.h"
 #include "tests/support/scratch_dir.h"
@@ -20,7 +30,99 @@ int RunTool(const test_support::ScratchDir& dir, const std::string& arguments, s
   return WEXITSTATUS(status);
 }
 
+// A bend read from its chunk, for the frame tracks the file alone can give:
+// axis 2, a centre track of 2 keys, the angle a constant.
+std::unique_ptr<CModifier> BendWithCentreTrack() {
+  using namespace modifier_test;
+  CTCBPointController centre;
+  centre.AddKey(0.0f, CVector3(1, 2, 3));
+  centre.AddKey(5.0f, CVector3(-1, 0, 2));
+  Bytes axis, angle;
+  Put(axis, int32_t{2});
+  Put(angle, 45.0f);
+  const int32_t frameChunk = 209, centreChunk = 195, axisChunk = 210, angleChunk = 213;
+  return LoadModifier(Chunk(kModifierBendChunk, Concat({Chunk(frameChunk, Chunk(centreChunk, ControllerRecord(&centre))),
+                                                        Chunk(axisChunk, axis), Chunk(angleChunk, angle)})));
+}
+
+// The full scene with a second cube carrying every modifier kind and a
+// second space warp with an explosion.
+std::unique_ptr<CSceneData> ModifiedScene() {
+  auto scene = FullScene();
+  auto mesh = std::make_unique<CMeshData>();
+  MakeCube(*mesh, true);
+  mesh->addModifier(BendWithCentreTrack());
+
+  auto stretch = std::make_unique<CModifierStretch>();
+  stretch->setAxis(1);
+  stretch->parameter(CModifierStretch::kStretch)->setConstant(0.5f);
+  stretch->parameter(CModifierStretch::kAmplify)->controller = modifier_test::FloatRamp(0.0f, 2.0f);
+  mesh->addModifier(std::move(stretch));
+
+  auto twist = std::make_unique<CModifierTwist>();
+  twist->setAxis(0);
+  twist->parameter(CModifierTwist::kAngle)->setConstant(90.0f);
+  twist->parameter(CModifierTwist::kBias)->controller = modifier_test::FloatTrack(3.0f);
+  mesh->addModifier(std::move(twist));
+
+  auto wave = std::make_unique<CModifierWave>(kModifierWave);
+  wave->parameter(CModifierWave::kWavelength)->setConstant(4.0f);
+  mesh->addModifier(std::move(wave));
+  auto ripple = std::make_unique<CModifierWave>(kModifierRipple);
+  ripple->parameter(CModifierWave::kDecay)->setConstant(0.25f);
+  mesh->addModifier(std::move(ripple));
+
+  auto skin = std::make_unique<CModifierSkin>();
+  skin->addBone("hip", CMatrix4());
+  skin->addBone("knee", CMatrix4());
+  skin->addVertex({{1.0f, 0}});
+  skin->addVertex({});
+  skin->addVertex({{0.4f, 0}, {0.6f, 1}});
+  skin->addVertex({{0.5f, 1}, {0.5f, 7}});
+  mesh->addModifier(std::move(skin));
+  scene->addMesh(std::move(mesh));
+
+  auto explode = std::make_unique<CModifierExplode>();
+  explode->setSeed(-77);
+  explode->setFalloffEnabled(1);
+  explode->parameter(CModifierExplode::kStrength)->setConstant(3.0f);
+  explode->parameter(CModifierExplode::kGravity)->controller = modifier_test::FloatRamp(0.0f, 2.0f);
+  auto blast = std::make_unique<CWSMObject>();
+  blast->setName("blast");
+  blast->setModifier(std::move(explode));
+  scene->addWSMObject(std::move(blast));
+  return scene;
+}
+
 }  // namespace
+
+TEST(TkfTool, DumpsEveryModifierAndTheExplosion) {
+  test_support::ScratchDir dir;
+  auto scene = ModifiedScene();
+  ASSERT_EQ(scene->saveFile((dir / "modified.tkf").c_str()), 0);
+  std::string out;
+  ASSERT_EQ(RunTool(dir, "dump modified.tkf", &out), 0) << out;
+  const std::string m = "\n          ";  // a modifier's detail lines
+  for (const std::string& expected : {
+           "modifiers: 6\n        [0] bend (type 0)  axis 2" + m + "frame: centre TCB (2 keys)" + m + "angle 45" + m +
+               "direction 0\n",
+           "[1] stretch (type 1)  axis 1" + m + "frame: no tracks" + m + "stretch 0.5" + m +
+               "amplify 0, track TCB (2 keys)\n",
+           "[2] twist (type 7)  axis 0" + m + "frame: no tracks" + m + "angle 90" + m + "bias 0, track sampled (1 keys)\n",
+           "[3] wave (type 5)  code 5" + m + "frame: no tracks" + m + "amplitude 1 0" + m + "amplitude 2 0" + m +
+               "wavelength 4" + m + "phase 0" + m + "decay 0\n",
+           "[4] ripple (type 6)  code 6" + m + "frame: no tracks" + m + "amplitude 1 0" + m + "amplitude 2 0" + m +
+               "wavelength 0" + m + "phase 0" + m + "decay 0.25\n",
+           "[5] skin (type 2)" + m + "bones: 2" + m + "  \"hip\"  weights 2" + m + "  \"knee\"  weights 2" + m +
+               "weighted vertices 4, weights 5, to bones not in the list 1" + m +
+               "vertices by weight count: 0:1 1:1 2:2\n",
+           std::string("\"bomb\"  no modifier\n  \"blast\"  explosion\n"
+                       "      seed -77, falloff on, kept values 1, 1\n      strength 3\n"
+                       "      gravity 0, track TCB (2 keys)\n      chaos 0\n      detonation time 0\n"
+                       "      spin 0\n      falloff range 0\n")}) {
+    EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+  }
+}
 
 TEST(TkfTool, DumpsChecksAndResavesAPlainScene) {
   test_support::ScratchDir dir;
