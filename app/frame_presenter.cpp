@@ -27,7 +27,8 @@ void CFramePresenter::Release() {
   stretch_.reset();
 }
 
-std::unique_ptr<CRenderDevice> CFramePresenter::SetUp(uint32_t screenWidth, uint32_t screenHeight, bool stretchToScreen) {
+std::unique_ptr<CRenderDevice> CFramePresenter::SetUp(uint32_t screenWidth, uint32_t screenHeight,
+                                                      bool stretchToScreen) {
   presentation_ = ChoosePresentation(screenWidth, screenHeight, stretchToScreen);
   std::unique_ptr<CRenderDevice> device;
   switch (presentation_.mode) {
@@ -36,8 +37,8 @@ std::unique_ptr<CRenderDevice> CFramePresenter::SetUp(uint32_t screenWidth, uint
       device->init();
       break;
     case PresentationMode::kStretched:
-      stretch_ = std::make_unique<TKSurface>(static_cast<int>(screenWidth),
-                                             static_cast<int>(presentation_.stretchHeight));
+      stretch_ =
+          std::make_unique<TKSurface>(static_cast<int>(screenWidth), static_cast<int>(presentation_.stretchHeight));
       device = std::make_unique<CRenderDevice>(kFrameWidth, kFrameHeight);
       device->init();
       break;
@@ -117,7 +118,8 @@ void CFramePresenter::Present(const CRenderDevice& device, uint32_t* locked, int
         const int words = std::min(kFrameWidth, pitchWords);
         uint32_t* out = locked + static_cast<size_t>(kDirectRow) * pitchWords;
         for (int row = 0; row < kFrameHeight; ++row, out += pitchWords)
-          std::memcpy(out, frame + static_cast<size_t>(row) * kFrameWidth, static_cast<size_t>(words) * sizeof(uint32_t));
+          std::memcpy(out, frame + static_cast<size_t>(row) * kFrameWidth,
+                      static_cast<size_t>(words) * sizeof(uint32_t));
       }
       break;
     case PresentationMode::kNone:
@@ -130,7 +132,6 @@ void CFramePresenter::DrawOverlay(CDisplay& display, float fps, float demoTime) 
   int x = 0, y = 0;
   FpsOrigin(presentation_, &x, &y);
   char text[64];
-  std::snprintf(text, sizeof text, "%.2ffps - %.1f", static_cast<double>(fps),
-                static_cast<double>(demoTime));
+  std::snprintf(text, sizeof text, "%.2ffps - %.1f", static_cast<double>(fps), static_cast<double>(demoTime));
   display.DrawText(text, static_cast<float>(x), static_cast<float>(y + 10));
 }

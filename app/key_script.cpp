@@ -11,9 +11,9 @@ struct KeyName {
 };
 
 constexpr KeyName kKeyNames[] = {
-    {"escape", AppKey::kEscape}, {"f2", AppKey::kF2},     {"f3", AppKey::kF3},       {"f11", AppKey::kF11},
-    {"space", AppKey::kSpace},   {"left", AppKey::kLeft}, {"right", AppKey::kRight}, {"home", AppKey::kHome},
-    {"r", AppKey::kR},
+    {"escape", AppKey::kEscape}, {"f2", AppKey::kF2},       {"f3", AppKey::kF3},
+    {"f11", AppKey::kF11},       {"space", AppKey::kSpace}, {"left", AppKey::kLeft},
+    {"right", AppKey::kRight},   {"home", AppKey::kHome},   {"r", AppKey::kR},
 };
 
 // Frames beyond this are refused before the count could overflow.
@@ -50,8 +50,7 @@ bool ParseKeyScript(const std::string& text, std::vector<ScriptedKey>* keys, std
   std::string item;
   while (std::getline(list, item, ',')) {
     const size_t colon = item.find(':');
-    if (colon == std::string::npos || colon == 0)
-      return Refuse(error, "expected frame:key, not '" + item + "'");
+    if (colon == std::string::npos || colon == 0) return Refuse(error, "expected frame:key, not '" + item + "'");
     uint64_t frame = 0;
     for (size_t i = 0; i < colon; ++i) {
       if (item[i] < '0' || item[i] > '9' || frame > kLargestFrameBeforeDigit)

@@ -89,16 +89,16 @@ void AddOptions(CLI::App& app, AppOptions& options) {
          },
          "frames to play (default: to the end of the last part headless, until Escape in a window)")
       ->type_name("N");
-  app.add_option("--dump", options.dumpDirectory, "write every output frame to DIR/frame_NNNNNN.png")
-      ->type_name("DIR");
+  app.add_option("--dump", options.dumpDirectory, "write every output frame to DIR/frame_NNNNNN.png")->type_name("DIR");
   app.add_option("--dump-raw", options.rawDirectory,
                  "write every output frame to DIR/frame_NNNNNN.bgra (512x256 little-endian 0xAARRGGBB words)")
       ->type_name("DIR");
   app.add_option("--dump-screen", options.screenDirectory, "write every presented screen to DIR/frame_NNNNNN.png")
       ->type_name("DIR");
   // Only a headless run mixes its music on demand; a device plays it by itself.
-  app.add_option("--audio-out", options.audioOut,
-                 "with --headless: write the soundtrack, in step with the frames, to FILE (16-bit stereo 44,100 Hz WAV)")
+  app.add_option(
+         "--audio-out", options.audioOut,
+         "with --headless: write the soundtrack, in step with the frames, to FILE (16-bit stereo 44,100 Hz WAV)")
       ->type_name("FILE")
       ->needs(headless);
   AddPlaybackOptions(app, options.playback);

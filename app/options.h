@@ -13,7 +13,7 @@ class App;
 // built-in settings: a 640 x 480 screen, stretched, bilinear, full screen.
 struct AppOptions {
   std::string script = "vo.pld";
-  std::string scene;           // --scene: a TKF file played on its own instead of a script
+  std::string scene;  // --scene: a TKF file played on its own instead of a script
   bool windowed = false;
   uint32_t screenWidth = 640;
   uint32_t screenHeight = 480;
@@ -22,14 +22,14 @@ struct AppOptions {
   bool showFps = false;
   bool vsync = false;
   bool headless = false;
-  uint32_t fps = 50;           // frames per second of the headless clock
-  uint64_t frames = 0;         // --frames: frames to play
-  bool framesGiven = false;    // without it a headless run ends with the last part, a window with Escape
-  std::string dumpDirectory;   // --dump: PNG frames
-  std::string rawDirectory;    // --dump-raw: raw 0xAARRGGBB frames
-  std::string screenDirectory; // --dump-screen: the presented back buffer
+  uint32_t fps = 50;            // frames per second of the headless clock
+  uint64_t frames = 0;          // --frames: frames to play
+  bool framesGiven = false;     // without it a headless run ends with the last part, a window with Escape
+  std::string dumpDirectory;    // --dump: PNG frames
+  std::string rawDirectory;     // --dump-raw: raw 0xAARRGGBB frames
+  std::string screenDirectory;  // --dump-screen: the presented back buffer
   PlaybackOptions playback;     // --start, --loop, --watch, --keys, --video, --audio-out
-  std::string audioOut;        // --audio-out: the soundtrack of a headless run as WAV
+  std::string audioOut;         // --audio-out: the soundtrack of a headless run as WAV
 };
 
 // Declares every option on app, bound to options. New options go here.

@@ -37,12 +37,11 @@ void AddPlaybackOptions(CLI::App& app, PlaybackOptions& options) {
   app.add_option("--video", options.video, "with --headless: capture the frames and the music to FILE (with ffmpeg)")
       ->type_name("FILE");
   app.add_option_function<std::string>(
-      "--video-size",
-      [&options](const std::string& text) {
-        if (!ParseScreenSize(text, &options.videoWidth, &options.videoHeight))
-          throw CLI::ValidationError("--video-size", "expected WxH, e.g. 1024x512");
-      },
-      "size of the captured video, WxH (default 1024x512)")
+         "--video-size",
+         [&options](const std::string& text) {
+           if (!ParseScreenSize(text, &options.videoWidth, &options.videoHeight))
+             throw CLI::ValidationError("--video-size", "expected WxH, e.g. 1024x512");
+         },
+         "size of the captured video, WxH (default 1024x512)")
       ->type_name("WxH");
 }
-

@@ -32,9 +32,7 @@ constexpr int kProgressCells = 40;  // width of the headless progress bars
 }  // namespace
 
 CPlayer::CPlayer(const AppOptions& options)
-    : options_(options),
-      presenter_(options.showFps, options.bilinearStretch),
-      captures_(options) {
+    : options_(options), presenter_(options.showFps, options.bilinearStretch), captures_(options) {
   if (const char* script = std::getenv("TK_KEY_SCRIPT")) {
     if (!ParseKeyScript(script, &keys_)) std::fprintf(stderr, "demoplayer: ignoring unreadable TK_KEY_SCRIPT\n");
   }
@@ -108,8 +106,7 @@ int CPlayer::Play() {
 
   device_ = presenter_.SetUp(options_.screenWidth, options_.screenHeight, options_.stretchToScreen);
   if (!device_) {
-    std::fprintf(stderr, "demoplayer: a %ux%u screen is not supported\n", options_.screenWidth,
-                 options_.screenHeight);
+    std::fprintf(stderr, "demoplayer: a %ux%u screen is not supported\n", options_.screenWidth, options_.screenHeight);
     return kRefused;
   }
 
@@ -226,8 +223,7 @@ int CPlayer::ReadScriptFile(const char* path) {
 int CPlayer::CompileScriptText(const char* path, const std::vector<uint8_t>& text) {
   std::vector<uint8_t> script;
   std::vector<std::string> problems, warnings;
-  const bool compiled =
-      pld::Compile(std::string(text.begin(), text.end()), path, &script, &problems, &warnings);
+  const bool compiled = pld::Compile(std::string(text.begin(), text.end()), path, &script, &problems, &warnings);
   // The compiler leaves with a fresh error log: it needs its settings again.
   SetUpErrorLog();
   for (const std::string& warning : warnings) std::fprintf(stderr, "demoplayer: warning: %s\n", warning.c_str());
@@ -254,8 +250,8 @@ void CPlayer::DrawProgress(const LoadProgress& progress) {
 }
 
 void CPlayer::ShowHeadlessProgress(const LoadProgress& progress) {
-  const float fraction = ProgressFraction(progress, demo_->Count(kListVisual1Parts),
-                                          demo_->Count(kListTransitions), demo_->Count(kListVisual2Parts));
+  const float fraction = ProgressFraction(progress, demo_->Count(kListVisual1Parts), demo_->Count(kListTransitions),
+                                          demo_->Count(kListVisual2Parts));
   std::fprintf(stderr, "\r%s%s", ProgressBar(fraction, kProgressCells).c_str(), progress.done ? "\n" : "");
   std::fflush(stderr);
 }
@@ -302,8 +298,8 @@ void CPlayer::RunFrames() {
   }
   if (options_.headless) {
     if (progressShown_) std::fputc('\n', stderr);
-    if (Interrupted()) std::fprintf(stderr, "demoplayer: interrupted after %llu frames\n",
-                                    static_cast<unsigned long long>(frame_));
+    if (Interrupted())
+      std::fprintf(stderr, "demoplayer: interrupted after %llu frames\n", static_cast<unsigned long long>(frame_));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("%llu frames in %.2f s (%.1f fps)\n", static_cast<unsigned long long>(frame_), seconds,
                 seconds > 0.0 ? static_cast<double>(frame_) / seconds : 0.0);

@@ -27,9 +27,7 @@ std::string ReadWhole(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string Count(int n, const char* what) {
-  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
-}
+std::string Count(int n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
 
 }  // namespace
 
@@ -74,8 +72,9 @@ bool CPlayer::Reload() {
     }
     result = LoadDemo(previous.c_str());
     std::remove(previous.c_str());
-    if (result == kLoaded) std::fprintf(stderr, "demoplayer: %s does not load; playing on with the previous version\n",
-                                        options_.script.c_str());
+    if (result == kLoaded)
+      std::fprintf(stderr, "demoplayer: %s does not load; playing on with the previous version\n",
+                   options_.script.c_str());
   } else if (result == kLoaded) {
     lastGoodScript_ = script;
   }
@@ -99,8 +98,7 @@ bool CPlayer::Reload() {
                Count(demo_->Count(kListVisual1Parts), "visual1 part").c_str(),
                Count(demo_->Count(kListVisual2Parts), "visual2 part").c_str(),
                Count(demo_->Count(kListTransitions), "transition").c_str(),
-               Count(demo_->Count(kListMusicParts), "music part").c_str(),
-               static_cast<double>(time));
+               Count(demo_->Count(kListMusicParts), "music part").c_str(), static_cast<double>(time));
   return true;
 }
 

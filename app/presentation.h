@@ -12,8 +12,8 @@ enum class PresentationMode {
 
 struct Presentation {
   PresentationMode mode = PresentationMode::kNone;
-  uint32_t frameX = 0;  // column of the frame's top-left corner in the back buffer
-  uint32_t frameY = 0;  // row of the frame's top-left corner
+  uint32_t frameX = 0;         // column of the frame's top-left corner in the back buffer
+  uint32_t frameY = 0;         // row of the frame's top-left corner
   uint32_t stretchHeight = 0;  // S, stretched mode only
   float zoomX = 0.0f;          // stretched mode: W / 513 and S / 257
   float zoomY = 0.0f;

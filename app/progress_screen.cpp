@@ -12,8 +12,7 @@ std::string Counted(const char* label, int done, int count) { return FormatText(
 
 }  // namespace
 
-std::array<ProgressLine, 6> ProgressLines(const LoadProgress& p, int visual1Parts, int transitions,
-                                          int visual2Parts) {
+std::array<ProgressLine, 6> ProgressLines(const LoadProgress& p, int visual1Parts, int transitions, int visual2Parts) {
   return {{
       {0, 10, "Loading : "},
       {5, 30, p.soundReady ? "SoundDevice OK" : "SoundDevice ..."},

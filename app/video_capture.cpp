@@ -84,10 +84,10 @@ bool CVideoCapture::Open(const std::string& path, uint32_t width, uint32_t heigh
   // In a session of its own, Ctrl-C on the terminal reaches the player only,
   // which then ends the video properly.
   const std::string session = Executable(kSetsid) ? std::string(kSetsid) + " --wait " : std::string();
-  const std::string command = session + Quote(ffmpeg_) + " -hide_banner -loglevel error -y -f rawvideo -pix_fmt bgra -s " +
-                              std::to_string(width) + "x" + std::to_string(height) + " -framerate " +
-                              std::to_string(fps) + " -i - -an -c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p " +
-                              Quote(videoTemp_);
+  const std::string command = session + Quote(ffmpeg_) +
+                              " -hide_banner -loglevel error -y -f rawvideo -pix_fmt bgra -s " + std::to_string(width) +
+                              "x" + std::to_string(height) + " -framerate " + std::to_string(fps) +
+                              " -i - -an -c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p " + Quote(videoTemp_);
   // A dying ffmpeg must not take the player with it: writes then fail instead.
   signal(SIGPIPE, SIG_IGN);
   pipe_ = popen(command.c_str(), "w");
@@ -121,13 +121,13 @@ bool CVideoCapture::Close(const std::string& audioPath) {
   if (!ok) {
     std::fprintf(stderr, "demoplayer: the video could not be encoded (ffmpeg status %d)\n", videoStatus);
   } else {
-    const std::string sound = audioPath.empty() ? std::string()
-                                                : " -i " + Quote(audioPath) + " -map 0:v -map 1:a -c:a aac -b:a 192k";
+    const std::string sound =
+        audioPath.empty() ? std::string() : " -i " + Quote(audioPath) + " -map 0:v -map 1:a -c:a aac -b:a 192k";
     // In a session of its own, Ctrl-C on the terminal reaches the player only,
-  // which then ends the video properly.
-  const std::string session = Executable(kSetsid) ? std::string(kSetsid) + " --wait " : std::string();
-  const std::string command = session + Quote(ffmpeg_) + " -hide_banner -loglevel error -y -i " + Quote(videoTemp_) + sound +
-                                " -c:v copy " + Quote(path_);
+    // which then ends the video properly.
+    const std::string session = Executable(kSetsid) ? std::string(kSetsid) + " --wait " : std::string();
+    const std::string command = session + Quote(ffmpeg_) + " -hide_banner -loglevel error -y -i " + Quote(videoTemp_) +
+                                sound + " -c:v copy " + Quote(path_);
     const int status = ExitStatus(std::system(command.c_str()));
     if (status != 0) {
       std::fprintf(stderr, "demoplayer: ffmpeg could not join the music to the video (status %d)\n", status);

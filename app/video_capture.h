@@ -54,4 +54,3 @@ class CVideoCapture {
   float zoomX_ = 1.0f, zoomY_ = 1.0f;
   bool failed_ = false;
 };
-

@@ -31,7 +31,7 @@ struct Frames {
   pixman_image_t* pDest;
   pixman_image_t* pSource;  // with alpha
   pixman_image_t* pOpaque;  // same pixels, alpha ignored
-  pixman_image_t* pMask;  // solid factor
+  pixman_image_t* pMask;    // solid factor
 
   Frames() {
     std::mt19937 random(1);
@@ -74,12 +74,24 @@ void FrameMemcpy(benchmark::State& s) {
 }
 
 // --- ours --------------------------------------------------------------------------
-void Add(benchmark::State& s) { RunFrames(s, [](Frames& f) { f.dest.Add(f.source); }); }
-void Sub(benchmark::State& s) { RunFrames(s, [](Frames& f) { f.dest.Sub(f.source); }); }
-void Mix(benchmark::State& s) { RunFrames(s, [](Frames& f) { f.dest.Mix(f.source, kFactor); }); }
-void AddScaled(benchmark::State& s) { RunFrames(s, [](Frames& f) { f.dest.AddScaled(f.source, kFactor); }); }
-void AlphaBlend(benchmark::State& s) { RunFrames(s, [](Frames& f) { f.dest.AlphaBlend(f.source); }); }
-void Blit(benchmark::State& s) { RunFrames(s, [](Frames& f) { f.dest.Blit(f.source.pixels, kW, kH, 0, 0); }); }
+void Add(benchmark::State& s) {
+  RunFrames(s, [](Frames& f) { f.dest.Add(f.source); });
+}
+void Sub(benchmark::State& s) {
+  RunFrames(s, [](Frames& f) { f.dest.Sub(f.source); });
+}
+void Mix(benchmark::State& s) {
+  RunFrames(s, [](Frames& f) { f.dest.Mix(f.source, kFactor); });
+}
+void AddScaled(benchmark::State& s) {
+  RunFrames(s, [](Frames& f) { f.dest.AddScaled(f.source, kFactor); });
+}
+void AlphaBlend(benchmark::State& s) {
+  RunFrames(s, [](Frames& f) { f.dest.AlphaBlend(f.source); });
+}
+void Blit(benchmark::State& s) {
+  RunFrames(s, [](Frames& f) { f.dest.Blit(f.source.pixels, kW, kH, 0, 0); });
+}
 void BlitMix(benchmark::State& s) {
   RunFrames(s, [](Frames& f) { f.dest.BlitMix(f.source.pixels, kW, kH, 0, 0, kFactor); });
 }

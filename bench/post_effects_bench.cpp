@@ -117,8 +117,8 @@ BENCHMARK(BM_GridDrawBilinear)->Arg(0)->Arg(1);
 BENCHMARK(BM_GridDrawAddTiled)->Arg(0)->Arg(1);
 
 // The packed kernels against their plain twins and against the frame copy.
-const char* const kKernelCases[] = {"BM_BlurH", "BM_BlurV", "BM_BoxBlur", "BM_RadialBlur", "BM_Intensify",
-                                    "BM_FadeTo", "BM_GridDrawBilinear", "BM_GridDrawAddTiled"};
+const char* const kKernelCases[] = {"BM_BlurH",     "BM_BlurV",  "BM_BoxBlur",          "BM_RadialBlur",
+                                    "BM_Intensify", "BM_FadeTo", "BM_GridDrawBilinear", "BM_GridDrawAddTiled"};
 
 int main(int argc, char** argv) {
   for (const char* name : kKernelCases) {

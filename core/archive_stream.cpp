@@ -118,9 +118,9 @@ int CArchiveStream::Open(const char* path, const char* archiveName) {
   // above the limit is not read at all.
   const uint64_t expected = info.uncompressed_size;
   if (expected > memberSizeLimit_) {
-    AddError(0, FormatText("LibUtils : The Archive seems to be corrupted : %s claims %llu bytes, more than %llu",
-                           path, static_cast<unsigned long long>(expected),
-                           static_cast<unsigned long long>(memberSizeLimit_)));
+    AddError(0,
+             FormatText("LibUtils : The Archive seems to be corrupted : %s claims %llu bytes, more than %llu", path,
+                        static_cast<unsigned long long>(expected), static_cast<unsigned long long>(memberSizeLimit_)));
     return 1;
   }
   r = unzOpenCurrentFile(archive.get());

@@ -4,13 +4,13 @@
 // instances. The script names classes; the registry turns names into objects.
 class ClassDesc {
  public:
-  virtual const char* ClassName() = 0;    // the lookup key, compared exactly
-  virtual int ClassKind() = 0;            // 0 effect, 1 transition
+  virtual const char* ClassName() = 0;  // the lookup key, compared exactly
+  virtual int ClassKind() = 0;          // 0 effect, 1 transition
   virtual const char* Description() = 0;
   virtual const char* Author() = 0;
   virtual const char* SecondAuthor() = 0;
-  virtual int ExtraQuery1() = 0;          // 0 in every built-in class
-  virtual int ExtraQuery2() = 0;          // 0 in every built-in class
+  virtual int ExtraQuery1() = 0;  // 0 in every built-in class
+  virtual int ExtraQuery2() = 0;  // 0 in every built-in class
   // A new heap instance: a CEffect* for kind 0, a CTransition* for kind 1
   // (converted to void* from that base pointer), or null.
   virtual void* Create() = 0;
@@ -56,4 +56,3 @@ class TEffectClassDesc : public CBuiltinClassDesc {
   const char* name_;
   const char* description_;
 };
-

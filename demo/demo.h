@@ -117,7 +117,7 @@ class CDemoSoft : public CDemo {
   int CreateVisual2Device() override;
 
  private:
-  CRenderDevice* visual1Ref_ = nullptr;           // the application's device
-  CRenderDevice* visual2Ref_ = nullptr;           // the visual2 device in use
+  CRenderDevice* visual1Ref_ = nullptr;          // the application's device
+  CRenderDevice* visual2Ref_ = nullptr;          // the visual2 device in use
   std::unique_ptr<CRenderDevice> ownedVisual2_;  // created by CreateVisual2Device
 };

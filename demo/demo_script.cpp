@@ -144,8 +144,8 @@ int CDemo::InitStep(CRenderDevice* device, LoadProgress* progress) try {
   if (!progress) return kFailed;
 
   if (!progress->soundReady) {
-    const int budget = CLoadBudget::Check(visual1_, visual2_, musicParts_, device->frame().width,
-                                          device->frame().height);
+    const int budget =
+        CLoadBudget::Check(visual1_, visual2_, musicParts_, device->frame().width, device->frame().height);
     if (budget != kOk) return budget;
     soundManager_ = std::make_unique<CSoundManager>();
     // Without sound the demo still plays.

@@ -53,7 +53,8 @@ int CDemo::UpdateAndRenderAt(float t) {
   const int previousMusic = currentMusic_;
   auto partTime = [](const CPart& part) -> const CPartTime& { return part.time; };
   currentVisual1_ = FirstContaining(visual1_, t, partTime);
-  currentTransition_ = FirstContaining(transitions_, t, [](const CTransition& tr) -> const CPartTime& { return tr.time; });
+  currentTransition_ =
+      FirstContaining(transitions_, t, [](const CTransition& tr) -> const CPartTime& { return tr.time; });
   currentVisual2_ = FirstContaining(visual2_, t, partTime);
   currentMusic_ = FirstContaining(musicParts_, t, [](const CMusicPart& m) -> const CPartTime& { return m.time; });
   UpdateMusic(previousMusic);

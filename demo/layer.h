@@ -15,7 +15,7 @@ class CFloatController;
 
 // How a layer's own picture joins the part's picture.
 enum LayerBlendKind : int32_t {
-  kBlendNone = 0,         // effects draw straight into the part's device
+  kBlendNone = 0,  // effects draw straight into the part's device
   kBlendAdd = 10,
   kBlendSub = 11,
   kBlendMix120 = 12,
@@ -64,7 +64,7 @@ class CLayer {
   bool hasName = false;
   std::vector<EffectPtr> effects;
   int32_t blendKind = kBlendNone;
-  uint8_t amount = 0;                      // kinds 13 and 15
+  uint8_t amount = 0;                       // kinds 13 and 15
   std::unique_ptr<CFloatController> curve;  // kinds 16..19, over the part's progress
 
  protected:

@@ -17,7 +17,7 @@ constexpr uint64_t kMegabyte = uint64_t{1} << 20;
 uint64_t g_limit = 0;  // 0: from the environment, else the default
 
 uint64_t FileBytes(const char* path) {
-  struct stat info{};
+  struct stat info {};
   return path && stat(path, &info) == 0 && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
 }
 

@@ -9,7 +9,12 @@ class FileSaver;
 class CFloatController;
 
 // Child chunks of a synchro record: name, period, curve, beat positions.
-enum SynchroChunkId { kSynchroNameChunk = 0, kSynchroPeriodChunk = 1, kSynchroCurveChunk = 2, kSynchroPositionsChunk = 3 };
+enum SynchroChunkId {
+  kSynchroNameChunk = 0,
+  kSynchroPeriodChunk = 1,
+  kSynchroCurveChunk = 2,
+  kSynchroPositionsChunk = 3
+};
 
 // A named time-driven value: events start at the positions, each one plays
 // the curve over 0..period; the value sums what the events up to t gave.
@@ -31,8 +36,8 @@ class CSynchro {
   int SortPositions(int index);
 
   std::string name;
-  float period = 0.0f;  // seconds
+  float period = 0.0f;                      // seconds
   std::unique_ptr<CFloatController> curve;  // may be null
-  std::vector<float> positions;  // ascending
+  std::vector<float> positions;             // ascending
   float value = 0.0f;
 };

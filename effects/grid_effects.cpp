@@ -128,7 +128,8 @@ void CGridEffectBase::ReadDrawOptions(int first) {
 
 void CGridEffectBase::DrawLayer(TKSurface& layer, float progress) {
   if (additive) {
-    const uint32_t m = static_cast<uint32_t>(float_convert::TruncClamped(EvaluateCurve(additiveCurve, progress) * 255.0f, 0, 255));
+    const uint32_t m =
+        static_cast<uint32_t>(float_convert::TruncClamped(EvaluateCurve(additiveCurve, progress) * 255.0f, 0, 255));
     if (bilinear && tile)
       grid->DrawBilinearAddTiled(layer, m);
     else if (bilinear)

@@ -123,7 +123,9 @@ struct Replace {
   // The samples can be written straight into the destination.
   static constexpr bool kInPlace = true;
   uint32_t operator()(uint32_t s, uint32_t) const { return s; }
-  void Row(uint32_t* d, const uint32_t* s, int n) const { std::memcpy(d, s, sizeof(uint32_t) * static_cast<size_t>(n)); }
+  void Row(uint32_t* d, const uint32_t* s, int n) const {
+    std::memcpy(d, s, sizeof(uint32_t) * static_cast<size_t>(n));
+  }
 };
 
 // d = sat(s + ((d * m) >> 8)) per channel, alpha included.
@@ -156,54 +158,62 @@ void CGridSoft::DrawSampled(TKSurface& destination, Combine combine) {
         sample(t, out, pitch, n, lines, count);
       });
     } else {
-      DrawCells(destination, [&t, sample, combine](uint32_t* out, int pitch, int n, const bilinear::Line* lines,
-                                                   int count) {
-        if (n <= kRowChunk) {
-          // All the cell's rows in one call, then combined row by row.
-          uint32_t block[kRowChunk * kCellLinesAtOnce];
-          sample(t, block, n, n, lines, count);
-          for (int r = 0; r < count; ++r, out += pitch) combine.Row(out, block + r * n, n);
-          return;
-        }
-        uint32_t samples[kRowChunk];
-        for (int r = 0; r < count; ++r, out += pitch)
-          for (int l = 0; l < n; l += kRowChunk) {
-            const int k = std::min(kRowChunk, n - l);
-            const bilinear::Line& line = lines[r];
-            const uint32_t offset = static_cast<uint32_t>(l);
-            const bilinear::Line part = {line.u + offset * line.su, line.v + offset * line.sv, line.su, line.sv};
-            sample(t, samples, 0, k, &part, 1);
-            combine.Row(out + l, samples, k);
-          }
-      });
+      DrawCells(
+          destination, [&t, sample, combine](uint32_t* out, int pitch, int n, const bilinear::Line* lines, int count) {
+            if (n <= kRowChunk) {
+              // All the cell's rows in one call, then combined row by row.
+              uint32_t block[kRowChunk * kCellLinesAtOnce];
+              sample(t, block, n, n, lines, count);
+              for (int r = 0; r < count; ++r, out += pitch) combine.Row(out, block + r * n, n);
+              return;
+            }
+            uint32_t samples[kRowChunk];
+            for (int r = 0; r < count; ++r, out += pitch)
+              for (int l = 0; l < n; l += kRowChunk) {
+                const int k = std::min(kRowChunk, n - l);
+                const bilinear::Line& line = lines[r];
+                const uint32_t offset = static_cast<uint32_t>(l);
+                const bilinear::Line part = {line.u + offset * line.su, line.v + offset * line.sv, line.su, line.sv};
+                sample(t, samples, 0, k, &part, 1);
+                combine.Row(out + l, samples, k);
+              }
+          });
     }
   } else {
     const bool plain = UsePlainKernels();
-    DrawCells(destination, [&t, combine, plain](uint32_t* out, int pitch, int n, const bilinear::Line* lines,
-                                                int count) {
-      for (int r = 0; r < count; ++r, out += pitch) {
-        uint32_t u = lines[r].u, v = lines[r].v;
-        const uint32_t su = lines[r].su, sv = lines[r].sv;
-        if (plain) {
-          for (int l = 0; l < n; ++l, u += su, v += sv)
-            out[l] = combine(t.Nearest<kWrapping>(Wrap(u), Wrap(v)), out[l]);
-          continue;
-        }
-        uint32_t samples[kRowChunk];
-        for (int l = 0; l < n; l += kRowChunk) {
-          const int k = std::min(kRowChunk, n - l);
-          for (int i = 0; i < k; ++i, u += su, v += sv) samples[i] = t.Nearest<kWrapping>(Wrap(u), Wrap(v));
-          combine.Row(out + l, samples, k);
-        }
-      }
-    });
+    DrawCells(destination,
+              [&t, combine, plain](uint32_t* out, int pitch, int n, const bilinear::Line* lines, int count) {
+                for (int r = 0; r < count; ++r, out += pitch) {
+                  uint32_t u = lines[r].u, v = lines[r].v;
+                  const uint32_t su = lines[r].su, sv = lines[r].sv;
+                  if (plain) {
+                    for (int l = 0; l < n; ++l, u += su, v += sv)
+                      out[l] = combine(t.Nearest<kWrapping>(Wrap(u), Wrap(v)), out[l]);
+                    continue;
+                  }
+                  uint32_t samples[kRowChunk];
+                  for (int l = 0; l < n; l += kRowChunk) {
+                    const int k = std::min(kRowChunk, n - l);
+                    for (int i = 0; i < k; ++i, u += su, v += sv) samples[i] = t.Nearest<kWrapping>(Wrap(u), Wrap(v));
+                    combine.Row(out + l, samples, k);
+                  }
+                }
+              });
   }
 }
 
-void CGridSoft::Draw(TKSurface& destination) { DrawSampled<Wrapping::kBlackOutside, Filtering::kNearest>(destination, Replace{}); }
-void CGridSoft::DrawTiled(TKSurface& destination) { DrawSampled<Wrapping::kTiled, Filtering::kNearest>(destination, Replace{}); }
-void CGridSoft::DrawBilinear(TKSurface& destination) { DrawSampled<Wrapping::kBlackOutside, Filtering::kBilinear>(destination, Replace{}); }
-void CGridSoft::DrawBilinearTiled(TKSurface& destination) { DrawSampled<Wrapping::kTiled, Filtering::kBilinear>(destination, Replace{}); }
+void CGridSoft::Draw(TKSurface& destination) {
+  DrawSampled<Wrapping::kBlackOutside, Filtering::kNearest>(destination, Replace{});
+}
+void CGridSoft::DrawTiled(TKSurface& destination) {
+  DrawSampled<Wrapping::kTiled, Filtering::kNearest>(destination, Replace{});
+}
+void CGridSoft::DrawBilinear(TKSurface& destination) {
+  DrawSampled<Wrapping::kBlackOutside, Filtering::kBilinear>(destination, Replace{});
+}
+void CGridSoft::DrawBilinearTiled(TKSurface& destination) {
+  DrawSampled<Wrapping::kTiled, Filtering::kBilinear>(destination, Replace{});
+}
 
 void CGridSoft::DrawAdd(TKSurface& destination, uint32_t m) {
   DrawSampled<Wrapping::kBlackOutside, Filtering::kNearest>(destination, AddToScaledDestination{m});

@@ -37,19 +37,11 @@ const EffectClassRow ImageEffect::kClass = {
     "ImageEffect", kPlainEffect, "Draw a static Image", kImageParams, 0, MakeEffect<ImageEffect>,
 };
 const EffectClassRow ImageLoopEffect::kClass = {
-    "ImageLoopEffect",
-    kPlainEffect,
-    "Draw an Image that loop on the screen",
-    kImageLoopParams,
-    0,
+    "ImageLoopEffect",           kPlainEffect, "Draw an Image that loop on the screen", kImageLoopParams, 0,
     MakeEffect<ImageLoopEffect>,
 };
 const EffectClassRow ImageBlitEffect::kClass = {
-    "ImageBlitEffect",
-    kPlainEffect,
-    "Options : Position, Scale, Bilinear",
-    kImageBlitParams,
-    0,
+    "ImageBlitEffect",           kPlainEffect, "Options : Position, Scale, Bilinear", kImageBlitParams, 0,
     MakeEffect<ImageBlitEffect>,
 };
 
@@ -150,8 +142,8 @@ struct Placement {
   int width, height;
   float centreX, centreY;  // the stretches, centred on the point
   float scaleX, scaleY;
-  int left, top;           // the unscaled blits, corner of the picture
-  uint32_t factor;         // 0..255
+  int left, top;    // the unscaled blits, corner of the picture
+  uint32_t factor;  // 0..255
 };
 
 using PlaceFn = void (*)(TKSurface& layer, const Placement& p);
@@ -166,33 +158,57 @@ struct BlendingRow {
 };
 
 constexpr BlendingRow kBlendingRows[] = {
-    {  // 0 copy
-     [](TKSurface& l, const Placement& p) { l.StretchBilinear(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY); },
-     [](TKSurface& l, const Placement& p) { l.Stretch(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY); },
+    {// 0 copy
+     [](TKSurface& l, const Placement& p) {
+       l.StretchBilinear(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY);
+     },
+     [](TKSurface& l, const Placement& p) {
+       l.Stretch(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY);
+     },
      [](TKSurface& l, const Placement& p) { l.Blit(p.source, p.width, p.height, p.left, p.top); }},
-    {  // 1 saturating add
-     [](TKSurface& l, const Placement& p) { l.StretchBilinearAdd(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY); },
-     [](TKSurface& l, const Placement& p) { l.StretchAdd(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY); },
+    {// 1 saturating add
+     [](TKSurface& l, const Placement& p) {
+       l.StretchBilinearAdd(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY);
+     },
+     [](TKSurface& l, const Placement& p) {
+       l.StretchAdd(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY);
+     },
      [](TKSurface& l, const Placement& p) { l.BlitAdd(p.source, p.width, p.height, p.left, p.top); }},
-    {  // 2 saturating subtract
-     [](TKSurface& l, const Placement& p) { l.StretchBilinearSub(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY); },
-     [](TKSurface& l, const Placement& p) { l.StretchSub(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY); },
+    {// 2 saturating subtract
+     [](TKSurface& l, const Placement& p) {
+       l.StretchBilinearSub(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY);
+     },
+     [](TKSurface& l, const Placement& p) {
+       l.StretchSub(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY);
+     },
      [](TKSurface& l, const Placement& p) { l.BlitSub(p.source, p.width, p.height, p.left, p.top); }},
-    {  // 3 mix by the curve
-     [](TKSurface& l, const Placement& p) { l.StretchBilinearMix(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY, p.factor); },
-     [](TKSurface& l, const Placement& p) { l.StretchMix(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY, p.factor); },
+    {// 3 mix by the curve
+     [](TKSurface& l, const Placement& p) {
+       l.StretchBilinearMix(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY, p.factor);
+     },
+     [](TKSurface& l, const Placement& p) {
+       l.StretchMix(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY, p.factor);
+     },
      [](TKSurface& l, const Placement& p) { l.BlitMix(p.source, p.width, p.height, p.left, p.top, p.factor); }},
-    {  // 4 add scaled by the curve
-     [](TKSurface& l, const Placement& p) { l.StretchBilinearAddScaled(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY, p.factor); },
-     [](TKSurface& l, const Placement& p) { l.StretchAddScaled(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY, p.factor); },
+    {// 4 add scaled by the curve
+     [](TKSurface& l, const Placement& p) {
+       l.StretchBilinearAddScaled(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY, p.factor);
+     },
+     [](TKSurface& l, const Placement& p) {
+       l.StretchAddScaled(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY, p.factor);
+     },
      [](TKSurface& l, const Placement& p) { l.BlitAddScaled(p.source, p.width, p.height, p.left, p.top, p.factor); }},
-    {  // 5 subtract scaled by the curve
+    {// 5 subtract scaled by the curve
      nullptr,
-     [](TKSurface& l, const Placement& p) { l.StretchSubScaled(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY, p.factor); },
+     [](TKSurface& l, const Placement& p) {
+       l.StretchSubScaled(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY, p.factor);
+     },
      [](TKSurface& l, const Placement& p) { l.BlitSubScaled(p.source, p.width, p.height, p.left, p.top, p.factor); }},
-    {  // 6 alpha blend
+    {// 6 alpha blend
      nullptr,
-     [](TKSurface& l, const Placement& p) { l.StretchAlpha(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY); },
+     [](TKSurface& l, const Placement& p) {
+       l.StretchAlpha(p.source, p.width, p.height, p.centreX, p.centreY, p.scaleX, p.scaleY);
+     },
      [](TKSurface& l, const Placement& p) { l.BlitAlpha(p.source, p.width, p.height, p.left, p.top); }},
 };
 
@@ -223,7 +239,8 @@ int ImageBlitEffect::Draw(TKSurface& layer, const CPartTime& time) {
   placement.scaleY = useScale ? EvaluateCurve(scaleY, p) : 1.0f;
   placement.left = CentredCorner(placement.centreX, placement.width);
   placement.top = CentredCorner(placement.centreY, placement.height);
-  placement.factor = static_cast<uint32_t>(float_convert::TruncClamped(EvaluateCurve(blendingCurve, p) * 255.0f, 0, 255));
+  placement.factor =
+      static_cast<uint32_t>(float_convert::TruncClamped(EvaluateCurve(blendingCurve, p) * 255.0f, 0, 255));
   place(layer, placement);
   return kOk;
 }

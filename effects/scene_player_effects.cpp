@@ -18,7 +18,7 @@ const EffectClassRow TKFPlayerEffect::kClass = {
     "TKFPlayerEffect", kPlainEffect, "Player of TKF Files", kPlayerParams, 0, MakeEffect<TKFPlayerEffect>,
 };
 const EffectClassRow TKFTimeEffect::kClass = {
-    "TKFTimeEffect", kPlainEffect, "Player of TKF Files with synchro on time", kPlayerParams, 1,
+    "TKFTimeEffect",           kPlainEffect, "Player of TKF Files with synchro on time", kPlayerParams, 1,
     MakeEffect<TKFTimeEffect>,
 };
 

@@ -18,7 +18,9 @@ void Walk(CStream& stream, int depth) {
   while (stream.OpenChunk() == 0) {
     const uint32_t id = static_cast<uint32_t>(stream.ChunkId());
     switch (id % 4) {
-      case 0: stream.ReadString(); break;
+      case 0:
+        stream.ReadString();
+        break;
       case 1: {
         char small[kSmallBuffer];
         stream.ReadString(small, sizeof small);

@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (demo.RegisterClasses(RegisterBuiltinClasses) == 0 && demo.ReadScript(path.c_str()) == 0) {
       LoadProgress progress;
       int r = 0;
-      for (int step = 0; !progress.done && r == 0 && step < kMaxInitSteps; ++step) r = demo.InitStep(&device, &progress);
+      for (int step = 0; !progress.done && r == 0 && step < kMaxInitSteps; ++step)
+        r = demo.InitStep(&device, &progress);
       if (r == 0 && progress.done) RenderSomeFrames(demo);
     }
   }

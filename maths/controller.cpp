@@ -19,7 +19,8 @@ int CController::CheckedSortIndex(int index, int count) {
 void CController::WarnSelectedKeyLost() { ShowWarning("LibMATHS : SortKeys : Cannot retrieve selected key"); }
 
 int CController::FindSegment(float t, float* u) const {
-  return FindKeySegment(KeyCount(), [this](int i) { return GetKey(i)->time; }, t, u);
+  return FindKeySegment(
+      KeyCount(), [this](int i) { return GetKey(i)->time; }, t, u);
 }
 
 float Ease(float u, float a, float b) {

@@ -10,7 +10,6 @@ float FloatValue(const TCBFloatKey& key, int) { return key.value; }
 
 }  // namespace
 
-
 void CTCBFloatController::ComputeTangents() { ComputeTCBChannelTangents(keys_, 0, &FloatValue); }
 
 float CTCBFloatController::Evaluate(float t) const {
@@ -29,4 +28,3 @@ float CSampledFloatController::Evaluate(float x) const {
   const float f = x - whole;
   return (1.0f - f) * Key(i)->value + f * Key(i + 1)->value;
 }
-

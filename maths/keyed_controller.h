@@ -92,7 +92,8 @@ class TKeyedController : public Base {
   template <typename Blend>
   Value Interpolate(float t, const Value& none, Blend blend) const {
     float u;
-    const int segment = FindKeySegment(KeyCount(), [this](int i) { return Key(i)->time; }, t, &u);
+    const int segment = FindKeySegment(
+        KeyCount(), [this](int i) { return Key(i)->time; }, t, &u);
     if (segment < 0) return none;
     if (u < 0.0f) return Key(0)->value;
     if (segment >= KeyCount() - 1) return Key(segment)->value;

@@ -49,8 +49,7 @@ void InverseAffine(CMatrix4& result, const CMatrix4& a) {
   inv.m[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) * r;
   inv.m[0][3] = inv.m[1][3] = inv.m[2][3] = 0.0f;
   inv.m[3][3] = 1.0f;
-  for (int j = 0; j < 3; ++j)
-    inv.m[3][j] = -(m[3][0] * inv.m[0][j] + m[3][1] * inv.m[1][j] + m[3][2] * inv.m[2][j]);
+  for (int j = 0; j < 3; ++j) inv.m[3][j] = -(m[3][0] * inv.m[0][j] + m[3][1] * inv.m[1][j] + m[3][2] * inv.m[2][j]);
   result = inv;
 }
 

@@ -27,4 +27,3 @@ CVector3 CTCBPointController::Evaluate(float t) const {
 CVector3 CSampledPointController::Evaluate(float t) const {
   return Interpolate(t, CVector3(), [](const SampledPointKey& k0, const SampledPointKey&, float) { return k0.value; });
 }
-

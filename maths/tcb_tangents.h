@@ -38,10 +38,10 @@ void ComputeTCBChannelTangents(std::vector<Key>& keys, int c, float (*value)(con
     const float dp = value(next, c) - value(k, c);
     const float span = next.time - prev.time;
     const float tension = 1.0f - k.tension;
-    const float inSum = tension * (1.0f - k.continuity) * (1.0f + k.bias) * dm +
-                        tension * (1.0f + k.continuity) * (1.0f - k.bias) * dp;
-    const float outSum = tension * (1.0f + k.continuity) * (1.0f + k.bias) * dm +
-                         tension * (1.0f - k.continuity) * (1.0f - k.bias) * dp;
+    const float inSum =
+        tension * (1.0f - k.continuity) * (1.0f + k.bias) * dm + tension * (1.0f + k.continuity) * (1.0f - k.bias) * dp;
+    const float outSum =
+        tension * (1.0f + k.continuity) * (1.0f + k.bias) * dm + tension * (1.0f - k.continuity) * (1.0f - k.bias) * dp;
     k.inTangent[c] = SpanRatio(inSum * (k.time - prev.time), span);
     k.outTangent[c] = SpanRatio(outSum * (next.time - k.time), span);
   }

@@ -111,8 +111,7 @@ uint8_t GlyphRow(char c, int r) {
   return kGlyphs[index - 32][r];
 }
 
-void DrawGlyphs(uint32_t* pixels, int width, int height, int pitch, const char* text, int x, int y,
-                uint32_t colour) {
+void DrawGlyphs(uint32_t* pixels, int width, int height, int pitch, const char* text, int x, int y, uint32_t colour) {
   if (!pixels || !text) return;
   for (int cellX = x; *text; ++text, cellX += kGlyphWidth) {
     if (cellX >= width) break;

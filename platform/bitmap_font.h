@@ -12,5 +12,4 @@ uint8_t GlyphRow(char c, int r);
 
 // Sets the covered pixels of text drawn with its cells' top-left at (x, y)
 // to colour; pixels outside width x height are skipped. pitch is in words.
-void DrawGlyphs(uint32_t* pixels, int width, int height, int pitch, const char* text, int x, int y,
-                uint32_t colour);
+void DrawGlyphs(uint32_t* pixels, int width, int height, int pitch, const char* text, int x, int y, uint32_t colour);

@@ -6,30 +6,58 @@ namespace {
 
 bool MapKey(SDL_Keycode code, AppKey* key) {
   switch (code) {
-    case SDLK_ESCAPE: *key = AppKey::kEscape; return true;
-    case SDLK_F2: *key = AppKey::kF2; return true;
-    case SDLK_F3: *key = AppKey::kF3; return true;
-    case SDLK_F11: *key = AppKey::kF11; return true;
-    case SDLK_SPACE: *key = AppKey::kSpace; return true;
-    case SDLK_LEFT: *key = AppKey::kLeft; return true;
-    case SDLK_RIGHT: *key = AppKey::kRight; return true;
-    case SDLK_HOME: *key = AppKey::kHome; return true;
-    case SDLK_r: *key = AppKey::kR; return true;
-    default: return false;
+    case SDLK_ESCAPE:
+      *key = AppKey::kEscape;
+      return true;
+    case SDLK_F2:
+      *key = AppKey::kF2;
+      return true;
+    case SDLK_F3:
+      *key = AppKey::kF3;
+      return true;
+    case SDLK_F11:
+      *key = AppKey::kF11;
+      return true;
+    case SDLK_SPACE:
+      *key = AppKey::kSpace;
+      return true;
+    case SDLK_LEFT:
+      *key = AppKey::kLeft;
+      return true;
+    case SDLK_RIGHT:
+      *key = AppKey::kRight;
+      return true;
+    case SDLK_HOME:
+      *key = AppKey::kHome;
+      return true;
+    case SDLK_r:
+      *key = AppKey::kR;
+      return true;
+    default:
+      return false;
   }
 }
 
 SDL_Keycode KeyCode(AppKey key) {
   switch (key) {
-    case AppKey::kEscape: return SDLK_ESCAPE;
-    case AppKey::kF2: return SDLK_F2;
-    case AppKey::kF3: return SDLK_F3;
-    case AppKey::kF11: return SDLK_F11;
-    case AppKey::kSpace: return SDLK_SPACE;
-    case AppKey::kLeft: return SDLK_LEFT;
-    case AppKey::kRight: return SDLK_RIGHT;
-    case AppKey::kHome: return SDLK_HOME;
-    case AppKey::kR: return SDLK_r;
+    case AppKey::kEscape:
+      return SDLK_ESCAPE;
+    case AppKey::kF2:
+      return SDLK_F2;
+    case AppKey::kF3:
+      return SDLK_F3;
+    case AppKey::kF11:
+      return SDLK_F11;
+    case AppKey::kSpace:
+      return SDLK_SPACE;
+    case AppKey::kLeft:
+      return SDLK_LEFT;
+    case AppKey::kRight:
+      return SDLK_RIGHT;
+    case AppKey::kHome:
+      return SDLK_HOME;
+    case AppKey::kR:
+      return SDLK_r;
   }
   return SDLK_UNKNOWN;
 }

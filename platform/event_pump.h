@@ -5,7 +5,7 @@ enum class AppKey { kEscape, kF2, kF3, kF11, kSpace, kLeft, kRight, kHome, kR };
 
 struct PumpEvent {
   enum Kind { kQuit, kActive, kMove, kKey } kind = kQuit;
-  int value = 0;  // kActive: 1 active, 0 inactive
+  int value = 0;     // kActive: 1 active, 0 inactive
   int x = 0, y = 0;  // kMove: the window's new position
   AppKey key = AppKey::kEscape;
 };

@@ -17,8 +17,8 @@ struct FileCloser {
 
 // libpng reports failures by longjmp; nothing with a destructor lives
 // between the setjmp and the calls that can jump.
-bool Encode(FILE* file, png_structp png, png_infop info, const uint32_t* pixels, int width, int height,
-            int pitchWords, std::vector<png_byte>& row) {
+bool Encode(FILE* file, png_structp png, png_infop info, const uint32_t* pixels, int width, int height, int pitchWords,
+            std::vector<png_byte>& row) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, file);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,

@@ -70,9 +70,7 @@ void CSdlDisplay::ReleasePresenter() {
   renderer_ = nullptr;
 }
 
-bool CSdlDisplay::CreateFullScreen() {
-  return SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
-}
+bool CSdlDisplay::CreateFullScreen() { return SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0; }
 
 bool CSdlDisplay::CreateWindowed() {
   if (SDL_SetWindowFullscreen(window_, 0) != 0) return false;

@@ -71,7 +71,8 @@ void CRenderDevice::drawLine(float x0, float y0, float x1, float y1, uint32_t z0
   float length = m1 - m0;
   if (length < 1.0f) length = 1.0f;
   const float g = (n1 - n0) / length;
-  const int32_t dz = TruncOrIndefinite(static_cast<float>(static_cast<int64_t>(z1) - static_cast<int64_t>(z0)) / length);
+  const int32_t dz =
+      TruncOrIndefinite(static_cast<float>(static_cast<int64_t>(z1) - static_cast<int64_t>(z0)) / length);
 
   // Pixels outside the frame are skipped; the clipped callers never make any.
   auto plot = [&](int major, int minor, uint32_t weight, uint32_t z, bool endPoint) {

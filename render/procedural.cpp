@@ -77,8 +77,7 @@ void ValueNoise(TKSurface& surface, int cell, int amplitude, uint32_t seedStep) 
 }
 
 void OpacityToAlpha(CTexture& diffuse, const CTexture& opacity) {
-  if (diffuse.width != opacity.width || diffuse.height != opacity.height || !diffuse.pixels || !opacity.pixels)
-    return;
+  if (diffuse.width != opacity.width || diffuse.height != opacity.height || !diffuse.pixels || !opacity.pixels) return;
   const size_t count = static_cast<size_t>(diffuse.PixelCount());
   bool hasAlpha = false;
   for (size_t i = 0; i < count && !hasAlpha; ++i) hasAlpha = (opacity.pixels[i] >> 24) != 0;

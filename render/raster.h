@@ -63,8 +63,7 @@ inline constexpr QuotientTable kQuotients{};
 
 inline int32_t DivSmall(int32_t x, int32_t d) {
   const uint32_t magnitude = x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
-  const uint32_t q =
-      static_cast<uint32_t>((static_cast<unsigned __int128>(magnitude) * kQuotients.magic[d]) >> 42);
+  const uint32_t q = static_cast<uint32_t>((static_cast<unsigned __int128>(magnitude) * kQuotients.magic[d]) >> 42);
   return static_cast<int32_t>(x < 0 ? 0u - q : q);
 }
 
@@ -162,7 +161,7 @@ inline uint32_t Blend(uint32_t s, uint32_t d, uint32_t opacity) {
     using pixel::Compact, pixel::kLaneLow, pixel::kLaneOne;
     const uint64_t xs = pixel::Expand(s), xd = pixel::Expand(d);
     if constexpr (Op == kAdd) {
-      uint64_t t = xs + xd;                                             // lanes <= 510
+      uint64_t t = xs + xd;                                // lanes <= 510
       const uint64_t over = ((t >> 8) & kLaneOne) * 0xFF;  // 0xFF where above 255
       return Compact((t | over) & kLaneLow);
     } else if constexpr (Op == kSub) {

@@ -242,9 +242,8 @@ inline void PlaneGradients(const FixedVertex* t, int32_t* gradient) {
   const float k = 65536.0f / (A * static_cast<float>(WrapSub(P.x, R.x)) - static_cast<float>(WrapSub(Q.x, R.x)) * B);
   const float ak = A * k;
   const float bk = B * k;
-  TK_UNROLL for (int i = 0; i < N; ++i)
-    gradient[i] = TruncOrIndefinite(ak * static_cast<float>(WrapSub(P.v[i], R.v[i])) -
-                               bk * static_cast<float>(WrapSub(Q.v[i], R.v[i])));
+  TK_UNROLL for (int i = 0; i < N; ++i) gradient[i] = TruncOrIndefinite(
+      ak * static_cast<float>(WrapSub(P.v[i], R.v[i])) - bk * static_cast<float>(WrapSub(Q.v[i], R.v[i])));
 }
 
 // Horizontal prestep to the first pixel centre: start + (((xl << 16) - x) * g) >> 16.

@@ -168,8 +168,7 @@ class CRenderDevice {
   // The frame has pixels and the device's size (a size that is not a power
   // of two gives a 256 x 256 frame texture, which is never drawn into).
   bool drawable() const {
-    return frame_ && frame_->pixels && frame_->width == width && frame_->height == height &&
-           !depth_.empty();
+    return frame_ && frame_->pixels && frame_->width == width && frame_->height == height && !depth_.empty();
   }
 
   // --- state setters (fill codes take effect at selectRasterFunctions) ------

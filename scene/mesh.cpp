@@ -34,7 +34,8 @@ template <typename T>
 void ReadArray(CStream& stream, std::vector<T>& values, size_t count, const char* what) {
   const uint32_t bytes = static_cast<uint32_t>(count * sizeof(T));
   if (bytes == 0) return;
-  if (stream.Read(values.data(), bytes, 1) < bytes) ShowWarning("LibTKF : CMesh's %s are shorter than its faces need", what);
+  if (stream.Read(values.data(), bytes, 1) < bytes)
+    ShowWarning("LibTKF : CMesh's %s are shorter than its faces need", what);
 }
 
 template <typename T>
@@ -322,9 +323,7 @@ int CMesh::Save(FileSaver& saver) {
 
 bool CMesh::hasUV() const { return vertexFormat_ == kFormatNormalUV || vertexFormat_ == kFormatNormalColourUV; }
 
-bool CMesh::hasColour() const {
-  return vertexFormat_ == kFormatNormalColour || vertexFormat_ == kFormatNormalColourUV;
-}
+bool CMesh::hasColour() const { return vertexFormat_ == kFormatNormalColour || vertexFormat_ == kFormatNormalColourUV; }
 
 namespace {
 
@@ -360,8 +359,7 @@ void CMesh::vertexUV(int i, float& u, float& v) const {
 uint32_t CMesh::vertexColour(int i) const {
   if (!hasColour()) return 0xFFFFFFFFu;
   uint32_t colour;
-  std::memcpy(&colour,
-              vertexBuffer_.data() + static_cast<size_t>(i) * static_cast<size_t>(vertexSize_) + kColourOffset,
+  std::memcpy(&colour, vertexBuffer_.data() + static_cast<size_t>(i) * static_cast<size_t>(vertexSize_) + kColourOffset,
               sizeof(colour));
   return colour;
 }

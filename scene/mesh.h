@@ -13,10 +13,10 @@ class CMaterial;
 // Vertex formats: position and normal always, then colour and/or one pair
 // of texture coordinates.
 enum MeshVertexFormat : int32_t {
-  kFormatNormal = 18,            // 24 bytes
-  kFormatNormalColour = 82,      // 28 bytes
-  kFormatNormalUV = 274,         // 32 bytes
-  kFormatNormalColourUV = 338,   // 36 bytes
+  kFormatNormal = 18,           // 24 bytes
+  kFormatNormalColour = 82,     // 28 bytes
+  kFormatNormalUV = 274,        // 32 bytes
+  kFormatNormalColourUV = 338,  // 36 bytes
 };
 
 enum MeshFormatBit : int32_t {

@@ -60,8 +60,7 @@ void WriteChunk(FileSaver& saver, int32_t id, const T& value) {
 
 }  // namespace
 
-CMatrix4 ExplodedFaceMatrix(const CVector3& centroid, const CVector3& displacement, const CVector3& axis,
-                            float angle) {
+CMatrix4 ExplodedFaceMatrix(const CVector3& centroid, const CVector3& displacement, const CVector3& axis, float angle) {
   CMatrix4 rotation;
   const float length = sqrtf(axis.LengthSquared());
   if (length != 0.0f) {

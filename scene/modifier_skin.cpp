@@ -73,8 +73,10 @@ void CModifierSkin::deformPoint(const CVector3& input, CVector3& output, int ind
     sum = sum + TransformPoint(input, bones_[static_cast<size_t>(weights[k].bone)].skinning) * weights[k].weight;
     moved = true;
   }
-  if (moved) output = sum;
-  else output = input;
+  if (moved)
+    output = sum;
+  else
+    output = input;
 }
 
 const char* CModifierSkin::getBoneName(int i) {

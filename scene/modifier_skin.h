@@ -13,10 +13,10 @@ class CModifierSkin : public CModifier {
  public:
   struct Bone {
     std::string name;
-    CMatrix4 bindMatrix;                  // the bone's world matrix when the skin was bound
-    const CMatrix4* world = nullptr;      // the bone object's current world matrix, not owned
-    CMatrix4 relative;                    // skin bind matrix · (bone bind matrix)⁻¹
-    CMatrix4 skinning;                    // relative · current bone world · (skin bind matrix)⁻¹
+    CMatrix4 bindMatrix;              // the bone's world matrix when the skin was bound
+    const CMatrix4* world = nullptr;  // the bone object's current world matrix, not owned
+    CMatrix4 relative;                // skin bind matrix · (bone bind matrix)⁻¹
+    CMatrix4 skinning;                // relative · current bone world · (skin bind matrix)⁻¹
   };
 
   // Kept in memory as weight then bone; the file stores bone, then weight.

@@ -88,7 +88,8 @@ int CScene::readHeader(CStream& stream, const char* fileName) {
       hasHeader_ = true;
       return 0;
     }
-    AddError(kFailed, FormatText("LibTKF : Version file is : %d \nPleaze update to version : %d", version, kTKFVersion));
+    AddError(kFailed,
+             FormatText("LibTKF : Version file is : %d \nPleaze update to version : %d", version, kTKFVersion));
   }
   AddError(kFailed, FormatText("LibTKF : Cannot read global information from file %s", fileName));
   return 1;

@@ -112,8 +112,8 @@ class CScene {
   int readHeader(CStream& stream, const char* fileName);
   int readChunk(CStream& stream, int32_t id, const char* fileName);
   template <typename T>
-  int readObject(CStream& stream, int (CScene::*factory)(std::unique_ptr<T>&),
-                 std::vector<std::unique_ptr<T>>& list, const char* message, const char* fileName);
+  int readObject(CStream& stream, int (CScene::*factory)(std::unique_ptr<T>&), std::vector<std::unique_ptr<T>>& list,
+                 const char* message, const char* fileName);
 
   int32_t headerValue_ = 0;
   bool hasHeader_ = false;

@@ -42,8 +42,7 @@ class CVorbisDecoder : public CStreamDecoder {
       const vorbis_info* info = ov_info(&file_, -1);
       const int available = info ? info->channels : channels_;
       for (long i = 0; i < n; ++i)
-        for (int c = 0; c < channels_; ++c)
-          out[(done + i) * channels_ + c] = c < available ? pcm[c][i] : 0.0f;
+        for (int c = 0; c < channels_; ++c) out[(done + i) * channels_ + c] = c < available ? pcm[c][i] : 0.0f;
       done += static_cast<int>(n);
     }
     return done;

@@ -80,9 +80,9 @@ inline void SamplePairPacked(const uint32_t* upper0, const uint32_t* lower0, uin
   const __m128i mixed = _mm_unpacklo_epi32(inv, f);                      // iu0 iu1 fu0 fu1 iv0 iv1 fv0 fv1
   const __m128i ua = _mm_shuffle_epi32(mixed, _MM_SHUFFLE(1, 1, 0, 0));  // iu iu fu fu (pairs)
   const __m128i vb = _mm_shuffle_epi32(mixed, _MM_SHUFFLE(3, 2, 3, 2));  // iv fv iv fv (pairs)
-  const __m128i w = pixel::MulShift(ua, vb);     // w00 w00' w01 w01' w10 w10' w11 w11'
-  const __m128i wlo = _mm_unpacklo_epi16(w, w);  // w00 w00 w00' w00' w01 w01 w01' w01'
-  const __m128i whi = _mm_unpackhi_epi16(w, w);  // the same for w10, w11
+  const __m128i w = pixel::MulShift(ua, vb);                             // w00 w00' w01 w01' w10 w10' w11 w11'
+  const __m128i wlo = _mm_unpacklo_epi16(w, w);                          // w00 w00 w00' w00' w01 w01 w01' w01'
+  const __m128i whi = _mm_unpackhi_epi16(w, w);                          // the same for w10, w11
   const __m128i w00 = _mm_shuffle_epi32(wlo, _MM_SHUFFLE(1, 1, 0, 0));
   const __m128i w01 = _mm_shuffle_epi32(wlo, _MM_SHUFFLE(3, 3, 2, 2));
   const __m128i w10 = _mm_shuffle_epi32(whi, _MM_SHUFFLE(1, 1, 0, 0));

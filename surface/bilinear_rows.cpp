@@ -75,11 +75,7 @@ const bool kFollowsKernelMode = (AddKernelModeListener(SelectRows), true);
 const RowKernels& Rows() { return Table(); }
 void SelectRows() { Table() = Choose(); }
 
-RowKernels PlainRows() {
-  return {Rows<LinePlain<Outside::kBlack>>, Rows<LinePlain<Outside::kTiled>>};
-}
-RowKernels Sse2Rows() {
-  return {Rows<LineSse2<Outside::kBlack>>, Rows<LineSse2<Outside::kTiled>>};
-}
+RowKernels PlainRows() { return {Rows<LinePlain<Outside::kBlack>>, Rows<LinePlain<Outside::kTiled>>}; }
+RowKernels Sse2Rows() { return {Rows<LineSse2<Outside::kBlack>>, Rows<LineSse2<Outside::kTiled>>}; }
 
 }  // namespace bilinear

@@ -35,10 +35,10 @@ TK_AVX2 void RowsAvx2(const TexelMap& map, uint32_t* out, ptrdiff_t pitch, int n
   // Pixels 0 1 4 5, then 2 3 6 7.
   const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
   // The weights of 32-bit lanes 0, 1 (2, 3) of each half, each over four 16-bit lanes.
-  const __m256i firstPair = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1, 0, -1, 0, -1,
-                                             0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1);
-  const __m256i secondPair = _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1, 8, -1, 8,
-                                              -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1);
+  const __m256i firstPair = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1, 0, -1, 0, -1, 0,
+                                             -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1);
+  const __m256i secondPair = _mm256_setr_epi8(8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1, 8, -1, 8, -1,
+                                              8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1);
 
   // The whole steps of one line.
   auto line = [&](uint32_t* target, const Line& l) TK_AVX2 {
@@ -88,9 +88,12 @@ TK_AVX2 void RowsAvx2(const TexelMap& map, uint32_t* out, ptrdiff_t pitch, int n
         upper = _mm256_shuffle_epi32(upper, _MM_SHUFFLE(3, 1, 2, 0));
         lower = _mm256_shuffle_epi32(lower, _MM_SHUFFLE(3, 1, 2, 0));
         __m256i sum = _mm256_mullo_epi16(_mm256_unpacklo_epi8(upper, zero), _mm256_shuffle_epi8(w00, pick));
-        sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(_mm256_unpackhi_epi8(upper, zero), _mm256_shuffle_epi8(w10, pick)));
-        sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(_mm256_unpacklo_epi8(lower, zero), _mm256_shuffle_epi8(w01, pick)));
-        sum = _mm256_add_epi16(sum, _mm256_mullo_epi16(_mm256_unpackhi_epi8(lower, zero), _mm256_shuffle_epi8(w11, pick)));
+        sum = _mm256_add_epi16(sum,
+                               _mm256_mullo_epi16(_mm256_unpackhi_epi8(upper, zero), _mm256_shuffle_epi8(w10, pick)));
+        sum = _mm256_add_epi16(sum,
+                               _mm256_mullo_epi16(_mm256_unpacklo_epi8(lower, zero), _mm256_shuffle_epi8(w01, pick)));
+        sum = _mm256_add_epi16(sum,
+                               _mm256_mullo_epi16(_mm256_unpackhi_epi8(lower, zero), _mm256_shuffle_epi8(w11, pick)));
         return _mm256_srli_epi16(sum, 8);
       };
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + i),

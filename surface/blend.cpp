@@ -31,8 +31,7 @@ const RowKernels& Kernels() { return Table(); }
 
 void SelectKernels() { Table() = Choose(); }
 
-bool ClipBlock(int destW, int destH, const uint32_t*& source, int w, int h, int& x, int& y, int& copyWidth,
-               int& rows) {
+bool ClipBlock(int destW, int destH, const uint32_t*& source, int w, int h, int& x, int& y, int& copyWidth, int& rows) {
   if (!source) return false;
   // 64-bit so that far-away positions cannot overflow the edge tests.
   int64_t cw = w;

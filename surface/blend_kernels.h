@@ -56,7 +56,6 @@ void CopyRowSse2(uint32_t* d, const uint32_t* s, int n);
 // Clips a w x h block (pitch w) placed at (x, y) against a destW x destH
 // surface. On true, source points at the first visible pixel, (x, y) is the
 // clipped corner and copyWidth x rows the visible size; false: nothing shows.
-bool ClipBlock(int destW, int destH, const uint32_t*& source, int w, int h, int& x, int& y, int& copyWidth,
-               int& rows);
+bool ClipBlock(int destW, int destH, const uint32_t*& source, int w, int h, int& x, int& y, int& copyWidth, int& rows);
 
 }  // namespace tk_blend

@@ -115,10 +115,9 @@ TK_AVX2 void BlurBands(uint32_t* pixels, int w, int bands, int r, const ScaleLan
 }  // namespace
 
 TK_AVX2 void BlurRowsAvx2(uint32_t* pixels, int w, int h, int r, const BlurScale& scale, uint32_t* scratch) {
-  const ScaleLanes8 lanes = {
-      _mm256_set1_epi16(static_cast<short>(scale.shift <= kLaneBits ? scale.mult << (kLaneBits - scale.shift)
-                                                                    : scale.mult)),
-      _mm_cvtsi32_si128(scale.shift <= kLaneBits ? 0 : scale.shift - kLaneBits)};
+  const ScaleLanes8 lanes = {_mm256_set1_epi16(static_cast<short>(
+                                 scale.shift <= kLaneBits ? scale.mult << (kLaneBits - scale.shift) : scale.mult)),
+                             _mm_cvtsi32_si128(scale.shift <= kLaneBits ? 0 : scale.shift - kLaneBits)};
   const int bands = h / kBand;
   if (2 * r + 1 >= kShortestSaturatingWindow)
     BlurBands<true>(pixels, w, bands, r, lanes, scratch);

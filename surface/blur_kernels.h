@@ -36,8 +36,7 @@ struct BlurKernels {
 const BlurKernels& Kernels();
 
 void BlurRowsPlain(uint32_t* pixels, int w, int h, int r, const BlurScale& scale, uint32_t* scratch);
-void BlurColumnsPlain(uint32_t* pixels, int w, int h, int r, const BlurScale& scale, uint32_t* copy,
-                      ColumnSum* sums);
+void BlurColumnsPlain(uint32_t* pixels, int w, int h, int r, const BlurScale& scale, uint32_t* copy, ColumnSum* sums);
 
 // Four rows at once (their pixels side by side in one register per
 // column), the rows left over one by one.
@@ -47,7 +46,6 @@ void BlurRowsSse2(uint32_t* pixels, int w, int h, int r, const BlurScale& scale,
 void BlurRowsAvx2(uint32_t* pixels, int w, int h, int r, const BlurScale& scale, uint32_t* scratch);
 // Four columns per step with 16-bit sums; windows too long for them
 // (N * 255 above 16 bits) take the plain kernel.
-void BlurColumnsSse2(uint32_t* pixels, int w, int h, int r, const BlurScale& scale, uint32_t* copy,
-                     ColumnSum* sums);
+void BlurColumnsSse2(uint32_t* pixels, int w, int h, int r, const BlurScale& scale, uint32_t* copy, ColumnSum* sums);
 
 }  // namespace tk_blur

@@ -34,8 +34,8 @@ constexpr int kLongestPackedWindow = 255;
 class ScaleLanes {
  public:
   explicit ScaleLanes(const BlurScale& scale)
-      : factor_(_mm_set1_epi16(static_cast<short>(
-            scale.shift <= kLaneBits ? scale.mult << (kLaneBits - scale.shift) : scale.mult))),
+      : factor_(_mm_set1_epi16(
+            static_cast<short>(scale.shift <= kLaneBits ? scale.mult << (kLaneBits - scale.shift) : scale.mult))),
         rest_(_mm_cvtsi32_si128(scale.shift <= kLaneBits ? 0 : scale.shift - kLaneBits)) {}
 
   // Without the S >= 32768 rule, for sums that never reach it.
@@ -63,7 +63,9 @@ class ScaleLanes {
 // Sums of a window this long can reach 32768 (N * 255 >= 2^15).
 constexpr int kShortestSaturatingWindow = 129;
 
-inline __m128i Expand(uint32_t p) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), _mm_setzero_si128()); }
+inline __m128i Expand(uint32_t p) {
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), _mm_setzero_si128());
+}
 
 // One row of n pixels, the four sums in lanes 0..3; q receives the row copy.
 template <bool kCanSaturate>
@@ -171,8 +173,8 @@ void BlurBand(uint32_t* p, int w, int n, int r, const ScaleLanes& lanes, uint32_
 // of the copy, enter adds a row of the picture and copies it, out (when
 // kWrite) receives the scaled sums with alpha 0.
 template <bool kLeave, bool kEnter, bool kWrite>
-void ColumnStep(__m128i* sums, int w, const uint32_t* leave, const uint32_t* enter, uint32_t* enterCopy,
-                uint32_t* out, const ScaleLanes& lanes) {
+void ColumnStep(__m128i* sums, int w, const uint32_t* leave, const uint32_t* enter, uint32_t* enterCopy, uint32_t* out,
+                const ScaleLanes& lanes) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
   int x = 0;
@@ -231,8 +233,7 @@ void BlurRowsSse2(uint32_t* pixels, int w, int h, int r, const BlurScale& scale,
     BlurRows<false>(pixels, w, h, r, lanes, scratch);
 }
 
-void BlurColumnsSse2(uint32_t* pixels, int w, int h, int r, const BlurScale& scale, uint32_t* copy,
-                     ColumnSum* sums) {
+void BlurColumnsSse2(uint32_t* pixels, int w, int h, int r, const BlurScale& scale, uint32_t* copy, ColumnSum* sums) {
   if (2 * r + 1 > kLongestPackedWindow) {
     BlurColumnsPlain(pixels, w, h, r, scale, copy, sums);
     return;
@@ -247,8 +248,8 @@ void BlurColumnsSse2(uint32_t* pixels, int w, int h, int r, const BlurScale& sca
   for (int y = 0; y <= r; ++y)
     ColumnStep<false, true, true>(packed, w, nullptr, row(pixels, y + r), row(copy, y + r), row(pixels, y), lanes);
   for (int y = r + 1; y <= h - r - 1; ++y)
-    ColumnStep<true, true, true>(packed, w, row(copy, y - r - 1), row(pixels, y + r), row(copy, y + r),
-                                 row(pixels, y), lanes);
+    ColumnStep<true, true, true>(packed, w, row(copy, y - r - 1), row(pixels, y + r), row(copy, y + r), row(pixels, y),
+                                 lanes);
   for (int y = h - r; y < h; ++y)
     ColumnStep<true, false, true>(packed, w, row(copy, y - r - 1), nullptr, nullptr, row(pixels, y), lanes);
 }

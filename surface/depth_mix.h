@@ -9,7 +9,5 @@
 // packed SSE2 twin with the same results; the one in force is chosen once.
 void DepthMix(uint32_t* pixels, const uint32_t* soft, const uint32_t* depth, int count, int64_t focus, bool mix);
 
-void DepthMixPlain(uint32_t* pixels, const uint32_t* soft, const uint32_t* depth, int count, int64_t focus,
-                   bool mix);
-void DepthMixSse2(uint32_t* pixels, const uint32_t* soft, const uint32_t* depth, int count, int64_t focus,
-                  bool mix);
+void DepthMixPlain(uint32_t* pixels, const uint32_t* soft, const uint32_t* depth, int count, int64_t focus, bool mix);
+void DepthMixSse2(uint32_t* pixels, const uint32_t* soft, const uint32_t* depth, int count, int64_t focus, bool mix);

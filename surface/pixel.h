@@ -47,7 +47,9 @@ inline uint32_t MixOnceChannel(uint32_t s, uint32_t d, uint32_t f, uint32_t g) {
 }
 
 // ((s * f) >> 8) + ((d * g) >> 8).
-inline uint32_t MixEachChannel(uint32_t s, uint32_t d, uint32_t f, uint32_t g) { return ((s * f) >> 8) + ((d * g) >> 8); }
+inline uint32_t MixEachChannel(uint32_t s, uint32_t d, uint32_t f, uint32_t g) {
+  return ((s * f) >> 8) + ((d * g) >> 8);
+}
 
 // ---- whole words, plain -----------------------------------------------------------------
 
@@ -118,10 +120,10 @@ inline __m128i Scale4(__m128i s, __m128i f) {
 
 inline __m128i MixOnce4(__m128i s, __m128i d, __m128i f, __m128i g) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), f),
-                                   _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), g));
-  const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), f),
-                                   _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), g));
+  const __m128i lo =
+      _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), f), _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), g));
+  const __m128i hi =
+      _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), f), _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), g));
   return _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
 }
 
@@ -136,10 +138,10 @@ inline __m128i MixEach4(__m128i s, __m128i d, __m128i f, __m128i g) {
 // (four lanes each), fHi, gHi those of pixels 2 and 3.
 inline __m128i MixOnce4PerPixel(__m128i s, __m128i d, __m128i fLo, __m128i gLo, __m128i fHi, __m128i gHi) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), fLo),
-                                   _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), gLo));
-  const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), fHi),
-                                   _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), gHi));
+  const __m128i lo =
+      _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), fLo), _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), gLo));
+  const __m128i hi =
+      _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), fHi), _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), gHi));
   return _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
 }
 
@@ -149,10 +151,10 @@ inline __m128i AlphaMixOnce4(__m128i s, __m128i d) {
   const __m128i full = _mm_set1_epi16(static_cast<int16_t>(kChannelMax));
   const __m128i slo = _mm_unpacklo_epi8(s, zero), shi = _mm_unpackhi_epi8(s, zero);
   const __m128i alo = AlphaLanes(slo), ahi = AlphaLanes(shi);
-  const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(slo, alo),
-                                   _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, alo)));
-  const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(shi, ahi),
-                                   _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, ahi)));
+  const __m128i lo =
+      _mm_add_epi16(_mm_mullo_epi16(slo, alo), _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, alo)));
+  const __m128i hi =
+      _mm_add_epi16(_mm_mullo_epi16(shi, ahi), _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, ahi)));
   return _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
 }
 

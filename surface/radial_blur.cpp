@@ -46,7 +46,9 @@ struct RadialRow {
   const uint32_t* weights;  // t of pixel i in the low 16 bits of weights[i]
 };
 
-inline __m128i Lanes(uint32_t p) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), _mm_setzero_si128()); }
+inline __m128i Lanes(uint32_t p) {
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), _mm_setzero_si128());
+}
 
 inline void RadialRowSse2(const RadialRow& row, __m128i blur, __m128i self) {
   const __m128i full = _mm_set1_epi16(static_cast<short>(pixel::kChannelMax));
@@ -57,15 +59,15 @@ inline void RadialRowSse2(const RadialRow& row, __m128i blur, __m128i self) {
     const __m128i d = Lanes(row.prev[xn]);
     const __m128i a = i < row.split ? Lanes(row.prev[x]) : previous;
     const __m128i selfPart = _mm_mullo_epi16(Lanes(row.cur[x]), self);
-    const __m128i ray = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, t), _mm_mullo_epi16(a, _mm_sub_epi16(full, t))), 8);
+    const __m128i ray =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, t), _mm_mullo_epi16(a, _mm_sub_epi16(full, t))), 8);
     previous = _mm_srli_epi16(_mm_adds_epu16(_mm_mullo_epi16(ray, blur), selfPart), 8);
     row.cur[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(previous, previous)));
   }
 }
 
 // The four quadrants of the plain kernel, one pixel at a time.
-void RadialBlurPlain(uint32_t* px, const uint32_t* table, int w, int h, uint32_t blur, uint32_t self, int cx,
-                     int cy) {
+void RadialBlurPlain(uint32_t* px, const uint32_t* table, int w, int h, uint32_t blur, uint32_t self, int cx, int cy) {
   // Neighbours outside the picture (column -1 next to a centre in column 0,
   // row h below a centre in the last row) read the nearest pixel inside.
   auto at = [px, w, h](int x, int y) -> uint32_t {
@@ -121,8 +123,7 @@ void RadialBlurPlain(uint32_t* px, const uint32_t* table, int w, int h, uint32_t
 
 // The same sweeps a row at a time with the packed row kernel, in the same
 // order, so that every pixel reads what the plain kernel reads.
-void RadialBlurSse2(uint32_t* px, const uint32_t* table, int w, int h, uint32_t blur, uint32_t self, int cx,
-                    int cy) {
+void RadialBlurSse2(uint32_t* px, const uint32_t* table, int w, int h, uint32_t blur, uint32_t self, int cx, int cy) {
   const __m128i blurLanes = _mm_set1_epi16(static_cast<short>(blur));
   const __m128i selfLanes = _mm_set1_epi16(static_cast<short>(self));
   auto line = [w](auto* base, int y) { return base + static_cast<size_t>(y) * w; };
@@ -152,8 +153,8 @@ void RadialBlurSse2(uint32_t* px, const uint32_t* table, int w, int h, uint32_t 
   }
 }
 
-using RadialKernel = void (*)(uint32_t* px, const uint32_t* table, int w, int h, uint32_t blur, uint32_t self,
-                              int cx, int cy);
+using RadialKernel = void (*)(uint32_t* px, const uint32_t* table, int w, int h, uint32_t blur, uint32_t self, int cx,
+                              int cy);
 
 RadialKernel Choose() { return UsePlainKernels() ? RadialBlurPlain : RadialBlurSse2; }
 

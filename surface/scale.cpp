@@ -52,8 +52,7 @@ int32_t StartPosition(int32_t first, int32_t edge, int32_t step, int32_t offset)
   return static_cast<int32_t>(static_cast<uint32_t>(product) + static_cast<uint32_t>(offset));
 }
 
-bool StretchSetup(int dstW, int dstH, int srcW, int srcH, float cx, float cy, float sx, float sy,
-                  StretchSpan* span) {
+bool StretchSetup(int dstW, int dstH, int srcW, int srcH, float cx, float cy, float sx, float sy, StretchSpan* span) {
   if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0) return false;
   // Written as negations so that a NaN scale is rejected too.
   if (!(sx > 0.0001f) || !(sy > 0.0001f)) return false;
@@ -139,12 +138,10 @@ void TKSurface::StretchSub(const uint32_t* s, int w, int h, float cx, float cy, 
 void TKSurface::StretchMix(const uint32_t* s, int w, int h, float cx, float cy, float sx, float sy, uint32_t f) {
   RunStretch<kStretchMix, Sampling::kNearest>(*this, s, w, h, cx, cy, sx, sy, f);
 }
-void TKSurface::StretchAddScaled(const uint32_t* s, int w, int h, float cx, float cy, float sx, float sy,
-                                 uint32_t f) {
+void TKSurface::StretchAddScaled(const uint32_t* s, int w, int h, float cx, float cy, float sx, float sy, uint32_t f) {
   RunStretch<kStretchAddScaled, Sampling::kNearest>(*this, s, w, h, cx, cy, sx, sy, f);
 }
-void TKSurface::StretchSubScaled(const uint32_t* s, int w, int h, float cx, float cy, float sx, float sy,
-                                 uint32_t f) {
+void TKSurface::StretchSubScaled(const uint32_t* s, int w, int h, float cx, float cy, float sx, float sy, uint32_t f) {
   RunStretch<kStretchSubScaled, Sampling::kNearest>(*this, s, w, h, cx, cy, sx, sy, f);
 }
 void TKSurface::StretchAlpha(const uint32_t* s, int w, int h, float cx, float cy, float sx, float sy) {

@@ -83,8 +83,16 @@ struct CombineAlpha {  // a = alpha of s: ((s * a) >> 8) + ((d * (255 - a)) >> 8
 // The combines of the scaled blits; the bilinear forms of Sub and Mix differ
 // from the nearest ones (Sub takes the destination from the sample, Mix
 // rounds once over both products).
-enum StretchOp { kStretchCopy, kStretchAdd, kStretchSub, kStretchMix, kStretchAddScaled, kStretchSubScaled,
-                 kStretchAlpha, kStretchOps };
+enum StretchOp {
+  kStretchCopy,
+  kStretchAdd,
+  kStretchSub,
+  kStretchMix,
+  kStretchAddScaled,
+  kStretchSubScaled,
+  kStretchAlpha,
+  kStretchOps
+};
 
 using StretchFn = void (*)(TKSurface& dst, const uint32_t* source, int srcW, int srcH, const StretchSpan& span,
                            const Weights& w);

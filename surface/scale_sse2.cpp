@@ -102,8 +102,7 @@ void FastBilinear(TKSurface& dst, const uint32_t* source, int srcW, int srcH, co
       }
       uint32_t ut = span.uStart + static_cast<uint32_t>(first + i) * span.du;
       for (; i < n; ++i, ut += span.du)
-        out[i] =
-            Combine::One(bilinear::SamplePlain(src0 + index[i], src1 + index[i], (ut >> 8) & 255u, fv), out[i], w);
+        out[i] = Combine::One(bilinear::SamplePlain(src0 + index[i], src1 + index[i], (ut >> 8) & 255u, fv), out[i], w);
     }
   }
 }

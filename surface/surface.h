@@ -95,7 +95,7 @@ class TKSurface {
   int LoadJpeg(const char* path);
 
   // Fields in their documented order; the blur and radial code use them directly.
-  uint32_t* copyBuffer = nullptr;  // width*height words, vertical blur row copies
+  uint32_t* copyBuffer = nullptr;   // width*height words, vertical blur row copies
   ColumnSum* columnSums = nullptr;  // width records, box blur sums / row copy
   uint32_t* radialTable = nullptr;  // width*height words, v | (v << 16)
   uint32_t* pixels = nullptr;       // 0xAARRGGBB

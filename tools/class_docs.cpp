@@ -53,8 +53,9 @@ const ClassDoc kClassDocs[] = {
     {"FXGridFractalNoise", "Draws a picture through a mesh moved by fractal noise. Its synchro input is not read."},
     {"ImageEffect", "Copies a picture to the layer's top-left corner."},
     {"ImageLoopEffect", "Scrolls a picture endlessly, tiled, at a fixed speed."},
-    {"ImageBlitEffect", "Places a picture by an animated centre, optionally scaled and filtered, in one of seven "
-                        "blending modes."},
+    {"ImageBlitEffect",
+     "Places a picture by an animated centre, optionally scaled and filtered, in one of seven "
+     "blending modes."},
     {"PERadialBlurEffect", "Zoom blur: smears the layer outward along rays from a fixed centre."},
     {"PEBoxBlurEffect", "Box blur of the layer, vertical then horizontal (alpha becomes 0)."},
     {"PEBlurHEffect", "Horizontal box blur of the layer (alpha blurred too)."},
@@ -63,25 +64,31 @@ const ClassDoc kClassDocs[] = {
     {"PERadialBlurSplineEffect", "Zoom blur with animated weights and centre."},
     {"PEBlurSyncHEffect", "Horizontal blur whose radius follows a curve; the synchro value (x 255) is added to it."},
     {"PEBlurSyncVEffect", "Vertical blur whose radius follows a curve; the synchro value (x 128) is added to it."},
-    {"PEFogEffect", "Replaces the picture by a rendering of its depth: near pixels kept, middle ones grey, far and "
-                    "empty ones blue (alpha is not fogged)."},
+    {"PEFogEffect",
+     "Replaces the picture by a rendering of its depth: near pixels kept, middle ones grey, far and "
+     "empty ones blue (alpha is not fogged)."},
     {"PEIntensEffect", "Brightens the layer; the synchro value is added to the curve."},
     {"PEDarkEffect", "Darkens the layer; the synchro value is added to the curve."},
-    {"PEInvertEffect", "Inverts every channel (alpha too) while its synchro value is at least 0.01; without a "
-                       "synchro it does nothing."},
+    {"PEInvertEffect",
+     "Inverts every channel (alpha too) while its synchro value is at least 0.01; without a "
+     "synchro it does nothing."},
     {"PEFadeToEffect", "Fades the layer toward a colour; the synchro value is added to the curve."},
-    {"TKFPlayerEffect", "Plays a TKF scene on the layer's device: the part's elapsed seconds times the scene's frame "
-                        "rate, looping at its frame count."},
-    {"TKFTimeEffect", "Plays a TKF scene whose time is the synchro value plus the part's elapsed seconds, times the "
-                      "scene's frame rate, looping at its frame count."},
+    {"TKFPlayerEffect",
+     "Plays a TKF scene on the layer's device: the part's elapsed seconds times the scene's frame "
+     "rate, looping at its frame count."},
+    {"TKFTimeEffect",
+     "Plays a TKF scene whose time is the synchro value plus the part's elapsed seconds, times the "
+     "scene's frame rate, looping at its frame count."},
     {"TRLinear", "Transition: shows the visual2 picture over visual1 while it runs."},
 };
 
 const ParamDoc kParamDocs[] = {
-    {"TKFPlayerEffect", "TKF File", "the scene file (plain, or a member of data.pac); its textures are found the same "
-                                    "way", kFile, "a .tkf file", "-"},
-    {"TKFTimeEffect", "TKF File", "the scene file (plain, or a member of data.pac); its textures are found the same way",
+    {"TKFPlayerEffect", "TKF File",
+     "the scene file (plain, or a member of data.pac); its textures are found the same "
+     "way",
      kFile, "a .tkf file", "-"},
+    {"TKFTimeEffect", "TKF File",
+     "the scene file (plain, or a member of data.pac); its textures are found the same way", kFile, "a .tkf file", "-"},
 
     {"BufferClearEffect", "#0", "the fill colour, alpha included (alpha 0 matters to the layer's alpha blend)",
      "colour #AARRGGBB", "any", "#FF000000"},
@@ -134,17 +141,20 @@ const ParamDoc kParamDocs[] = {
 
     {"ImageLoopEffect", "Image File", "picture scrolled and tiled; at least the layer's size, or gaps show", kFile,
      "a Targa, JPEG or PNG file", "-"},
-    {"ImageLoopEffect", "Speed X", "scroll speed to the right (negative: to the left); the offset follows the demo "
-                                   "time, not the part's",
+    {"ImageLoopEffect", "Speed X",
+     "scroll speed to the right (negative: to the left); the offset follows the demo "
+     "time, not the part's",
      "pixels per second", "any; about one picture width per second at most", "0"},
     {"ImageLoopEffect", "Speed Y", "scroll speed downward (negative: upward); the offset follows the demo time",
      "pixels per second", "any; about one picture height per second at most", "0"},
 
-    {"ImageBlitEffect", "Image File", "picture to place; loaded as a texture, so a size that is not a power of two "
-                                      "becomes 256 x 256",
+    {"ImageBlitEffect", "Image File",
+     "picture to place; loaded as a texture, so a size that is not a power of two "
+     "becomes 256 x 256",
      kFile, "a Targa, JPEG or PNG file", "-"},
-    {"ImageBlitEffect", "Position", "where the picture's centre goes: x and y curves", "fractions of the layer's "
-                                                                                      "width and height",
+    {"ImageBlitEffect", "Position", "where the picture's centre goes: x and y curves",
+     "fractions of the layer's "
+     "width and height",
      "0 to 1 on screen", "[[[0, 0.5]], [[0, 0.5]]]"},
     {"ImageBlitEffect", "Use Scale", "scale the picture by \"Scale\" (modes 0 to 6)", "flag", "true or false", "false"},
     {"ImageBlitEffect", "Scale", "horizontal and vertical scale curves; 1 is the picture's own size", "factor",
@@ -161,8 +171,9 @@ const ParamDoc kParamDocs[] = {
      "the layer nearly as it was",
      kFraction, "0 to 1", "[[0, 1]]"},
 
-    {"PERadialBlurEffect", "Blur", "weight of the trail (the neighbour nearer the centre); Blur + Intensity = 256 "
-                                   "keeps the brightness",
+    {"PERadialBlurEffect", "Blur",
+     "weight of the trail (the neighbour nearer the centre); Blur + Intensity = 256 "
+     "keeps the brightness",
      "1/256", "0 to 255", "128"},
     {"PERadialBlurEffect", "Intensity", "weight of the pixel itself", "1/256", "0 to 255", "128"},
     {"PERadialBlurEffect", "PositionX", "column of the blur's centre", "pixels", "0 to 511 on a 512-wide layer", "256"},
@@ -170,14 +181,15 @@ const ParamDoc kParamDocs[] = {
 
     {"PEBoxBlurEffect", "Blur", "blur radius (window 2r + 1); the edges fade toward half brightness", "pixels",
      "1 to 127 (0, and larger radii, do nothing)", "2"},
-    {"PEBlurHEffect", "Blur", "horizontal blur radius (window 2r + 1)", "pixels", "1 to 255 (0, and larger radii, do nothing)",
-     "2"},
-    {"PEBlurVEffect", "Blur", "vertical blur radius (window 2r + 1)", "pixels", "1 to 127 (0, and larger radii, do nothing)",
-     "2"},
+    {"PEBlurHEffect", "Blur", "horizontal blur radius (window 2r + 1)", "pixels",
+     "1 to 255 (0, and larger radii, do nothing)", "2"},
+    {"PEBlurVEffect", "Blur", "vertical blur radius (window 2r + 1)", "pixels",
+     "1 to 127 (0, and larger radii, do nothing)", "2"},
 
     {"PEDepthOfField", "Distance", "focus distance: nearer pixels stay sharp, farther ones mix in the blurred copy",
      "scene depth units", "above 0", "100"},
-    {"PEDepthOfField", "Blur", "radius of the blurred copy", "pixels", "1 to 127 (0, and larger radii, do nothing)", "3"},
+    {"PEDepthOfField", "Blur", "radius of the blurred copy", "pixels", "1 to 127 (0, and larger radii, do nothing)",
+     "3"},
     {"PEDepthOfField", "TestMode",
      "true draws the depth of field; false shows the focus factor as grey instead of the picture", "flag",
      "true or false", "true"},
@@ -188,15 +200,17 @@ const ParamDoc kParamDocs[] = {
     {"PERadialBlurSplineEffect", "Position", "the blur's centre: x and y curves",
      "fractions of the layer's width and height", "0 to 1", "[[[0, 0.5]], [[0, 0.5]]]"},
 
-    {"PEBlurSyncHEffect", "Blur", "horizontal radius as a fraction of 255 pixels (plus the synchro value, limited to "
-                                  "254)",
+    {"PEBlurSyncHEffect", "Blur",
+     "horizontal radius as a fraction of 255 pixels (plus the synchro value, limited to "
+     "254)",
      kFraction, "0.004 to 1 (below 1/255 nothing)", "[[0, 0.02]]"},
-    {"PEBlurSyncVEffect", "Blur", "vertical radius as a fraction of 128 pixels (plus the synchro value, limited to "
-                                  "127)",
+    {"PEBlurSyncVEffect", "Blur",
+     "vertical radius as a fraction of 128 pixels (plus the synchro value, limited to "
+     "127)",
      kFraction, "0.008 to 1 (below 1/128 nothing)", "[[0, 0.02]]"},
 
-    {"PEFogEffect", "Color", "read but not drawn: the fog is grey and blue whatever it says", "colour #AARRGGBB",
-     "any", "#FF000000"},
+    {"PEFogEffect", "Color", "read but not drawn: the fog is grey and blue whatever it says", "colour #AARRGGBB", "any",
+     "#FF000000"},
     {"PEFogEffect", "NearDistance",
      "near limit as 1 - 1/z: pixels nearer than 1 / (1 - value) keep their colour; 1 or more acts as 0.9",
      "1 - 1/depth", "0 to 0.9", "[[0, 0.5]]"},
@@ -205,15 +219,18 @@ const ParamDoc kParamDocs[] = {
      "limits grey; 1 or more acts as 0.9",
      "1 - 1/depth", "0 to 0.9, at least NearDistance", "[[0, 0.9]]"},
 
-    {"PEIntensEffect", "Intensity spline", "brightening level (x 255, plus the synchro value, limited to 0..254); 0 "
-                                           "leaves the picture one level darker",
+    {"PEIntensEffect", "Intensity spline",
+     "brightening level (x 255, plus the synchro value, limited to 0..254); 0 "
+     "leaves the picture one level darker",
      kFraction, "0 to 1", "[[0, 0]]"},
-    {"PEDarkEffect", "Darkness spline", "brightness kept (x 255, plus the synchro value, limited to 0..254): 1 leaves "
-                                        "the picture nearly unchanged, 0 makes it black",
+    {"PEDarkEffect", "Darkness spline",
+     "brightness kept (x 255, plus the synchro value, limited to 0..254): 1 leaves "
+     "the picture nearly unchanged, 0 makes it black",
      kFraction, "0 to 1", "[[0, 1]]"},
     {"PEFadeToEffect", "Color", "the colour faded toward, alpha included", "colour #AARRGGBB", "any", "#FF000000"},
-    {"PEFadeToEffect", "Fade spline", "how much of the picture stays (x 255, plus the synchro value): 1 the picture, "
-                                      "0 the colour",
+    {"PEFadeToEffect", "Fade spline",
+     "how much of the picture stays (x 255, plus the synchro value): 1 the picture, "
+     "0 the colour",
      kFraction, "0 to 1", "[[0, 1]]"},
 
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},

@@ -80,9 +80,9 @@ void PutBE16(std::vector<uint8_t>& v, uint32_t x) {
 // Targa type 2 (raw) or 10 (run-length), 24 or 32 bits, either row order.
 bool WriteTga(const std::string& path, const Image& img, bool rle, int bits, bool topDown) {
   std::vector<uint8_t> out;
-  out.push_back(0);              // no identification field
-  out.push_back(0);              // no colour map
-  out.push_back(rle ? 10 : 2);   // true colour
+  out.push_back(0);             // no identification field
+  out.push_back(0);             // no colour map
+  out.push_back(rle ? 10 : 2);  // true colour
   for (int i = 0; i < 5; ++i) out.push_back(0);
   Put16(out, 0);
   Put16(out, 0);
@@ -197,8 +197,8 @@ Image Stripes() {
     for (int x = 0; x < 512; ++x) {
       // Horizontal bands with flat runs, so the run-length packets do work.
       int band = (y / 16) & 7;
-      static const int pal[8][3] = {{255, 60, 60}, {255, 160, 40}, {250, 240, 60}, {60, 220, 90},
-                                    {40, 180, 250}, {90, 80, 250}, {200, 70, 230}, {30, 30, 40}};
+      static const int pal[8][3] = {{255, 60, 60},  {255, 160, 40}, {250, 240, 60}, {60, 220, 90},
+                                    {40, 180, 250}, {90, 80, 250},  {200, 70, 230}, {30, 30, 40}};
       int r = pal[band][0], g = pal[band][1], b = pal[band][2];
       if (((x / 64) & 1) && (y % 16) < 2) r = g = b = 255;  // dashes
       img.at(x, y) = Argb(255, r, g, b);
@@ -284,9 +284,9 @@ bool WriteWav(const std::string& path) {
   // Chord roots (semitones above A 110 Hz), one chord every two bars (4 s).
   static const int roots[4] = {0, 8, 3, 10};
   for (int i = 0; i < n; ++i) {
-    const int64_t t = i;  // samples
-    const int beat = int(t * 2 / kRate);            // beat index
-    const int inBeat = int(t * 2 % kRate);          // 0..kRate-1 within a beat
+    const int64_t t = i;                    // samples
+    const int beat = int(t * 2 / kRate);    // beat index
+    const int inBeat = int(t * 2 % kRate);  // 0..kRate-1 within a beat
     const int chord = roots[(beat / 8) & 3];
     int acc = 0;
     // Pad: three detuned triangle-ish tones from the sine table.

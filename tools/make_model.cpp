@@ -144,8 +144,8 @@ std::vector<float> TurnKeys(int axis, int turns) {
 }
 
 std::string ViewJson(const Buffer::View& view) {
-  return "{\"buffer\":0,\"byteOffset\":" + std::to_string(view.offset) + ",\"byteLength\":" +
-         std::to_string(view.length) + "}";
+  return "{\"buffer\":0,\"byteOffset\":" + std::to_string(view.offset) +
+         ",\"byteLength\":" + std::to_string(view.length) + "}";
 }
 
 std::string AccessorJson(int view, int componentType, size_t count, const char* type, const std::string& extra = "") {
@@ -160,9 +160,13 @@ std::string Model() {
   for (int k = 0; k < kKeyCount; ++k) times.push_back(static_cast<float>(k) * kSecondsPerKey);
   constexpr int kX = 0, kY = 1, kZ = 2;
   Buffer buffer;
-  const Buffer::View views[] = {buffer.add(cube.positions), buffer.add(cube.normals), buffer.add(cube.uvs),
-                                buffer.add(cube.indices),   buffer.add(times),
-                                buffer.add(TurnKeys(kY, 1)), buffer.add(TurnKeys(kX, kMoonTurnsPerHubTurn)),
+  const Buffer::View views[] = {buffer.add(cube.positions),
+                                buffer.add(cube.normals),
+                                buffer.add(cube.uvs),
+                                buffer.add(cube.indices),
+                                buffer.add(times),
+                                buffer.add(TurnKeys(kY, 1)),
+                                buffer.add(TurnKeys(kX, kMoonTurnsPerHubTurn)),
                                 buffer.add(TurnKeys(kZ, kMoonTurnsPerHubTurn))};
   const size_t corners = cube.positions.size() / 3;
   const std::string bounds = ",\"min\":[-1,-1,-1],\"max\":[1,1,1]";
@@ -175,8 +179,8 @@ std::string Model() {
        << "\"nodes\":[{\"name\":\"hub\",\"mesh\":0,\"children\":[1,2]},\n"
        << " {\"name\":\"east moon\",\"mesh\":0,\"translation\":[" << distance << ",0,0],\"scale\":[" << moonScale << ","
        << moonScale << "," << moonScale << "]},\n"
-       << " {\"name\":\"west moon\",\"mesh\":0,\"translation\":[-" << distance << ",0,0],\"scale\":[" << moonScale << ","
-       << moonScale << "," << moonScale << "]}],\n"
+       << " {\"name\":\"west moon\",\"mesh\":0,\"translation\":[-" << distance << ",0,0],\"scale\":[" << moonScale
+       << "," << moonScale << "," << moonScale << "]}],\n"
        << "\"meshes\":[{\"name\":\"cube\",\"primitives\":[{\"attributes\":{\"POSITION\":0,\"NORMAL\":1,"
           "\"TEXCOORD_0\":2},\"indices\":3,\"material\":0}]}],\n"
        << "\"materials\":[{\"name\":\"painted\",\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":0},"
@@ -195,8 +199,8 @@ std::string Model() {
        << AccessorJson(7, kFloat, kKeyCount, "VEC4") << "],\n"
        << "\"bufferViews\":[";
   for (size_t i = 0; i < std::size(views); ++i) json << (i ? "," : "") << ViewJson(views[i]);
-  json << "],\n\"buffers\":[{\"byteLength\":" << buffer.size()
-       << ",\"uri\":\"data:application/octet-stream;base64," << buffer.base64() << "\"}]}\n";
+  json << "],\n\"buffers\":[{\"byteLength\":" << buffer.size() << ",\"uri\":\"data:application/octet-stream;base64,"
+       << buffer.base64() << "\"}]}\n";
   return json.str();
 }
 
@@ -212,7 +216,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir, error);
   const std::string picture = (dir / "orrery.png").string();
   const std::vector<uint8_t> pixels = Picture();
-  if (!stbi_write_png(picture.c_str(), kPictureSide, kPictureSide, kChannels, pixels.data(), kPictureSide * kChannels)) {
+  if (!stbi_write_png(picture.c_str(), kPictureSide, kPictureSide, kChannels, pixels.data(),
+                      kPictureSide * kChannels)) {
     std::fprintf(stderr, "make_model: cannot write %s\n", picture.c_str());
     return 1;
   }

@@ -81,8 +81,7 @@ class MeshBuilder {
   const CVector3& position(uint16_t i) const { return positions_[i]; }
 
   // Wound so that the side `facing` points to is the front.
-  void triangle(Corner a, Corner b, Corner c, const CVector3& facing, int32_t material,
-                const uint8_t edges[3]) {
+  void triangle(Corner a, Corner b, Corner c, const CVector3& facing, int32_t material, const uint8_t edges[3]) {
     const CVector3 pa = positions_[a.point], pb = positions_[b.point], pc = positions_[c.point];
     uint8_t edge[3] = {edges[0], edges[1], edges[2]};
     if (Dot(Cross(pb - pa, pc - pa), facing) < 0.0f) {
@@ -161,8 +160,8 @@ void Sphere(MeshBuilder& b, float radius, int slices, int stacks, int32_t materi
     const float phi = kPi * static_cast<float>(s) / static_cast<float>(stacks);
     for (int i = 0; i <= slices; ++i) {
       const float theta = kTwoPi * static_cast<float>(i) / static_cast<float>(slices);
-      points.push_back(b.point(CVector3(radius * sinf(phi) * cosf(theta), radius * cosf(phi),
-                                        radius * sinf(phi) * sinf(theta))));
+      points.push_back(
+          b.point(CVector3(radius * sinf(phi) * cosf(theta), radius * cosf(phi), radius * sinf(phi) * sinf(theta))));
     }
   }
   auto at = [&](int s, int i) { return points[static_cast<size_t>(s * (slices + 1) + i)]; };
@@ -174,8 +173,8 @@ void Sphere(MeshBuilder& b, float radius, int slices, int stacks, int32_t materi
       const float v0 = static_cast<float>(s) / static_cast<float>(stacks);
       const float v1 = static_cast<float>(s + 1) / static_cast<float>(stacks);
       const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
-      const CVector3 centre = Normalised((b.position(p[0]) + b.position(p[1]) + b.position(p[2]) +
-                                          b.position(p[3])) / 4.0f);
+      const CVector3 centre =
+          Normalised((b.position(p[0]) + b.position(p[1]) + b.position(p[2]) + b.position(p[3])) / 4.0f);
       Corner c[4];
       for (int k = 0; k < 4; ++k) {
         c[k].point = p[k];

@@ -51,11 +51,16 @@ std::string Seconds(float s) {
 
 std::string Reason(int code) {
   switch (code) {
-    case 1: return "no device (code 1)";
-    case 3: return "its device cannot be created (code 3)";
-    case 5: return "a parameter is missing or of the wrong kind (code 5)";
-    case 11: return "a file it needs cannot be loaded (code 11)";
-    default: return "failed with code " + std::to_string(code);
+    case 1:
+      return "no device (code 1)";
+    case 3:
+      return "its device cannot be created (code 3)";
+    case 5:
+      return "a parameter is missing or of the wrong kind (code 5)";
+    case 11:
+      return "a file it needs cannot be loaded (code 11)";
+    default:
+      return "failed with code " + std::to_string(code);
   }
 }
 
@@ -179,8 +184,9 @@ void Diagnose(const std::string& file, std::vector<std::string>* problems, std::
   CRenderDevice* visual2 = demo.Visual2Device();
 
   auto span = [&](const std::string& what, const CPartTime& t) {
-    if (!(t.start < t.end)) warnings->push_back("warning: " + what + ": the span " + Seconds(t.start) + " to " +
-                                                Seconds(t.end) + " is never current");
+    if (!(t.start < t.end))
+      warnings->push_back("warning: " + what + ": the span " + Seconds(t.start) + " to " + Seconds(t.end) +
+                          " is never current");
   };
   const char* lists[2] = {"visual1", "visual2"};
   for (int l = 0; l < 2; ++l) {
@@ -230,8 +236,8 @@ void Diagnose(const std::string& file, std::vector<std::string>* problems, std::
   const auto& music = demo.MusicParts();
   for (size_t i = 0; i < music.size(); ++i) {
     CMusicPart& m = *music[i];
-    const std::string name = "music part " + std::to_string(i) + " " + Quoted(m.Name()) + " (" +
-                             Seconds(m.time.start) + " to " + Seconds(m.time.end) + ")";
+    const std::string name = "music part " + std::to_string(i) + " " + Quoted(m.Name()) + " (" + Seconds(m.time.start) +
+                             " to " + Seconds(m.time.end) + ")";
     if (m.Name()) WarnIfOutside(name, m.Name(), warnings);
     const int r = m.Init(demo.SoundManager());
     const std::string log = TakeLog();
@@ -242,7 +248,8 @@ void Diagnose(const std::string& file, std::vector<std::string>* problems, std::
                           log);
       continue;
     }
-    if (m.SoundItem() < 0) warnings->push_back("warning: " + name + ": the file does not load: it never plays" + log);
+    if (m.SoundItem() < 0)
+      warnings->push_back("warning: " + name + ": the file does not load: it never plays" + log);
     else
       span(name, m.time);
   }

@@ -67,15 +67,23 @@ bool FromHex(const std::string& text, std::vector<uint8_t>* out) {
 
 std::string JsonTypeName(const Json& j) {
   switch (j.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a boolean";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::array: return "a list";
-    case Json::value_t::object: return "an object";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return "a boolean";
+    case Json::value_t::string:
+      return "a string";
+    case Json::value_t::array:
+      return "a list";
+    case Json::value_t::object:
+      return "an object";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "an integer";
-    case Json::value_t::number_float: return "a number";
-    default: return "a value";
+    case Json::value_t::number_unsigned:
+      return "an integer";
+    case Json::value_t::number_float:
+      return "a number";
+    default:
+      return "a value";
   }
 }
 
@@ -251,9 +259,7 @@ class Compiler {
            std::vector<std::string>* warnings)
       : lines_(lines), source_(source), problems_(problems), warnings_(warnings) {}
 
-  void Problem(const std::string& path, const std::string& message) {
-    problems_->push_back(Where(path) + message);
-  }
+  void Problem(const std::string& path, const std::string& message) { problems_->push_back(Where(path) + message); }
   void Warning(const std::string& path, const std::string& message) {
     warnings_->push_back(Where(path) + "warning: " + message);
   }
@@ -286,7 +292,8 @@ class Compiler {
 
   bool Unchecked(const Json& obj, const std::string& path, bool inherited) {
     auto it = obj.find("unchecked");
-    if (it != obj.end() && !it->is_boolean()) Problem(path + "/unchecked", "expected true or false, got " + JsonTypeName(*it));
+    if (it != obj.end() && !it->is_boolean())
+      Problem(path + "/unchecked", "expected true or false, got " + JsonTypeName(*it));
     if (inherited) return true;
     return it != obj.end() && it->is_boolean() && it->get<bool>();
   }
@@ -318,7 +325,8 @@ class Compiler {
 
   bool GetInt(const Json& j, const std::string& path, int64_t lo, int64_t hi, int64_t* out) {
     if (j.is_number_integer()) {
-      const int64_t v = j.is_number_unsigned() && j.get<uint64_t>() > uint64_t(INT64_MAX) ? INT64_MAX : j.get<int64_t>();
+      const int64_t v =
+          j.is_number_unsigned() && j.get<uint64_t>() > uint64_t(INT64_MAX) ? INT64_MAX : j.get<int64_t>();
       if (v < lo || v > hi) {
         Problem(path, "integer " + j.dump() + " out of range " + std::to_string(lo) + ".." + std::to_string(hi));
         return false;
@@ -426,7 +434,8 @@ class Compiler {
             ok = false;
             continue;
           }
-          for (size_t c = 0; c < 4; ++c) ok = GetFloat(v[c], kp + "/2/" + name + "/" + std::to_string(c), &dest[c]) && ok;
+          for (size_t c = 0; c < 4; ++c)
+            ok = GetFloat(v[c], kp + "/2/" + name + "/" + std::to_string(c), &dest[c]) && ok;
         }
       }
       if (ok) track->AddKey(*k);
@@ -480,7 +489,8 @@ class Compiler {
           p->value = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
           return p;
         }
-        Problem(path, "expected a colour \"#AARRGGBB\"" + want + ", got " + (j.is_string() ? "\"" + j.get<std::string>() + "\"" : JsonTypeName(j)));
+        Problem(path, "expected a colour \"#AARRGGBB\"" + want + ", got " +
+                          (j.is_string() ? "\"" + j.get<std::string>() + "\"" : JsonTypeName(j)));
         return nullptr;
       }
       case kParamString:
@@ -587,9 +597,10 @@ class Compiler {
       const int index = ParamIndexByName(object, it.key());
       if (index < 0) {
         const std::string names = ParamNameList(object);
-        Problem(path + "/" + EscapeKey(it.key()), "\"" + className + "\" has no parameter \"" + it.key() + "\"" +
-                                                      (names.empty() ? " (its parameters have no names: use the list form)"
-                                                                     : " (parameters: " + names + ")"));
+        Problem(path + "/" + EscapeKey(it.key()),
+                "\"" + className + "\" has no parameter \"" + it.key() + "\"" +
+                    (names.empty() ? " (its parameters have no names: use the list form)"
+                                   : " (parameters: " + names + ")"));
         ok = false;
         continue;
       }
@@ -612,8 +623,8 @@ class Compiler {
       params->push_back(std::move(value));
     }
     if (ok && !unchecked && expected < count) {
-      Problem(path, "missing parameter " + ParamLabel(object, expected) + " of \"" + className +
-                        "\": Init would reject it");
+      Problem(path,
+              "missing parameter " + ParamLabel(object, expected) + " of \"" + className + "\": Init would reject it");
       ok = false;
     }
     return ok;
@@ -658,8 +669,8 @@ class Compiler {
     int kind = declared;
     if (entry.contains("kind")) kind = KindFromJson(entry["kind"], ep + "/kind");
     if (!entry.contains("kind") && index >= count) {
-      Problem(ep, "\"" + className + "\" takes " + std::to_string(count) +
-                      " parameters; an extra one needs its \"kind\"");
+      Problem(ep,
+              "\"" + className + "\" takes " + std::to_string(count) + " parameters; an extra one needs its \"kind\"");
       return false;
     }
     if (kind < 0) return false;
@@ -702,8 +713,8 @@ class Compiler {
     if (!have) return;
     if (!GetFloat(j["start"], path + "/start", &time->start) || !GetFloat(j["end"], path + "/end", &time->end)) return;
     if (!unchecked && time->end < time->start) {
-      Problem(path + "/end", "end " + FloatToJson(time->end).dump() + " is before start " +
-                                 FloatToJson(time->start).dump());
+      Problem(path + "/end",
+              "end " + FloatToJson(time->end).dump() + " is before start " + FloatToJson(time->start).dump());
     } else if (time->end == time->start) {
       Warning(path, "the span is empty: it is never current");
     }
@@ -754,9 +765,8 @@ class Compiler {
         }
         const int synchros = effect->SynchroCount();
         if (!unchecked && static_cast<int>(links.size()) > synchros) {
-          Problem(path + "/synchros", "\"" + className + "\" follows " + std::to_string(synchros) +
-                                          " synchro" + (synchros == 1 ? "" : "s") + ", not " +
-                                          std::to_string(links.size()));
+          Problem(path + "/synchros", "\"" + className + "\" follows " + std::to_string(synchros) + " synchro" +
+                                          (synchros == 1 ? "" : "s") + ", not " + std::to_string(links.size()));
           ok = false;
         }
       }
@@ -984,11 +994,20 @@ class Compiler {
       const std::string p = path + "/" + std::to_string(i);
       switch (id) {
         case kRecordVisual1Part:
-        case kRecordVisual2Part: ok = Part(list[i], p, false, saver, id) && ok; break;
-        case kRecordTransition: ok = Transition(list[i], p, false, saver) && ok; break;
-        case kRecordMusicPart: ok = Music(list[i], p, false, saver) && ok; break;
-        case kRecordSynchro: ok = Synchro(list[i], p, saver) && ok; break;
-        default: break;
+        case kRecordVisual2Part:
+          ok = Part(list[i], p, false, saver, id) && ok;
+          break;
+        case kRecordTransition:
+          ok = Transition(list[i], p, false, saver) && ok;
+          break;
+        case kRecordMusicPart:
+          ok = Music(list[i], p, false, saver) && ok;
+          break;
+        case kRecordSynchro:
+          ok = Synchro(list[i], p, saver) && ok;
+          break;
+        default:
+          break;
       }
     }
     return ok;

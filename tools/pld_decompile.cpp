@@ -409,7 +409,8 @@ bool Decompile(const std::vector<uint8_t>& script, std::string* text, std::vecto
       case kRecordVisual2Part: {
         CPartSoft part;
         if (part.Read(stream) != 0) {
-          AddError(0, id == kRecordVisual1Part ? "LibDemo : Cannot read part on visual1 layer" : "LibDemo : Cannot read part on visual2 layer");
+          AddError(0, id == kRecordVisual1Part ? "LibDemo : Cannot read part on visual1 layer"
+                                               : "LibDemo : Cannot read part on visual2 layer");
           ok = false;
           break;
         }

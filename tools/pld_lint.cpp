@@ -95,13 +95,20 @@ float CurveMaximum(const CFloatController& curve) {
 
 const char* BlendName(int32_t kind) {
   switch (kind) {
-    case kBlendMixAmount: return "mix-amount";
-    case kBlendAddAmount: return "add-amount";
-    case kBlendAddCurve: return "add-curve";
-    case kBlendSubCurve: return "sub-curve";
-    case kBlendMixCurve: return "mix-curve";
-    case kBlendAddCurveSkip: return "add-curve-skip";
-    default: return "";
+    case kBlendMixAmount:
+      return "mix-amount";
+    case kBlendAddAmount:
+      return "add-amount";
+    case kBlendAddCurve:
+      return "add-curve";
+    case kBlendSubCurve:
+      return "sub-curve";
+    case kBlendMixCurve:
+      return "mix-curve";
+    case kBlendAddCurveSkip:
+      return "add-curve-skip";
+    default:
+      return "";
   }
 }
 
@@ -109,7 +116,8 @@ bool KnownBlend(int32_t kind) { return kind == kBlendNone || (kind >= kBlendAdd 
 
 void LintLayer(const CLayer& layer, const std::string& name, std::vector<std::string>* out) {
   const int32_t kind = layer.blendKind;
-  const std::string kindText = "blend kind " + std::to_string(kind) + (*BlendName(kind) ? std::string(" (") + BlendName(kind) + ")" : "");
+  const std::string kindText =
+      "blend kind " + std::to_string(kind) + (*BlendName(kind) ? std::string(" (") + BlendName(kind) + ")" : "");
   if (!KnownBlend(kind)) {
     out->push_back(name + ": " + kindText + " draws nothing: the layer never shows");
   } else if ((kind == kBlendMixAmount || kind == kBlendAddAmount) && layer.amount == 0) {
@@ -154,8 +162,9 @@ void LintCurves(CEffect& effect, const std::string& name, std::vector<std::strin
       const auto* pair = static_cast<const CCurve2Value*>(v);
       empty = pair->first->KeyCount() == 0 || pair->second->KeyCount() == 0;
     }
-    if (empty) out->push_back(name + ": parameter " + std::to_string(i) + " " + Quoted(effect.ParamName(i)) +
-                              " is an empty curve: it reads 0 throughout");
+    if (empty)
+      out->push_back(name + ": parameter " + std::to_string(i) + " " + Quoted(effect.ParamName(i)) +
+                     " is an empty curve: it reads 0 throughout");
   }
 }
 
@@ -196,7 +205,9 @@ struct BlurRule {
   int window;  // the layer size the window must fit
 };
 constexpr BlurRule kIntegerBlurs[] = {
-    {"PEBoxBlurEffect", kLayerHeight}, {"PEBlurHEffect", kLayerWidth},  {"PEBlurVEffect", kLayerHeight},
+    {"PEBoxBlurEffect", kLayerHeight},
+    {"PEBlurHEffect", kLayerWidth},
+    {"PEBlurVEffect", kLayerHeight},
     {"PEDepthOfField", kLayerHeight},
 };
 struct SyncBlurRule {
@@ -220,8 +231,9 @@ void LintBlur(CEffect& effect, const std::string& className, const std::string& 
     if (!v || v->kind != kParamCurve) continue;
     const auto& curve = *static_cast<const CCurveValue*>(v)->curve;
     if (curve.KeyCount() > 0 && CurveMaximum(curve) * rule.scale < 1.0f)
-      out->push_back(name + ": the \"Blur\" curve never reaches a radius of 1 and no synchro adds to it: it does "
-                            "nothing");
+      out->push_back(name +
+                     ": the \"Blur\" curve never reaches a radius of 1 and no synchro adds to it: it does "
+                     "nothing");
   }
 }
 
@@ -247,13 +259,15 @@ void LintParts(const CDemo& demo, const std::string& prefix, std::vector<std::st
     for (size_t i = 0; i < parts.size(); ++i) {
       CPart& part = *parts[i];
       const std::string partName =
-          prefix + Spanned(std::string(listNames[l]) + " part " + std::to_string(i) + " " + Quoted(part.Name()), part.time);
+          prefix +
+          Spanned(std::string(listNames[l]) + " part " + std::to_string(i) + " " + Quoted(part.Name()), part.time);
       if (part.time.start < part.time.end) {
         if (!current[i])
           out->push_back(partName + ": earlier " + listNames[l] + " parts cover its whole span: it never shows");
         else if (l == 1 && !seen.shown2[i])
-          out->push_back(partName + ": a visual1 part plays throughout and no transition runs over it: it never "
-                                    "shows");
+          out->push_back(partName +
+                         ": a visual1 part plays throughout and no transition runs over it: it never "
+                         "shows");
       }
       for (size_t y = 0; y < part.layers.size(); ++y) {
         CLayer& layer = *part.layers[y];
@@ -299,7 +313,8 @@ bool LintScript(const std::string& file, std::vector<std::string>* problems, std
     TKError::Destroy();
     CDemoSoft demo;
     // A script the reader refuses is reported by the load that follows.
-    if (demo.RegisterClasses(RegisterBuiltinClasses) == 0 && demo.ReadScript(file.c_str()) == 0) LintParts(demo, file + ": ", &found);
+    if (demo.RegisterClasses(RegisterBuiltinClasses) == 0 && demo.ReadScript(file.c_str()) == 0)
+      LintParts(demo, file + ": ", &found);
   }
   TKError::Destroy();
   for (const std::string& f : found) warnings->push_back("warning: " + f);

@@ -20,19 +20,24 @@ namespace detail {
 
 // ---- names ------------------------------------------------------------------
 
-inline constexpr const char* kKindNames[9] = {"position", "integer", "bool", "float", "color",
-                                              "string", "file", "curve", "curve2"};
+inline constexpr const char* kKindNames[9] = {"position", "integer", "bool",  "float", "color",
+                                              "string",   "file",    "curve", "curve2"};
 
 struct BlendName {
   int32_t kind;
   const char* name;
 };
 inline constexpr BlendName kBlendNames[] = {
-    {kBlendNone, "none"},           {kBlendAdd, "add"},
-    {kBlendSub, "sub"},             {kBlendMix120, "mix"},
-    {kBlendMixAmount, "mix-amount"}, {kBlendAlpha, "alpha"},
-    {kBlendAddAmount, "add-amount"}, {kBlendAddCurve, "add-curve"},
-    {kBlendSubCurve, "sub-curve"},  {kBlendMixCurve, "mix-curve"},
+    {kBlendNone, "none"},
+    {kBlendAdd, "add"},
+    {kBlendSub, "sub"},
+    {kBlendMix120, "mix"},
+    {kBlendMixAmount, "mix-amount"},
+    {kBlendAlpha, "alpha"},
+    {kBlendAddAmount, "add-amount"},
+    {kBlendAddCurve, "add-curve"},
+    {kBlendSubCurve, "sub-curve"},
+    {kBlendMixCurve, "mix-curve"},
     {kBlendAddCurveSkip, "add-curve-skip"},
 };
 

@@ -38,11 +38,20 @@ std::string Escaped(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.push_back(c);
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out.push_back(c);
     }
   }
   return out;
@@ -58,7 +67,7 @@ void AddTimed(const std::string& lane, int index, const char* label, const CPart
 constexpr double kWidth = 1000;
 constexpr double kLeft = 90;  // lane names
 constexpr double kRight = 20;
-constexpr double kTop = 30;   // the axis
+constexpr double kTop = 30;  // the axis
 constexpr double kRowHeight = 22;
 constexpr double kLaneGap = 8;
 constexpr int kMostTicks = 20;
@@ -148,8 +157,8 @@ std::string TimelineSvg(const std::vector<TimelineEntry>& entries) {
     int rowCount = 1;
     const std::vector<int> rows = AssignRows(lane, &rowCount);
     const double laneHeight = rowCount * kRowHeight;
-    body += "  <text x=\"4\" y=\"" + Format("%.1f", y + kRowHeight * 0.7) + "\" class=\"lane\">" + laneName +
-            "</text>\n";
+    body +=
+        "  <text x=\"4\" y=\"" + Format("%.1f", y + kRowHeight * 0.7) + "\" class=\"lane\">" + laneName + "</text>\n";
     for (size_t i = 0; i < lane.size(); ++i) {
       const TimelineEntry& e = *lane[i];
       const double top = y + rows[i] * kRowHeight + 2;
@@ -171,8 +180,8 @@ std::string TimelineSvg(const std::vector<TimelineEntry>& entries) {
     const double t = k * step;
     const double px = kLeft + t * scale;
     axis += "  <line x1=\"" + Format("%.2f", px) + "\" y1=\"" + Format("%.1f", kTop) + "\" x2=\"" + Format("%.2f", px) +
-            "\" y2=\"" + Format("%.1f", y) + "\" class=\"tick\"/><text x=\"" + Format("%.2f", px) +
-            "\" y=\"" + Format("%.1f", kTop - 8) + "\" class=\"time\">" + Format("%g", t) + "</text>\n";
+            "\" y2=\"" + Format("%.1f", y) + "\" class=\"tick\"/><text x=\"" + Format("%.2f", px) + "\" y=\"" +
+            Format("%.1f", kTop - 8) + "\" class=\"time\">" + Format("%g", t) + "</text>\n";
   }
   const std::string height = Format("%.0f", y + kLaneGap);
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Format("%.0f", kWidth) + "\" height=\"" + height +

@@ -99,7 +99,8 @@ int Classes(bool verbose) {
       for (int i = 0; i < count; ++i) {
         const char* name = e->ParamName(i);
         rows.push_back("    " + std::to_string(i) + "  " + KindText(e->ParamKind(i)) + " (" +
-                       std::to_string(e->ParamKind(i)) + ")  " + (name ? "\"" + std::string(name) + "\"" : "(no name)"));
+                       std::to_string(e->ParamKind(i)) + ")  " +
+                       (name ? "\"" + std::string(name) + "\"" : "(no name)"));
         if (verbose) rows.back() += "\n" + pld::ParamDocText(desc->ClassName(), name, i, e->ParamKind(i));
       }
     } else {
@@ -109,7 +110,8 @@ int Classes(bool verbose) {
       for (int i = 0; i < count; ++i) {
         const char* name = t->ParamName(i);
         rows.push_back("    " + std::to_string(i) + "  " + KindText(t->ParamKind(i)) + " (" +
-                       std::to_string(t->ParamKind(i)) + ")  " + (name ? "\"" + std::string(name) + "\"" : "(no name)"));
+                       std::to_string(t->ParamKind(i)) + ")  " +
+                       (name ? "\"" + std::string(name) + "\"" : "(no name)"));
         if (verbose) rows.back() += "\n" + pld::ParamDocText(desc->ClassName(), name, i, t->ParamKind(i));
       }
     }
@@ -202,7 +204,8 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("pldtool ") + kProgramVersion);
 
   bool classesVerbose = false, classesMarkdown = false;
-  CLI::App* classes = app.add_subcommand("classes", "List every registered class with its parameters and synchro count");
+  CLI::App* classes =
+      app.add_subcommand("classes", "List every registered class with its parameters and synchro count");
   classes->add_flag("-v,--verbose", classesVerbose, "also what each parameter means: unit, range, default, curve time");
   classes->add_flag("--markdown", classesMarkdown, "the whole documentation as Markdown (tools/CLASSES.md)");
 

@@ -117,11 +117,10 @@ void DumpMaterials(const CScene& scene) {
     std::cout << "  [" << i << "] " << Quoted(h.name) << "  diffuse " << ColourText(h.diffuse) << " ambient "
               << ColourText(h.ambient) << " specular " << ColourText(h.specular) << "\n"
               << "      shininess " << h.shininess << ", transparency " << h.transparency << " (kind "
-              << h.transparencyKind << "), two-sided " << int{h.twoSided} << ", wireframe " << int{h.wireframe}
-              << "\n";
+              << h.transparencyKind << "), two-sided " << int{h.twoSided} << ", wireframe " << int{h.wireframe} << "\n";
     if (m.shading()) {
-      std::cout << "      shading block: filter " << m.shading()->filter << ", perspective "
-                << m.shading()->perspective << ", shading " << m.shading()->shading << "\n";
+      std::cout << "      shading block: filter " << m.shading()->filter << ", perspective " << m.shading()->perspective
+                << ", shading " << m.shading()->shading << "\n";
     } else {
       std::cout << "      no shading block\n";
     }
@@ -145,11 +144,10 @@ void DumpParameters(const CModifier& modifier, const std::string& indent) {
 // The animated deformation frame; only the tracks the file holds are named.
 void DumpFrame(const CModifier& modifier, const std::string& indent) {
   std::cout << indent << "frame:";
-  const std::pair<const char*, const CController*> tracks[] = {
-      {"centre", modifier.centreController()},
-      {"position", modifier.positionController()},
-      {"rotation", modifier.rotationController()},
-      {"scale", modifier.scaleController()}};
+  const std::pair<const char*, const CController*> tracks[] = {{"centre", modifier.centreController()},
+                                                               {"position", modifier.positionController()},
+                                                               {"rotation", modifier.rotationController()},
+                                                               {"scale", modifier.scaleController()}};
   bool any = false;
   for (const auto& [name, controller] : tracks) {
     if (!controller) continue;
@@ -244,9 +242,9 @@ void DumpObjects(const CScene& scene) {
   }
   std::cout << "lights: " << scene.lights().size() << "\n";
   for (const auto& light : scene.lights()) {
-    std::cout << "  " << NameOf(*light) << "  type " << light->lightType() << ", colour "
-              << ColourText(light->colour()) << ", intensity " << light->intensity() << ", range flag "
-              << int{light->rangeFlag()} << " (" << light->range()[0] << ", " << light->range()[1] << "), target "
+    std::cout << "  " << NameOf(*light) << "  type " << light->lightType() << ", colour " << ColourText(light->colour())
+              << ", intensity " << light->intensity() << ", range flag " << int{light->rangeFlag()} << " ("
+              << light->range()[0] << ", " << light->range()[1] << "), target "
               << (light->target() ? NameOf(*light->target()) : "none") << "\n";
   }
   std::cout << "shapes: " << scene.shapes().size() << "\n";
@@ -289,8 +287,8 @@ int Dump(const std::string& path) {
 
 void CheckNodes(const CNode& node, std::vector<std::string>& problems) {
   if (!node.object()) {
-    problems.push_back("node " + (node.hasObjectName() ? Quoted(node.objectName()) : std::string("(no name)")) +
-                       " (" + ObjectTypeName(node.objectType()) + ") poses no object");
+    problems.push_back("node " + (node.hasObjectName() ? Quoted(node.objectName()) : std::string("(no name)")) + " (" +
+                       ObjectTypeName(node.objectType()) + ") poses no object");
   }
   if (!node.positionController() || !node.rotationController() || !node.scaleController()) {
     problems.push_back("node " + Quoted(node.objectName()) + " lacks a controller (a constant one is used)");
@@ -331,9 +329,8 @@ int Check(const std::string& path) {
   for (const std::string& e : errors) std::cout << path << ": error: " << e << "\n";
   for (const std::string& box : Boxes()) std::cout << path << ": " << box << "\n";
   for (const std::string& p : problems) std::cout << path << ": problem: " << p << "\n";
-  std::cout << path << ": " << errors.size() << " errors, " << Boxes().size() << " message boxes, "
-            << problems.size() << " problems; " << (errors.empty() ? "the player loads it" : "the player fails")
-            << "\n";
+  std::cout << path << ": " << errors.size() << " errors, " << Boxes().size() << " message boxes, " << problems.size()
+            << " problems; " << (errors.empty() ? "the player loads it" : "the player fails") << "\n";
   return errors.empty() ? 0 : 1;
 }
 
@@ -383,11 +380,14 @@ int main(int argc, char** argv) {
   int frames = 0;
   import->add_option("MODEL", input, "model file in any format assimp reads")->required();
   import->add_option("-o,--output", output, "TKF file to write")->required();
-  import->add_option("--fps", options.framesPerSecond, "frame rate of the scene (default 25)")->check(CLI::PositiveNumber);
+  import->add_option("--fps", options.framesPerSecond, "frame rate of the scene (default 25)")
+      ->check(CLI::PositiveNumber);
   CLI::Option* framesOption =
-      import->add_option("--frames", frames, "scene length in frames (default: the longest animation)")->check(CLI::PositiveNumber);
+      import->add_option("--frames", frames, "scene length in frames (default: the longest animation)")
+          ->check(CLI::PositiveNumber);
   CLI::Option* scaleOption =
-      import->add_option("--scale", scale, "scene units per metre (default: framed for the default camera)")->check(CLI::PositiveNumber);
+      import->add_option("--scale", scale, "scene units per metre (default: framed for the default camera)")
+          ->check(CLI::PositiveNumber);
   import->add_option("--textures", options.textureDir, "folder for the textures, relative to the output's");
   try {
     app.parse(argc, argv);

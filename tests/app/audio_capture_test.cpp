@@ -74,8 +74,8 @@ Wav ReadWav(const fs::path& path) {
 
 // Normalised correlation of channel c of a from frame aStart and of b from
 // frame bStart, over n frames (both stereo).
-double Correlation(const std::vector<int16_t>& a, size_t aStart, const std::vector<int16_t>& b, size_t bStart,
-                   size_t n, int c) {
+double Correlation(const std::vector<int16_t>& a, size_t aStart, const std::vector<int16_t>& b, size_t bStart, size_t n,
+                   int c) {
   double ab = 0, aa = 0, bb = 0;
   for (size_t i = 0; i < n; ++i) {
     const double x = a[(aStart + i) * 2 + c];
@@ -187,8 +187,8 @@ class AudioRunTest : public ::testing::Test {
   }
 
   int Run(const std::string& args) {
-    const std::string command = "cd '" + dir_.string() + "' && timeout 120 '" TK_BIN_DIR "/demoplayer' " + args +
-                                " >out.txt 2>err.txt";
+    const std::string command =
+        "cd '" + dir_.string() + "' && timeout 120 '" TK_BIN_DIR "/demoplayer' " + args + " >out.txt 2>err.txt";
     const int raw = std::system(command.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   }

@@ -32,10 +32,10 @@ TEST(OptionsTest, DefaultsAreTheBuiltInSettings) {
 
 TEST(OptionsTest, EveryOptionReachesItsField) {
   AppOptions o;
-  const ParseOutcome r = Parse({"--windowed", "--screen", "512x384", "--no-stretch", "--nearest", "--show-fps",
-                                "--vsync", "--headless", "--fps", "30", "--frames", "7", "--dump", "a", "--dump-raw",
-                                "b", "--dump-screen", "c", "demo/x.pld"},
-                               &o);
+  const ParseOutcome r =
+      Parse({"--windowed", "--screen", "512x384", "--no-stretch", "--nearest", "--show-fps", "--vsync", "--headless",
+             "--fps", "30", "--frames", "7", "--dump", "a", "--dump-raw", "b", "--dump-screen", "c", "demo/x.pld"},
+            &o);
   ASSERT_TRUE(r.run);
   EXPECT_TRUE(o.windowed);
   EXPECT_EQ(o.screenWidth, 512u);
@@ -56,9 +56,8 @@ TEST(OptionsTest, EveryOptionReachesItsField) {
 
 TEST(OptionsTest, BadCommandLinesExitWithStatusTwo) {
   const std::vector<std::vector<const char*>> bad = {
-      {"--bogus"},         {"--screen", "640"},   {"--screen", "0x480"}, {"--screen", "640x"},
-      {"--screen", "axb"}, {"--fps", "0"},        {"--fps", "fast"},     {"--frames", "-1"},
-      {"--frames"},        {"a.pld", "b.pld"},
+      {"--bogus"},    {"--screen", "640"}, {"--screen", "0x480"}, {"--screen", "640x"}, {"--screen", "axb"},
+      {"--fps", "0"}, {"--fps", "fast"},   {"--frames", "-1"},    {"--frames"},         {"a.pld", "b.pld"},
   };
   for (const auto& args : bad) {
     AppOptions o;

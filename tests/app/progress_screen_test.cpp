@@ -11,8 +11,8 @@ TEST(ProgressScreenTest, LinesBeforeAnythingIsDone) {
   progress.visual2Index = 2;
   const auto lines = ProgressLines(progress, 3, 4, 5);
   const ProgressLine expected[] = {
-      {0, 10, "Loading : "},     {5, 30, "SoundDevice ..."}, {5, 45, "Visual1 : 1/3"},
-      {5, 60, "Transition : 0/4"}, {5, 75, "Visual2 : 2/5"},  {5, 90, "Audio : 0/1"},
+      {0, 10, "Loading : "},       {5, 30, "SoundDevice ..."}, {5, 45, "Visual1 : 1/3"},
+      {5, 60, "Transition : 0/4"}, {5, 75, "Visual2 : 2/5"},   {5, 90, "Audio : 0/1"},
   };
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(lines[i].dx, expected[i].dx) << i;

@@ -48,8 +48,8 @@ class RunTest : public ::testing::Test {
 
   // Runs "prefix demoplayer args" in the folder, with a time limit.
   RunResult Run(const std::string& args, const std::string& prefix = "") {
-    const std::string command = "cd '" + dir_.string() + "' && " + prefix + " timeout 120 '" TK_BIN_DIR "/demoplayer' " +
-                                args + " >out.txt 2>err.txt";
+    const std::string command = "cd '" + dir_.string() + "' && " + prefix +
+                                " timeout 120 '" TK_BIN_DIR "/demoplayer' " + args + " >out.txt 2>err.txt";
     RunResult r;
     const int raw = std::system(command.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -63,7 +63,8 @@ class RunTest : public ::testing::Test {
     const std::string bytes = ReadFile(dir_ / name);
     std::vector<uint32_t> words(bytes.size() / 4);
     for (size_t i = 0; i < words.size(); ++i)
-      for (int b = 0; b < 4; ++b) words[i] |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[4 * i + b])) << (8 * b);
+      for (int b = 0; b < 4; ++b)
+        words[i] |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[4 * i + b])) << (8 * b);
     return words;
   }
 

@@ -128,7 +128,8 @@ TEST_F(ArchiveTest, MissingMemberOrArchiveIsLoggedAndLeavesTheStreamEmpty) {
     EXPECT_EQ(stream.Open(c.member, c.archive), 0) << c.member << " " << c.archive;
     EXPECT_EQ(stream.Length(), 0u);
     ASSERT_EQ(EntryCount(), before + 1);
-    EXPECT_EQ(LastMessage(), std::string("LibUtils : file ") + c.member + " not found in the " + c.archive + " zipfile\n");
+    EXPECT_EQ(LastMessage(),
+              std::string("LibUtils : file ") + c.member + " not found in the " + c.archive + " zipfile\n");
   }
   CArchiveStream unnamed;
   EXPECT_EQ(unnamed.Open("here.bin", nullptr), 1);

@@ -143,9 +143,8 @@ TEST_F(EffectTest, MissingParameterFailsInitAndLinksResolveToTheLastSynchro) {
   CRenderDevice device(4, 2);
   device.init();
 
-  EffectPtr bare = ReadEffect(script::Saved([](FileSaver& s) {
-    script::Chunk(s, 7, [](FileSaver& e) { e.WriteString("TestFill"); });
-  }));
+  EffectPtr bare = ReadEffect(
+      script::Saved([](FileSaver& s) { script::Chunk(s, 7, [](FileSaver& e) { e.WriteString("TestFill"); }); }));
   ASSERT_NE(bare, nullptr);
   EXPECT_EQ(bare->GetParam(0), nullptr);
   EXPECT_EQ(bare->SetDeviceAndInit(&device), 5);

@@ -23,7 +23,7 @@ struct BlendCase {
   const char* label;
   int32_t kind;
   uint8_t amount;
-  float curve;        // constant blend curve value
+  float curve;  // constant blend curve value
   bool withEffect;
   uint32_t expected;  // every target pixel, worked out per channel by hand
   int renders;        // effect renders in the frame
@@ -81,34 +81,32 @@ TEST_P(BlendKinds, CombineTheOwnPictureIntoTheTarget) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BlendKinds,
-    testing::Values(
-        BlendCase{"none_draws_into_target", 0, 0, 0.0f, true, kSrc, 1},
-        BlendCase{"none_without_effects", 0, 0, 0.0f, false, kDst, 0},
-        BlendCase{"kind5_nothing_extra", 5, 0, 1.0f, true, kDst, 1},
-        BlendCase{"kind20_nothing_extra", 20, 0, 1.0f, true, kDst, 1},
-        BlendCase{"add", 10, 0, 0.0f, true, 0xFFE0C0C0u, 1},
-        BlendCase{"sub", 11, 0, 0.0f, true, 0x00000040u, 1},
-        BlendCase{"mix120", 12, 0, 0.0f, true, 0x786A5D61u, 1},
-        BlendCase{"mix_amount", 13, 77, 0.0f, true, 0x5350536Cu, 1},
-        BlendCase{"alpha", 14, 0, 0.0f, true, 0xE1B57B43u, 1},
-        BlendCase{"add_amount", 15, 77, 0.0f, true, 0x58596693u, 1},
-        BlendCase{"add_curve_half", 16, 0, 0.5f, true, 0x877F7F9Fu, 1},
-        BlendCase{"add_curve_255", 16, 0, 1.0f, true, 0xFFDFBFBFu, 1},
-        BlendCase{"add_curve_382_mixes_1", 16, 0, 1.5f, true, 0x1020407Fu, 1},
-        BlendCase{"add_curve_negative_is_0", 16, 0, -0.5f, true, kDst, 1},
-        BlendCase{"sub_curve_half", 17, 0, 0.5f, true, 0x00000161u, 1},
-        BlendCase{"sub_curve_255", 17, 0, 1.0f, true, 0x00000041u, 1},
-        BlendCase{"sub_curve_382_mixes_1", 17, 0, 1.5f, true, 0x1020407Fu, 1},
-        BlendCase{"mix_curve_half", 18, 0, 0.5f, true, 0x7F6F5F5Fu, 1},
-        BlendCase{"mix_curve_255", 18, 0, 1.0f, true, 0xEFBF7F3Fu, 1},
-        BlendCase{"mix_curve_382_mixes_1", 18, 0, 1.5f, true, 0x1020407Fu, 1},
-        BlendCase{"skip_curve_half", 19, 0, 0.5f, true, 0x877F7F9Fu, 1},
-        BlendCase{"skip_curve_382_mixes_1", 19, 0, 1.5f, true, 0x1020407Fu, 1},
-        BlendCase{"skip_curve_zero_skips", 19, 0, 0.0f, true, kDst, 0},
-        BlendCase{"skip_curve_negative_skips", 19, 0, -0.5f, true, kDst, 0}),
-    [](const testing::TestParamInfo<BlendCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Table, BlendKinds,
+                         testing::Values(BlendCase{"none_draws_into_target", 0, 0, 0.0f, true, kSrc, 1},
+                                         BlendCase{"none_without_effects", 0, 0, 0.0f, false, kDst, 0},
+                                         BlendCase{"kind5_nothing_extra", 5, 0, 1.0f, true, kDst, 1},
+                                         BlendCase{"kind20_nothing_extra", 20, 0, 1.0f, true, kDst, 1},
+                                         BlendCase{"add", 10, 0, 0.0f, true, 0xFFE0C0C0u, 1},
+                                         BlendCase{"sub", 11, 0, 0.0f, true, 0x00000040u, 1},
+                                         BlendCase{"mix120", 12, 0, 0.0f, true, 0x786A5D61u, 1},
+                                         BlendCase{"mix_amount", 13, 77, 0.0f, true, 0x5350536Cu, 1},
+                                         BlendCase{"alpha", 14, 0, 0.0f, true, 0xE1B57B43u, 1},
+                                         BlendCase{"add_amount", 15, 77, 0.0f, true, 0x58596693u, 1},
+                                         BlendCase{"add_curve_half", 16, 0, 0.5f, true, 0x877F7F9Fu, 1},
+                                         BlendCase{"add_curve_255", 16, 0, 1.0f, true, 0xFFDFBFBFu, 1},
+                                         BlendCase{"add_curve_382_mixes_1", 16, 0, 1.5f, true, 0x1020407Fu, 1},
+                                         BlendCase{"add_curve_negative_is_0", 16, 0, -0.5f, true, kDst, 1},
+                                         BlendCase{"sub_curve_half", 17, 0, 0.5f, true, 0x00000161u, 1},
+                                         BlendCase{"sub_curve_255", 17, 0, 1.0f, true, 0x00000041u, 1},
+                                         BlendCase{"sub_curve_382_mixes_1", 17, 0, 1.5f, true, 0x1020407Fu, 1},
+                                         BlendCase{"mix_curve_half", 18, 0, 0.5f, true, 0x7F6F5F5Fu, 1},
+                                         BlendCase{"mix_curve_255", 18, 0, 1.0f, true, 0xEFBF7F3Fu, 1},
+                                         BlendCase{"mix_curve_382_mixes_1", 18, 0, 1.5f, true, 0x1020407Fu, 1},
+                                         BlendCase{"skip_curve_half", 19, 0, 0.5f, true, 0x877F7F9Fu, 1},
+                                         BlendCase{"skip_curve_382_mixes_1", 19, 0, 1.5f, true, 0x1020407Fu, 1},
+                                         BlendCase{"skip_curve_zero_skips", 19, 0, 0.0f, true, kDst, 0},
+                                         BlendCase{"skip_curve_negative_skips", 19, 0, -0.5f, true, kDst, 0}),
+                         [](const testing::TestParamInfo<BlendCase>& info) { return std::string(info.param.label); });
 
 TEST(CurveBlendAmount, TruncatesAndWrapsAbove255) {
   struct {
@@ -116,9 +114,8 @@ TEST(CurveBlendAmount, TruncatesAndWrapsAbove255) {
     uint32_t amount;
     bool mix;
   } cases[] = {
-      {0.0f, 0, false},   {1.0f, 255, false}, {0.999f, 254, false}, {-3.0f, 0, false},
-      {1.5f, 1, true},    {1.01f, 126, true}, {2.0f, 129, true},    {1e30f, 128, true},
-      {NAN, 0, false},    {-1e30f, 0, false},
+      {0.0f, 0, false},   {1.0f, 255, false}, {0.999f, 254, false}, {-3.0f, 0, false}, {1.5f, 1, true},
+      {1.01f, 126, true}, {2.0f, 129, true},  {1e30f, 128, true},   {NAN, 0, false},   {-1e30f, 0, false},
   };
   for (const auto& c : cases) {
     bool mix = !c.mix;
@@ -219,8 +216,12 @@ TEST_F(LayerTest, PartDrawsItsLayersInOrderAndSavesAsItWasRead) {
   RegisterTestClasses();
   const script::Bytes original = script::Saved([](FileSaver& s) {
     script::Part(s, 0, "intro", 1.0f, 3.0f, [](FileSaver& p) {
-      script::Layer(p, 0, 0, [](FileSaver& l) { script::Effect(l, "TestFill", [](FileSaver& e) { script::ColourParam(e, 0xFF0000FFu); }); });
-      script::Layer(p, 0, 0, [](FileSaver& l) { script::Effect(l, "TestFill", [](FileSaver& e) { script::ColourParam(e, 0x00FF00FFu); }); });
+      script::Layer(p, 0, 0, [](FileSaver& l) {
+        script::Effect(l, "TestFill", [](FileSaver& e) { script::ColourParam(e, 0xFF0000FFu); });
+      });
+      script::Layer(p, 0, 0, [](FileSaver& l) {
+        script::Effect(l, "TestFill", [](FileSaver& e) { script::ColourParam(e, 0x00FF00FFu); });
+      });
       script::Chunk(p, 1, [](FileSaver& l) {
         script::Chunk(l, 0, [](FileSaver& n) { n.WriteString("curved"); });
         script::Chunk(l, 2, [](FileSaver& b) {

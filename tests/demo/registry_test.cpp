@@ -15,11 +15,32 @@ namespace {
 using RegistryTest = DemoTest;
 
 const char* const kBuiltinTable[] = {
-    "BufferClearEffect", "BufferClearZEffect", "FXGrid", "FXGridNoiseLayer", "FXGridFractalNoiseLayer",
-    "FXGridNoise", "FXGridFractalNoise", "ImageEffect", "ImageLoopEffect", "ImageBlitEffect",
-    "PERadialBlurEffect", "PEBoxBlurEffect", "PEBlurHEffect", "PEBlurVEffect", "PEDepthOfField",
-    "PERadialBlurSplineEffect", "PEBlurSyncHEffect", "PEBlurSyncVEffect", "PEFogEffect", "PEIntensEffect",
-    "PEDarkEffect", "PEInvertEffect", "PEFadeToEffect", "TKFPlayerEffect", "TKFTimeEffect", "TRLinear",
+    "BufferClearEffect",
+    "BufferClearZEffect",
+    "FXGrid",
+    "FXGridNoiseLayer",
+    "FXGridFractalNoiseLayer",
+    "FXGridNoise",
+    "FXGridFractalNoise",
+    "ImageEffect",
+    "ImageLoopEffect",
+    "ImageBlitEffect",
+    "PERadialBlurEffect",
+    "PEBoxBlurEffect",
+    "PEBlurHEffect",
+    "PEBlurVEffect",
+    "PEDepthOfField",
+    "PERadialBlurSplineEffect",
+    "PEBlurSyncHEffect",
+    "PEBlurSyncVEffect",
+    "PEFogEffect",
+    "PEIntensEffect",
+    "PEDarkEffect",
+    "PEInvertEffect",
+    "PEFadeToEffect",
+    "TKFPlayerEffect",
+    "TKFTimeEffect",
+    "TRLinear",
 };
 
 TEST_F(RegistryTest, BuiltinClassesFollowTheTableOrder) {
@@ -128,8 +149,7 @@ TEST_P(CreationByName, ResultAndExactMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CreationByName,
     testing::Values(
-        CreationCase{"transition", true, "TRLinear", 0, nullptr},
-        CreationCase{"effect", false, "TestFill", 0, nullptr},
+        CreationCase{"transition", true, "TRLinear", 0, nullptr}, CreationCase{"effect", false, "TestFill", 0, nullptr},
         CreationCase{"lowerCaseName", true, "trlinear", 10,
                      "LibDemo : Cannot retrieve ClassDesc of transition \"trlinear\" "},
         CreationCase{"unknownEffect", false, "NoSuchEffect", 10,

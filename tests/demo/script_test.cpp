@@ -41,9 +41,9 @@ void FillPart(FileSaver& s, int32_t id, const char* effect = "TestFill") {
 TEST_F(ScriptTest, EmptyScriptTakesOneStepPerStage) {
   ASSERT_EQ(Read([](FileSaver&) {}), 0);
   // Each call sets exactly the next flag, in this order.
-  const uint8_t LoadProgress::*flags[] = {&LoadProgress::soundReady,  &LoadProgress::visual1Done,
+  const uint8_t LoadProgress::*flags[] = {&LoadProgress::soundReady,      &LoadProgress::visual1Done,
                                           &LoadProgress::transitionsDone, &LoadProgress::visual2Done,
-                                          &LoadProgress::audioDone,   &LoadProgress::done};
+                                          &LoadProgress::audioDone,       &LoadProgress::done};
   for (size_t call = 0; call < std::size(flags); ++call) {
     ASSERT_EQ(demo_.InitStep(&device_, &progress_), 0);
     for (size_t f = 0; f < std::size(flags); ++f) EXPECT_EQ(progress_.*flags[f], f <= call ? 1 : 0) << call;
@@ -131,13 +131,19 @@ TEST_F(ScriptTest, ReadFailuresLogEveryContext) {
     int result;
     std::vector<std::string> messages;
   } cases[] = {
-      {"unknown effect in a visual2 part", [](FileSaver& s) { FillPart(s, 1, "Nope"); }, 12,
+      {"unknown effect in a visual2 part",
+       [](FileSaver& s) { FillPart(s, 1, "Nope"); },
+       12,
        {"LibDemo : Cannot retrieve ClassDesc of effect \"Nope\" ", "LibDemo : Cannot read layer-effect",
         "LibDemo : Cannot read Layer from Part", "LibDemo : Cannot read part on visual2 layer"}},
-      {"transition as an effect", [](FileSaver& s) { FillPart(s, 0, "TRLinear"); }, 12,
+      {"transition as an effect",
+       [](FileSaver& s) { FillPart(s, 0, "TRLinear"); },
+       12,
        {"LibDemo : \"TRLinear\" is not an effect", "LibDemo : Cannot read layer-effect",
         "LibDemo : Cannot read Layer from Part", "LibDemo : Cannot read part on visual1 layer"}},
-      {"effect as a transition", [](FileSaver& s) { script::Transition(s, "TestFill", 0, 1); }, 13,
+      {"effect as a transition",
+       [](FileSaver& s) { script::Transition(s, "TestFill", 0, 1); },
+       13,
        {"LibDemo : \"TestFill\" is not an transition", "LibDemo : Cannot read transition"}},
   };
   for (const auto& c : cases) {

@@ -22,8 +22,9 @@ std::unique_ptr<CSynchro> ReadSynchro(const script::Bytes& bytes) {
 TEST_F(SynchroTest, EventsAddUpOverTime) {
   // Positions given out of order; the curve rises from 0 to 1 over 0.5 s,
   // which replaces the period written in the record.
-  auto synchro = ReadSynchro(script::Saved(
-      [](FileSaver& s) { script::Synchro(s, "beat", 9.0f, {{0.0f, 0.0f}, {0.5f, 1.0f}}, {2.0f, 1.0f}); }));
+  auto synchro = ReadSynchro(script::Saved([](FileSaver& s) {
+    script::Synchro(s, "beat", 9.0f, {{0.0f, 0.0f}, {0.5f, 1.0f}}, {2.0f, 1.0f});
+  }));
   EXPECT_EQ(synchro->name, "beat");
   EXPECT_EQ(synchro->period, 0.5f);
   EXPECT_EQ(synchro->positions, (std::vector<float>{1.0f, 2.0f}));
@@ -44,8 +45,9 @@ TEST_F(SynchroTest, EventsAddUpOverTime) {
 }
 
 TEST_F(SynchroTest, RunningEventHidesLaterOnes) {
-  auto synchro = ReadSynchro(script::Saved(
-      [](FileSaver& s) { script::Synchro(s, "o", 0.0f, {{0.0f, 0.0f}, {1.0f, 4.0f}}, {1.0f, 1.2f, 3.0f}); }));
+  auto synchro = ReadSynchro(script::Saved([](FileSaver& s) {
+    script::Synchro(s, "o", 0.0f, {{0.0f, 0.0f}, {1.0f, 4.0f}}, {1.0f, 1.2f, 3.0f});
+  }));
   // At 1.5 the first event still runs: only its curve counts.
   EXPECT_EQ(synchro->Update(1.5f), synchro->curve->Evaluate(0.5f));
   // At 2.1 the first has completed (+ the last key's value), the second runs.
@@ -73,8 +75,9 @@ TEST_F(SynchroTest, SortPositionsReturnsTheNewIndexAndWarnsOnABadOne) {
 }
 
 TEST_F(SynchroTest, SavesTheRecordItReads) {
-  const script::Bytes original = script::Saved(
-      [](FileSaver& s) { script::Synchro(s, "beat", 0.5f, {{0.0f, 0.0f}, {0.5f, 1.0f}}, {1.0f, 2.0f}); });
+  const script::Bytes original = script::Saved([](FileSaver& s) {
+    script::Synchro(s, "beat", 0.5f, {{0.0f, 0.0f}, {0.5f, 1.0f}}, {1.0f, 2.0f});
+  });
   auto synchro = ReadSynchro(original);
   const script::Bytes saved = script::Saved([&](FileSaver& s) {
     s.FSBeginChunk(4);

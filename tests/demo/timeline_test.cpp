@@ -80,8 +80,8 @@ TEST_F(TimelineTest, FirstContainingPartOfEachListIsCurrent) {
     int current;
     uint32_t pixel;
   } cases[] = {
-      {0.0f, 0, kRed},   {0.999f, 0, kRed},   {1.0f, 1, kGreen},  // the end belongs to the next part
-      {1.75f, 1, kGreen}, {2.0f, 2, kBlue},   {3.0f, -1, 0x282828u},
+      {0.0f, 0, kRed},    {0.999f, 0, kRed}, {1.0f, 1, kGreen},  // the end belongs to the next part
+      {1.75f, 1, kGreen}, {2.0f, 2, kBlue},  {3.0f, -1, 0x282828u},
   };
   for (const auto& c : cases) {
     demo_.UpdateAndRenderAt(c.t);
@@ -120,17 +120,16 @@ TEST_P(Composition, Frame) {
 // base under blue gives 0x007F007E, the blue base under red 0x007E007F.
 INSTANTIATE_TEST_SUITE_P(
     Table, Composition,
-    testing::Values(
-        CompositionCase{"visual1_alone", 0, 20, 0, 0, false, true, 11, kRed},
-        CompositionCase{"visual2_alone_draws_into_visual1", 0, 0, 0, 20, false, true, 11, kBlue},
-        CompositionCase{"visual2_without_transition_is_invisible", 0, 20, 0, 20, false, true, 11, kRed},
-        CompositionCase{"linear_10_to_12_at_11_mixes_127", 0, 20, 10, 20, true, true, 11, 0x007F007Eu},
-        CompositionCase{"linear_starts_at_factor_0", 0, 20, 10, 20, true, true, 10, 0x00FE0000u},
-        CompositionCase{"after_the_transition_visual1_alone", 0, 20, 10, 20, true, true, 12, kRed},
-        CompositionCase{"equal_starts_visual2_is_the_base", 10, 20, 10, 20, true, true, 11, 0x007E007Fu},
-        CompositionCase{"later_visual1_fades_in_over_visual2", 10, 20, 0, 20, true, true, 11, 0x007E007Fu},
-        CompositionCase{"transition_over_one_part_has_no_effect", 0, 20, 0, 0, true, true, 11, kRed},
-        CompositionCase{"transition_without_span_is_never_current", 0, 20, 10, 20, true, false, 11, kRed}),
+    testing::Values(CompositionCase{"visual1_alone", 0, 20, 0, 0, false, true, 11, kRed},
+                    CompositionCase{"visual2_alone_draws_into_visual1", 0, 0, 0, 20, false, true, 11, kBlue},
+                    CompositionCase{"visual2_without_transition_is_invisible", 0, 20, 0, 20, false, true, 11, kRed},
+                    CompositionCase{"linear_10_to_12_at_11_mixes_127", 0, 20, 10, 20, true, true, 11, 0x007F007Eu},
+                    CompositionCase{"linear_starts_at_factor_0", 0, 20, 10, 20, true, true, 10, 0x00FE0000u},
+                    CompositionCase{"after_the_transition_visual1_alone", 0, 20, 10, 20, true, true, 12, kRed},
+                    CompositionCase{"equal_starts_visual2_is_the_base", 10, 20, 10, 20, true, true, 11, 0x007E007Fu},
+                    CompositionCase{"later_visual1_fades_in_over_visual2", 10, 20, 0, 20, true, true, 11, 0x007E007Fu},
+                    CompositionCase{"transition_over_one_part_has_no_effect", 0, 20, 0, 0, true, true, 11, kRed},
+                    CompositionCase{"transition_without_span_is_never_current", 0, 20, 10, 20, true, false, 11, kRed}),
     [](const testing::TestParamInfo<CompositionCase>& info) { return std::string(info.param.label); });
 
 TEST_F(TimelineTest, TransitionWithoutSpanKeepsZeroTimes) {

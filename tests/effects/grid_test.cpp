@@ -21,7 +21,6 @@ using test_support::KernelModeGuard;
 
 namespace {
 
-
 using test_support::BoxCapture;
 
 // Every vertex maps to its own pixel position: (x / 512, y / 256) in 8.24

@@ -49,7 +49,8 @@ TEST(BlurTwins, VerticalMatchesThePlainKernel) {
   for (const Size& s : kSizes)
     for (uint32_t r : {1u, 2u, 4u, 11u, 63u, 127u, 128u, 150u, 299u}) {
       if (2 * static_cast<int>(r) + 1 > s.h) continue;
-      ExpectTwins(s.w, s.h, seed++, [r](TKSurface& t) { t.BlurV(r); }, "BlurV");
+      ExpectTwins(
+          s.w, s.h, seed++, [r](TKSurface& t) { t.BlurV(r); }, "BlurV");
     }
 }
 
@@ -58,7 +59,8 @@ TEST(BlurTwins, HorizontalMatchesThePlainKernel) {
   for (const Size& s : kSizes)
     for (uint32_t r : {1u, 2u, 3u, 4u, 5u, 17u, 64u, 150u}) {
       if (2 * static_cast<int>(r) + 1 > s.w) continue;
-      ExpectTwins(s.w, s.h, seed++, [r](TKSurface& t) { t.BlurH(r); }, "BlurH");
+      ExpectTwins(
+          s.w, s.h, seed++, [r](TKSurface& t) { t.BlurH(r); }, "BlurH");
     }
 }
 
@@ -90,7 +92,8 @@ TEST(RadialBlurTwins, EveryCentreKindMatchesThePlainKernel) {
     for (uint32_t cx : xs)
       for (uint32_t cy : ys) {
         const uint32_t blur = (seed * 37) % 300, self = (seed * 91) % 300;
-        ExpectTwins(s.w, s.h, seed++, [=](TKSurface& t) { t.RadialBlur(blur, self, cx, cy); }, "RadialBlur");
+        ExpectTwins(
+            s.w, s.h, seed++, [=](TKSurface& t) { t.RadialBlur(blur, self, cx, cy); }, "RadialBlur");
       }
   }
 }

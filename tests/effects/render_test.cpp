@@ -543,8 +543,8 @@ TEST(ImageEffects, UnscaledBlitFarAwayDrawsNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
-    Rig rig("ImageBlitEffect", Params(FileP(file), Curve2P(c.x, c.y), BoolP(0), Curve2P(1.0f, 1.0f), BoolP(0),
-                                      IntP(0), CurveP(1.0f)));
+    Rig rig("ImageBlitEffect",
+            Params(FileP(file), Curve2P(c.x, c.y), BoolP(0), Curve2P(1.0f, 1.0f), BoolP(0), IntP(0), CurveP(1.0f)));
     FillRandom(rig.layer.frame(), 77);
     const std::vector<uint32_t> before = Snapshot(rig.layer.frame());
     rig.Render(kMid);

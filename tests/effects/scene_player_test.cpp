@@ -43,8 +43,8 @@ std::string WriteScene(const std::filesystem::path& dir, int32_t frameCount, int
   auto quad = [](const char* name, float half, float z) {
     auto mesh = std::make_unique<CMeshData>();
     mesh->setName(name);
-    mesh->setFilePositions({CVector3(-half, -half, z), CVector3(-half, half, z), CVector3(half, half, z),
-                            CVector3(half, -half, z)});
+    mesh->setFilePositions(
+        {CVector3(-half, -half, z), CVector3(-half, half, z), CVector3(half, half, z), CVector3(half, -half, z)});
     std::vector<MeshFace> faces(2);
     const uint16_t corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
     for (int f = 0; f < 2; ++f) {

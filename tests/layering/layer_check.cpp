@@ -25,7 +25,9 @@ bool IsSource(const fs::path& path) {
 }
 
 // Build trees and hidden folders hold no sources of the project.
-bool IsSkippedTopFolder(const std::string& name) { return name.empty() || name[0] == '.' || name.rfind("build", 0) == 0; }
+bool IsSkippedTopFolder(const std::string& name) {
+  return name.empty() || name[0] == '.' || name.rfind("build", 0) == 0;
+}
 
 std::string FirstComponent(const std::string& path) { return path.substr(0, path.find('/')); }
 
@@ -34,7 +36,8 @@ std::string LongestHolder(const std::map<std::string, std::vector<std::string>>&
   std::string best;
   for (const auto& entry : layers) {
     const std::string& layer = entry.first;
-    const bool holds = path.size() > layer.size() && path.compare(0, layer.size(), layer) == 0 && path[layer.size()] == '/';
+    const bool holds =
+        path.size() > layer.size() && path.compare(0, layer.size(), layer) == 0 && path[layer.size()] == '/';
     if (holds && layer.size() > best.size()) best = layer;
   }
   return best;

@@ -69,7 +69,8 @@ TEST(Layering, AWrongIncludeIsReported) {
             "#include <vector>\n"
             "  #  include \"scene/placeholder.h\"\n");
   WriteFile(root / "render/scene/renderer.cpp", "#include \"scene/placeholder.h\"\n#include \"render/x.h\"\n");
-  WriteFile(root / "demo/demo.cpp", "#include \"effects/placeholder.h\"\n#include <scene/placeholder.h>\n#include <render/x.h>\n");
+  WriteFile(root / "demo/demo.cpp",
+            "#include \"effects/placeholder.h\"\n#include <scene/placeholder.h>\n#include <render/x.h>\n");
   WriteFile(root / "scene/mesh.h", "#include \"render/placeholder.h\"\n#include <nlohmann/json.hpp>\n");
   WriteFile(root / "effects/player.cpp", "#include \"render/scene/placeholder.h\"\n#include \"placeholder.h\"\n");
   WriteFile(root / "tests/demo/t.cpp", "#include \"effects/placeholder.h\"\n");

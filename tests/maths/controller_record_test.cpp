@@ -65,7 +65,6 @@ void Fill(Key* key, int i) {
   key->bias = -0.15f * i;
 }
 
-
 }  // namespace
 
 TEST(ControllerRecord, EveryKindRoundTripsByteForByte) {
@@ -172,14 +171,13 @@ TEST(ControllerRecord, FloatRotationRoundTripsThroughItsOwnChunk) {
 TEST(ControllerRecord, KeyRecordLayout) {
   // One TCB float key written by hand, field by field at its offsets.
   std::vector<uint8_t> record;
-  const float fields[16] = {2.0f,  0.25f, 0.5f, -0.5f, 0.75f, 0.125f, 3.0f, 9, 9, 9, 9, 8, 8, 8, 8, 42.0f};
+  const float fields[16] = {2.0f, 0.25f, 0.5f, -0.5f, 0.75f, 0.125f, 3.0f, 9, 9, 9, 9, 8, 8, 8, 8, 42.0f};
   for (float f : fields) Put(record, f);
   std::vector<uint8_t> keys;
   Put(keys, int32_t{1});
   keys.insert(keys.end(), record.begin(), record.end());
-  std::unique_ptr<CFloatController> track =
-      ReadBack(Concat({Chunk(77, {1, 2, 3}), Chunk(210, Concat({Chunk(5, {}), Chunk(106, keys)}))}),
-               &ReadFloatController);
+  std::unique_ptr<CFloatController> track = ReadBack(
+      Concat({Chunk(77, {1, 2, 3}), Chunk(210, Concat({Chunk(5, {}), Chunk(106, keys)}))}), &ReadFloatController);
   ASSERT_NE(track, nullptr);
   ASSERT_EQ(track->KeyCount(), 1);
   const auto* key = static_cast<const TCBFloatKey*>(track->GetKey(0));
@@ -322,8 +320,8 @@ void ExpectBulkAddsMatchSingleAdds(int32_t keyChunk) {
 
     // Two key chunks with another chunk between them.
     CStream stream;
-    stream.SetData(Chunk(1, Concat({KeyChunk(keyChunk, keys, 0, 120), Chunk(5, {1, 2}),
-                                    KeyChunk(keyChunk, keys, 120, keys.size())})));
+    stream.SetData(Chunk(
+        1, Concat({KeyChunk(keyChunk, keys, 0, 120), Chunk(5, {1, 2}), KeyChunk(keyChunk, keys, 120, keys.size())})));
     ASSERT_EQ(stream.OpenChunk(), 0);
     loaded.Load(stream);
     added.AddKeys(keys);

@@ -55,7 +55,7 @@ TEST(TCBFloatController, FindSegmentSentinelsAndKeyTimes) {
     int segment;
     float u;
   } cases[] = {{-1.0f, 0, -1.0f}, {0.0f, 0, 0.0f}, {0.5f, 0, 0.5f}, {1.0f, 1, 0.0f},
-               {2.5f, 1, 0.75f},  {3.0f, 2, 2.0f}, {9.0f, 2, 2.0f},  {NAN, -1, -1.0f}};
+               {2.5f, 1, 0.75f},  {3.0f, 2, 2.0f}, {9.0f, 2, 2.0f}, {NAN, -1, -1.0f}};
   for (const Case& c : cases) {
     float u = 0.0f;
     EXPECT_EQ(track.FindSegment(c.t, &u), c.segment) << c.t;
@@ -201,16 +201,13 @@ TEST(Ease, RemapsTheSegmentParameter) {
   struct Case {
     float u, a, b, expected;
   } cases[] = {
-      {0.3f, 0.0f, 0.0f, 0.3f},        // no ease: identity
-      {0.9f, 0.0f, 0.0f, 0.9f},
-      {0.0f, 0.5f, 0.5f, 0.0f},        // end points stay put
-      {1.0f, 0.5f, 0.5f, 1.0f},
-      {0.0f, 0.2f, 0.3f, 0.0f},
-      {1.0f, 0.2f, 0.3f, 1.0f},
-      {0.5f, 0.5f, 0.5f, 0.5f},        // symmetric ease keeps the middle
-      {0.25f, 0.5f, 0.5f, 0.125f},     // u² · h / a with h = 1
-      {0.5f, 0.2f, 0.0f, 0.4f / 0.9f}, // cruise: h · (2u - a), h = 1 / 1.8
-      {0.25f, 1.5f, 1.5f, 0.125f},     // a + b > 1: scaled to 0.5 and 0.5
+      {0.3f, 0.0f, 0.0f, 0.3f},                                   // no ease: identity
+      {0.9f, 0.0f, 0.0f, 0.9f},        {0.0f, 0.5f, 0.5f, 0.0f},  // end points stay put
+      {1.0f, 0.5f, 0.5f, 1.0f},        {0.0f, 0.2f, 0.3f, 0.0f},
+      {1.0f, 0.2f, 0.3f, 1.0f},        {0.5f, 0.5f, 0.5f, 0.5f},  // symmetric ease keeps the middle
+      {0.25f, 0.5f, 0.5f, 0.125f},                                // u² · h / a with h = 1
+      {0.5f, 0.2f, 0.0f, 0.4f / 0.9f},                            // cruise: h · (2u - a), h = 1 / 1.8
+      {0.25f, 1.5f, 1.5f, 0.125f},                                // a + b > 1: scaled to 0.5 and 0.5
       {0.75f, 2.0f, 2.0f, 0.875f},
   };
   for (const Case& c : cases) EXPECT_NEAR(Ease(c.u, c.a, c.b), c.expected, 1e-6f) << c.u << " " << c.a << " " << c.b;
@@ -224,7 +221,7 @@ TEST(SampledFloatController, InterpolatesBySampleIndex) {
   track.AddKey(7.0f, 30.0f);
   struct Case {
     float x, expected;
-  } cases[] = {{-0.5f, 0.0f}, {-0.0f, 10.0f}, {0.0f, 10.0f}, {0.5f, 15.0f}, {1.25f, 22.5f},
+  } cases[] = {{-0.5f, 0.0f}, {-0.0f, 10.0f}, {0.0f, 10.0f},  {0.5f, 15.0f}, {1.25f, 22.5f},
                {2.0f, 30.0f}, {2.5f, 30.0f},  {1e30f, 30.0f}, {NAN, 0.0f}};
   for (const Case& c : cases) EXPECT_EQ(track.Evaluate(c.x), c.expected) << c.x;
 }

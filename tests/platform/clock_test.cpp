@@ -20,8 +20,8 @@ TEST_F(VirtualClockTest, FrameKReadsFloorOfKThousandthsOverFps) {
     uint64_t frame;
     uint32_t ms;
   };
-  const Case cases[] = {{50, 0, 0}, {50, 1, 20}, {50, 499, 9980}, {30, 1, 33}, {30, 2, 66}, {30, 3, 100},
-                        {60, 7, 116}, {7, 1, 142}};
+  const Case cases[] = {{50, 0, 0},  {50, 1, 20},  {50, 499, 9980}, {30, 1, 33},
+                        {30, 2, 66}, {30, 3, 100}, {60, 7, 116},    {7, 1, 142}};
   for (const Case& c : cases) {
     CVirtualTickClock clock(c.fps);
     clock.SetFrame(c.frame);

@@ -328,8 +328,8 @@ TEST(RasterFill, SteepOneRowEdgeStaysInsideTheRow) {
 // The divide-free quotients of the run steps must equal the truncating
 // division for every divisor and the extreme dividends.
 TEST(RasterArithmetic, RunLengthQuotientIsExact) {
-  std::vector<int32_t> fixed = {0, 1, -1, 15, -15, 16, -16, 17, -17, INT32_MAX, INT32_MIN, INT32_MAX - 1,
-                                INT32_MIN + 1};
+  std::vector<int32_t> fixed = {0,  1,   -1,        15,        -15,           16,           -16,
+                                17, -17, INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1};
   uint32_t r = 0x9E3779B9u;
   for (int i = 0; i < 4000; ++i) {
     r = r * 1664525u + 1013904223u;

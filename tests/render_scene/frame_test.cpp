@@ -78,7 +78,8 @@ TEST(SoftSceneGolden, MixedSceneFrame) {
     FILE* f = std::fopen(dump, "wb");
     if (f) {
       std::fprintf(f, "P6 256 128 255\n");
-      for (uint32_t p : pixels) std::fputc((p >> 16) & 0xFF, f), std::fputc((p >> 8) & 0xFF, f), std::fputc(p & 0xFF, f);
+      for (uint32_t p : pixels)
+        std::fputc((p >> 16) & 0xFF, f), std::fputc((p >> 8) & 0xFF, f), std::fputc(p & 0xFF, f);
       std::fclose(f);
     }
   }

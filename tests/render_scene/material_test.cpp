@@ -22,7 +22,8 @@ struct Pictures {
   test_support::ScratchDir dir;
   std::string Make(const std::string& name, int w, int h, uint32_t colour) {
     const std::string path = dir / name;
-    test_support::WriteBytes(path, test_support::EncodeTga(w, h, std::vector<uint32_t>(w * h, colour), 32, true, false));
+    test_support::WriteBytes(path,
+                             test_support::EncodeTga(w, h, std::vector<uint32_t>(w * h, colour), 32, true, false));
     return path;
   }
 };
@@ -118,7 +119,8 @@ TEST(MaterialBuild, ShadeMaterialScalesTheColoursAndPower) {
   material.setHeader(h);
   material.build(nullptr);
   const ShadeMaterial& s = material.shadeMaterial();
-  const float expected[3][4] = {{127.5f, 63.75f, 255.0f, 0.75f}, {5.0f, 10.0f, 20.0f, 0.5f}, {255.0f, 0.0f, 51.0f, 0.25f}};
+  const float expected[3][4] = {
+      {127.5f, 63.75f, 255.0f, 0.75f}, {5.0f, 10.0f, 20.0f, 0.5f}, {255.0f, 0.0f, 51.0f, 0.25f}};
   for (int k = 0; k < 4; ++k) {
     EXPECT_FLOAT_EQ(s.diffuse[k], expected[0][k]) << k;
     EXPECT_FLOAT_EQ(s.ambient[k], expected[1][k]) << k;

@@ -82,8 +82,7 @@ inline std::unique_ptr<CMesh> Quad(const std::string& name, float x0, float y0, 
   std::vector<float> normals;
   for (int i = 0; i < 6; ++i) normals.insert(normals.end(), {0.0f, 0.0f, -1.0f});
   mesh->setCornerNormals(normals);
-  if (format & kFormatUVBit)
-    mesh->setTexCoords({0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f}, {0, 1, 2, 0, 2, 3});
+  if (format & kFormatUVBit) mesh->setTexCoords({0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f}, {0, 1, 2, 0, 2, 3});
   return mesh;
 }
 

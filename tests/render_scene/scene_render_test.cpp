@@ -80,7 +80,9 @@ const MaterialIndexCase kMaterialIndexCases[] = {
     {"Valid", 0, nullptr},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, InvalidMaterial, testing::ValuesIn(kMaterialIndexCases),
-                         [](const testing::TestParamInfo<MaterialIndexCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<MaterialIndexCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 struct ReorderCase {
   const char* name;
@@ -142,8 +144,7 @@ TEST(SoftMeshData, FaceNormalsComeFromTheGeometry) {
   mesh->setFilePositions({CVector3(0, 0, 0), CVector3(0, 2, 0), CVector3(2, 0, 0), CVector3(0, 0, 2)});
   std::vector<MeshFace> faces(2);
   const uint16_t corners[2][3] = {{0, 1, 2}, {0, 3, 1}};
-  for (int f = 0; f < 2; ++f)
-  {
+  for (int f = 0; f < 2; ++f) {
     for (int c = 0; c < 3; ++c) faces[f].index[c] = corners[f][c];
     faces[f].material = 0;
   }
@@ -187,7 +188,7 @@ TEST(SoftMeshData, UniformVertexColourGivesItsOwnRamp) {
   // Lit at a right angle only the ambient colour is left (a hair below it
   // on some channels); head-on specular, diffuse and ambient add up.
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(static_cast<float>(Lane(own.shadeTable[0], 2 - k)), rgb[k], 1.0f);
-  EXPECT_EQ(own.shadeTable[255], 0x00FFE196u);  // 3 x (100, 75, 50), limited to 255
+  EXPECT_EQ(own.shadeTable[255], 0x00FFE196u);                                    // 3 x (100, 75, 50), limited to 255
   for (const RenderVertex& v : soft.renderVertices()) EXPECT_EQ(v.level, 79.0f);  // (77r + 150g + 28b) >> 8
 }
 
@@ -242,8 +243,7 @@ TEST(SoftSceneFrame, TransparentFacesAreMixedOverWhatIsBehindThem) {
       const uint32_t s = opaque.At(x, y), d = back.At(x, y);
       if (s == 0 || d == 0 || s == d) continue;  // only where both quads cover the pixel
       uint32_t expected = 0;
-      for (int k = 0; k < 4; ++k)
-        expected |= (((Lane(s, k) * 192) >> 8) + ((Lane(d, k) * 63) >> 8)) << (8 * k);
+      for (int k = 0; k < 4; ++k) expected |= (((Lane(s, k) * 192) >> 8) + ((Lane(d, k) * 63) >> 8)) << (8 * k);
       ASSERT_EQ(mixed.At(x, y), expected) << x << "," << y;
       ++checked;
     }

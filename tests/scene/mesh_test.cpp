@@ -119,8 +119,9 @@ TEST_F(MeshTest, HashedWeldMatchesPairwiseComparison) {
   std::vector<CVector3> positions;
   for (int i = 0; i < 60; ++i) {
     // Clustered values around cell edges: steps of 0.00001 across 0.0002-wide cells.
-    positions.emplace_back(0.0002f * static_cast<float>(coarse(random)) + 0.000004f * static_cast<float>(jitter(random)),
-                           static_cast<float>(coarse(random)), -0.0002f + 0.000006f * static_cast<float>(jitter(random)));
+    positions.emplace_back(
+        0.0002f * static_cast<float>(coarse(random)) + 0.000004f * static_cast<float>(jitter(random)),
+        static_cast<float>(coarse(random)), -0.0002f + 0.000006f * static_cast<float>(jitter(random)));
   }
   std::vector<MeshFace> faces;
   std::vector<float> normals;

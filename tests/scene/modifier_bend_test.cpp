@@ -36,15 +36,15 @@ TEST_P(BendPoints, FollowTheArc) {
 // Axis 1 bends in the object's own frame: extent 2 and angle 1 give R = 2.
 INSTANTIATE_TEST_SUITE_P(
     Cases, BendPoints,
-    testing::Values(
-        BendCase{"quarter arc", 1, 1.0f, {1, 2, 1}, {0, 2 * kHalfPi, 0}, {2, 2, 0}, 1e-5f},
-        BendCase{"base line stays", 1, 1.0f, {1, 2, 1}, {0.5f, 0, -0.25f}, {0.5f, 0, -0.25f}, 1e-5f},
-        BendCase{"half arc", 1, 1.0f, {1, 2, 1}, {0, 2 * 2 * kHalfPi, 0}, {4, 0, 0}, 1e-5f},
-        // Angle 0 becomes 0.00001: a radius of 1e5, straight up to its rounding.
-        BendCase{"angle 0 leaves the point", 1, 0.0f, {1, 1, 1}, {0.3f, 0.7f, 0.2f}, {0.3f, 0.7f, 0.2f}, 2e-2f},
-        BendCase{"angle 0 at the base", 1, 0.0f, {1, 1, 1}, {0.3f, 0.0f, 0.2f}, {0.3f, 0.0f, 0.2f}, 2e-2f},
-        // No extent along the bend: radius 0, nothing to bend around.
-        BendCase{"flat box", 1, 1.0f, {1, 0, 1}, {0.3f, 0.7f, 0.2f}, {0.3f, 0.7f, 0.2f}, 0.0f}),
+    testing::Values(BendCase{"quarter arc", 1, 1.0f, {1, 2, 1}, {0, 2 * kHalfPi, 0}, {2, 2, 0}, 1e-5f},
+                    BendCase{"base line stays", 1, 1.0f, {1, 2, 1}, {0.5f, 0, -0.25f}, {0.5f, 0, -0.25f}, 1e-5f},
+                    BendCase{"half arc", 1, 1.0f, {1, 2, 1}, {0, 2 * 2 * kHalfPi, 0}, {4, 0, 0}, 1e-5f},
+                    // Angle 0 becomes 0.00001: a radius of 1e5, straight up to its rounding.
+                    BendCase{
+                        "angle 0 leaves the point", 1, 0.0f, {1, 1, 1}, {0.3f, 0.7f, 0.2f}, {0.3f, 0.7f, 0.2f}, 2e-2f},
+                    BendCase{"angle 0 at the base", 1, 0.0f, {1, 1, 1}, {0.3f, 0.0f, 0.2f}, {0.3f, 0.0f, 0.2f}, 2e-2f},
+                    // No extent along the bend: radius 0, nothing to bend around.
+                    BendCase{"flat box", 1, 1.0f, {1, 0, 1}, {0.3f, 0.7f, 0.2f}, {0.3f, 0.7f, 0.2f}, 0.0f}),
     [](const testing::TestParamInfo<BendCase>& info) {
       std::string name = info.param.name;
       for (char& ch : name)

@@ -35,9 +35,9 @@ Bytes FramedStretch(const CMatrix4& base, const CVector3& centre, const CVector3
                     const CVector3& scale) {
   Bytes matrix;
   Put(matrix, base);
-  const Bytes frame = Concat({Chunk(193, {}), Chunk(194, matrix), Chunk(195, PointRecord(centre)),
-                              Chunk(196, PointRecord(position)), Chunk(197, RotationRecord(rotation)),
-                              Chunk(198, PointRecord(scale))});
+  const Bytes frame =
+      Concat({Chunk(193, {}), Chunk(194, matrix), Chunk(195, PointRecord(centre)), Chunk(196, PointRecord(position)),
+              Chunk(197, RotationRecord(rotation)), Chunk(198, PointRecord(scale))});
   return Chunk(kModifierStretchChunk, Concat({Chunk(1, frame), Chunk(2, Int(1))}));
 }
 
@@ -46,8 +46,8 @@ TEST(ModifierFrame, TranslatesScalesAndTurnsBackInOrder) {
   base.m[3][0] = 10.0f;  // a base shift applied first
   const float half = std::sqrt(0.5f);
   const CQuaternion quarterAboutZ(0, 0, half, half);
-  auto modifier = LoadModifier(
-      FramedStretch(base, CVector3(1, 0, 0), CVector3(0, 2, 0), quarterAboutZ, CVector3(2, 2, 2)));
+  auto modifier =
+      LoadModifier(FramedStretch(base, CVector3(1, 0, 0), CVector3(0, 2, 0), quarterAboutZ, CVector3(2, 2, 2)));
   ASSERT_NE(modifier, nullptr);
   modifier->setOffset(CVector3(0, 0, 3));
   ASSERT_EQ(modifier->init(), 0);
@@ -71,8 +71,8 @@ TEST(ModifierFrame, WithoutTracksTheFrameIsTheBaseAndOffset) {
 
 TEST(ModifierFrame, TrackValuesThatAreNoNumbersAreIgnored) {
   const float nan = std::nanf("");
-  auto modifier = LoadModifier(FramedStretch(CMatrix4(), CVector3(nan, 0, 0), CVector3(0, 2, 0),
-                                             CQuaternion(0, nan, 0, 1), CVector3(1, 1, 1)));
+  auto modifier = LoadModifier(
+      FramedStretch(CMatrix4(), CVector3(nan, 0, 0), CVector3(0, 2, 0), CQuaternion(0, nan, 0, 1), CVector3(1, 1, 1)));
   ASSERT_NE(modifier, nullptr);
   modifier->init();
   modifier->updateAt(0.0f);
@@ -86,7 +86,7 @@ TEST(CreateModifier, KnowsTheKindChunks) {
     int32_t chunk;
     int32_t type;
     const char* name;
-  } kinds[] = {{kModifierSkinChunk, kModifierSkin, "skin"},         {kModifierBendChunk, kModifierBend, "bend"},
+  } kinds[] = {{kModifierSkinChunk, kModifierSkin, "skin"},          {kModifierBendChunk, kModifierBend, "bend"},
                {kModifierStretchChunk, kModifierStretch, "stretch"}, {kModifierWaveChunk, kModifierWave, "wave"},
                {kModifierRippleChunk, kModifierRipple, "ripple"},    {kModifierTwistChunk, kModifierTwist, "twist"}};
   for (const auto& k : kinds) {

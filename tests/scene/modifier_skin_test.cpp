@@ -58,25 +58,65 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SkinPose,
     testing::Values(
         // Bones where they were bound: skinning matrices are the identity.
-        SkinCase{"unmoved bones", Posed(0.3f, 5.0f, 1.0f, -1.0f), {kBoneA, kBoneB}, {kBoneA, kBoneB},
-                 {{0.5f, 0}, {0.5f, 1}}, {1.5f, -2.0f, 0.25f}, {1.5f, -2.0f, 0.25f}},
-        SkinCase{"one weight of 0.5 on a bone moved by 2", kIdentity, {kIdentity}, {kMovedBy2}, {{0.5f, 0}},
-                 {1.0f, 2.0f, 3.0f}, {2.0f, 2.0f, 3.0f}},
-        SkinCase{"one full weight", kIdentity, {kIdentity}, {kMovedBy2}, {{1.0f, 0}}, {1.0f, 2.0f, 3.0f},
+        SkinCase{"unmoved bones",
+                 Posed(0.3f, 5.0f, 1.0f, -1.0f),
+                 {kBoneA, kBoneB},
+                 {kBoneA, kBoneB},
+                 {{0.5f, 0}, {0.5f, 1}},
+                 {1.5f, -2.0f, 0.25f},
+                 {1.5f, -2.0f, 0.25f}},
+        SkinCase{"one weight of 0.5 on a bone moved by 2",
+                 kIdentity,
+                 {kIdentity},
+                 {kMovedBy2},
+                 {{0.5f, 0}},
+                 {1.0f, 2.0f, 3.0f},
+                 {2.0f, 2.0f, 3.0f}},
+        SkinCase{"one full weight",
+                 kIdentity,
+                 {kIdentity},
+                 {kMovedBy2},
+                 {{1.0f, 0}},
+                 {1.0f, 2.0f, 3.0f},
                  {3.0f, 2.0f, 3.0f}},
-        SkinCase{"two weights 0.5 and 0.5 on unmoved bones", kIdentity, {kIdentity, kIdentity}, {kIdentity, kIdentity},
-                 {{0.5f, 0}, {0.5f, 1}}, {1.0f, 2.0f, 3.0f}, {1.0f, 2.0f, 3.0f}},
+        SkinCase{"two weights 0.5 and 0.5 on unmoved bones",
+                 kIdentity,
+                 {kIdentity, kIdentity},
+                 {kIdentity, kIdentity},
+                 {{0.5f, 0}, {0.5f, 1}},
+                 {1.0f, 2.0f, 3.0f},
+                 {1.0f, 2.0f, 3.0f}},
         // Several weights are used as they stand: no normalisation.
-        SkinCase{"two weights 0.3 and 0.3 on unmoved bones", kIdentity, {kIdentity, kIdentity}, {kIdentity, kIdentity},
-                 {{0.3f, 0}, {0.3f, 1}}, {1.0f, 2.0f, 3.0f}, {0.6f, 1.2f, 1.8f}},
+        SkinCase{"two weights 0.3 and 0.3 on unmoved bones",
+                 kIdentity,
+                 {kIdentity, kIdentity},
+                 {kIdentity, kIdentity},
+                 {{0.3f, 0}, {0.3f, 1}},
+                 {1.0f, 2.0f, 3.0f},
+                 {0.6f, 1.2f, 1.8f}},
         SkinCase{"no weights", kIdentity, {kIdentity}, {kMovedBy2}, {}, {1.0f, 2.0f, 3.0f}, {1.0f, 2.0f, 3.0f}},
         // Bone indices outside the list are skipped.
-        SkinCase{"single pair naming no bone", kIdentity, {kIdentity}, {kMovedBy2}, {{0.5f, 4}}, {1.0f, 2.0f, 3.0f},
+        SkinCase{"single pair naming no bone",
+                 kIdentity,
+                 {kIdentity},
+                 {kMovedBy2},
+                 {{0.5f, 4}},
+                 {1.0f, 2.0f, 3.0f},
                  {1.0f, 2.0f, 3.0f}},
-        SkinCase{"one of two pairs naming no bone", kIdentity, {kIdentity}, {kMovedBy2}, {{0.5f, 0}, {0.9f, -1}},
-                 {1.0f, 2.0f, 3.0f}, {1.5f, 1.0f, 1.5f}},
-        SkinCase{"every pair naming no bone", kIdentity, {kIdentity}, {kMovedBy2}, {{0.5f, 7}, {0.5f, 9}},
-                 {1.0f, 2.0f, 3.0f}, {1.0f, 2.0f, 3.0f}}),
+        SkinCase{"one of two pairs naming no bone",
+                 kIdentity,
+                 {kIdentity},
+                 {kMovedBy2},
+                 {{0.5f, 0}, {0.9f, -1}},
+                 {1.0f, 2.0f, 3.0f},
+                 {1.5f, 1.0f, 1.5f}},
+        SkinCase{"every pair naming no bone",
+                 kIdentity,
+                 {kIdentity},
+                 {kMovedBy2},
+                 {{0.5f, 7}, {0.5f, 9}},
+                 {1.0f, 2.0f, 3.0f},
+                 {1.0f, 2.0f, 3.0f}}),
     [](const testing::TestParamInfo<SkinCase>& info) {
       std::string name = info.param.name;
       for (char& ch : name)
@@ -149,8 +189,8 @@ TEST(Skin, ReadsBonesAndPairsInFileOrder) {
   Put(weights, 0.75f);
   Put(weights, int32_t{1});
   Put(weights, 0.5f);
-  const Bytes file = Chunk(kModifierSkinChunk, Concat({Chunk(177, {}), Chunk(178, Matrix(kBoneB)),
-                                                       Chunk(180, bones), Chunk(182, weights), Chunk(999, {1, 2})}));
+  const Bytes file = Chunk(kModifierSkinChunk, Concat({Chunk(177, {}), Chunk(178, Matrix(kBoneB)), Chunk(180, bones),
+                                                       Chunk(182, weights), Chunk(999, {1, 2})}));
   auto loaded = LoadModifier(file);
   auto* skin = dynamic_cast<CModifierSkin*>(loaded.get());
   ASSERT_NE(skin, nullptr);
@@ -167,7 +207,7 @@ TEST(Skin, ReadsBonesAndPairsInFileOrder) {
   EXPECT_EQ(skin->weight(1, 1).bone, 1);
   EXPECT_EQ(skin->weight(1, 1).weight, 0.5f);
   EXPECT_EQ(SaveBytes(*skin), Chunk(kModifierSkinChunk, Concat({Chunk(177, {}), Chunk(178, Matrix(kBoneB)),
-                                                                 Chunk(180, bones), Chunk(182, weights)})));
+                                                                Chunk(180, bones), Chunk(182, weights)})));
 }
 
 TEST(Skin, CountsBeyondTheDataAreCutToIt) {

@@ -28,26 +28,25 @@ TEST_P(StretchPoints, ScaleAlongAndAcross) {
   ExpectNear(Deformed(stretch, c.point), c.expected, 1e-6f, c.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StretchPoints,
-    testing::Values(
-        // Stretch 1, amplify 0: y doubles, k = 1 at both ends and 0.5 in the middle.
-        StretchCase{"t 0", 1.0f, 0.0f, {1, 0, 1}, {1, 0, 1}},
-        StretchCase{"t half", 1.0f, 0.0f, {1, 1, 1}, {0.5f, 2, 0.5f}},
-        StretchCase{"t 1", 1.0f, 0.0f, {1, 2, 1}, {1, 4, 1}},
-        // Amplify 1: A = 2, g = 1/3, k(½) = 1 − (1 − g) = 1/3.
-        StretchCase{"amplified", 1.0f, 1.0f, {3, 1, 3}, {1, 2, 1}},
-        // Amplify −1: A = ½, g = 2/3, k(½) = 2/3.
-        StretchCase{"damped", 1.0f, -1.0f, {3, 1, 3}, {2, 2, 2}},
-        // Stretch −1: h = ½, g = 2, k(½) = 2: squashed and swollen.
-        StretchCase{"squash", -1.0f, 0.0f, {1, 1, 1}, {2, 0.5f, 2}},
-        StretchCase{"stretch 0", 0.0f, 3.0f, {0.3f, 1.7f, 0.2f}, {0.3f, 1.7f, 0.2f}}),
-    [](const testing::TestParamInfo<StretchCase>& info) {
-      std::string name = info.param.name;
-      for (char& ch : name)
-        if (ch == ' ') ch = '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, StretchPoints,
+                         testing::Values(
+                             // Stretch 1, amplify 0: y doubles, k = 1 at both ends and 0.5 in the middle.
+                             StretchCase{"t 0", 1.0f, 0.0f, {1, 0, 1}, {1, 0, 1}},
+                             StretchCase{"t half", 1.0f, 0.0f, {1, 1, 1}, {0.5f, 2, 0.5f}},
+                             StretchCase{"t 1", 1.0f, 0.0f, {1, 2, 1}, {1, 4, 1}},
+                             // Amplify 1: A = 2, g = 1/3, k(½) = 1 − (1 − g) = 1/3.
+                             StretchCase{"amplified", 1.0f, 1.0f, {3, 1, 3}, {1, 2, 1}},
+                             // Amplify −1: A = ½, g = 2/3, k(½) = 2/3.
+                             StretchCase{"damped", 1.0f, -1.0f, {3, 1, 3}, {2, 2, 2}},
+                             // Stretch −1: h = ½, g = 2, k(½) = 2: squashed and swollen.
+                             StretchCase{"squash", -1.0f, 0.0f, {1, 1, 1}, {2, 0.5f, 2}},
+                             StretchCase{"stretch 0", 0.0f, 3.0f, {0.3f, 1.7f, 0.2f}, {0.3f, 1.7f, 0.2f}}),
+                         [](const testing::TestParamInfo<StretchCase>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (ch == ' ') ch = '_';
+                           return name;
+                         });
 
 TEST(Stretch, LimitsAndFrameFollowTheAxisCode) {
   const CVector3 boxMin(-1, -2, -4);

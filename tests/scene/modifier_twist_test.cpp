@@ -36,14 +36,13 @@ const float kHalfRoot = std::sqrt(0.5f);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TwistPoints,
-    testing::Values(
-        TwistCase{"angle 0", 0.0f, 0.0f, {0.3f, 0.8f, -0.4f}, {0.3f, 0.8f, -0.4f}},
-        TwistCase{"angle 0 with bias", 0.0f, 40.0f, {0.3f, 0.8f, -0.4f}, {0.3f, 0.8f, -0.4f}},
-        TwistCase{"top turns fully", kHalfPi, 0.0f, {1, 1, 0}, {0, 1, -1}},
-        TwistCase{"half way", kHalfPi, 0.0f, {1, 0.5f, 0}, {kHalfRoot, 0.5f, -kHalfRoot}},
-        // Bias 50: base 0.25, exponent 2; half way turns by a quarter of the angle.
-        TwistCase{"biased half way", 2 * kHalfPi, 50.0f, {1, 0.5f, 0}, {kHalfRoot, 0.5f, -kHalfRoot}},
-        TwistCase{"biased below", 2 * kHalfPi, 50.0f, {1, -0.5f, 0}, {kHalfRoot, -0.5f, kHalfRoot}}),
+    testing::Values(TwistCase{"angle 0", 0.0f, 0.0f, {0.3f, 0.8f, -0.4f}, {0.3f, 0.8f, -0.4f}},
+                    TwistCase{"angle 0 with bias", 0.0f, 40.0f, {0.3f, 0.8f, -0.4f}, {0.3f, 0.8f, -0.4f}},
+                    TwistCase{"top turns fully", kHalfPi, 0.0f, {1, 1, 0}, {0, 1, -1}},
+                    TwistCase{"half way", kHalfPi, 0.0f, {1, 0.5f, 0}, {kHalfRoot, 0.5f, -kHalfRoot}},
+                    // Bias 50: base 0.25, exponent 2; half way turns by a quarter of the angle.
+                    TwistCase{"biased half way", 2 * kHalfPi, 50.0f, {1, 0.5f, 0}, {kHalfRoot, 0.5f, -kHalfRoot}},
+                    TwistCase{"biased below", 2 * kHalfPi, 50.0f, {1, -0.5f, 0}, {kHalfRoot, -0.5f, kHalfRoot}}),
     [](const testing::TestParamInfo<TwistCase>& info) {
       std::string name = info.param.name;
       for (char& ch : name)

@@ -43,30 +43,30 @@ TEST_P(WavePoints, LiftAlongY) {
 
 const float kDiagonal = std::sqrt(0.5f);
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WavePoints,
-    testing::Values(
-        // Wave: amplitude 1 on the centre line, amplitude 2 at the box's sides.
-        WaveCase{"wave centre", kModifierWave, 1.0f, 3.0f, {0, 0.5f, 1}, 1.5f},
-        WaveCase{"wave side", kModifierWave, 1.0f, 3.0f, {1, 0.5f, 1}, 3.5f},
-        WaveCase{"wave half way", kModifierWave, 1.0f, 3.0f, {0.5f, 0, 1}, 0.75f * 1.0f + 0.25f * 3.0f},
-        WaveCase{"wave trough", kModifierWave, 2.0f, 2.0f, {0, 0, 3}, -2.0f},
-        // Ripple: amplitude 1 along ±x, amplitude 2 across, smoothstep between.
-        WaveCase{"ripple along x", kModifierRipple, 1.0f, 3.0f, {1, 0, 0}, 1.0f},
-        WaveCase{"ripple along minus x", kModifierRipple, 1.0f, 3.0f, {-1, 0, 0}, 1.0f},
-        WaveCase{"ripple across", kModifierRipple, 1.0f, 3.0f, {0, 0, 1}, 3.0f},
-        WaveCase{"ripple diagonal", kModifierRipple, 1.0f, 3.0f, {kDiagonal, 0, kDiagonal}, 2.0f},
-        // Equal amplitudes: amplitude 1 in every direction.
-        WaveCase{"equal along x", kModifierRipple, 2.0f, 2.0f, {1, 0, 0}, 2.0f},
-        WaveCase{"equal across", kModifierRipple, 2.0f, 2.0f, {0, 0, -1}, 2.0f},
-        WaveCase{"equal diagonal", kModifierRipple, 2.0f, 2.0f, {-0.6f, 0, 0.8f}, 2.0f},
-        WaveCase{"ripple centre", kModifierRipple, 1.0f, 3.0f, {0, 0, 0}, 0.0f}),
-    [](const testing::TestParamInfo<WaveCase>& info) {
-      std::string name = info.param.name;
-      for (char& ch : name)
-        if (ch == ' ') ch = '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, WavePoints,
+                         testing::Values(
+                             // Wave: amplitude 1 on the centre line, amplitude 2 at the box's sides.
+                             WaveCase{"wave centre", kModifierWave, 1.0f, 3.0f, {0, 0.5f, 1}, 1.5f},
+                             WaveCase{"wave side", kModifierWave, 1.0f, 3.0f, {1, 0.5f, 1}, 3.5f},
+                             WaveCase{
+                                 "wave half way", kModifierWave, 1.0f, 3.0f, {0.5f, 0, 1}, 0.75f * 1.0f + 0.25f * 3.0f},
+                             WaveCase{"wave trough", kModifierWave, 2.0f, 2.0f, {0, 0, 3}, -2.0f},
+                             // Ripple: amplitude 1 along ±x, amplitude 2 across, smoothstep between.
+                             WaveCase{"ripple along x", kModifierRipple, 1.0f, 3.0f, {1, 0, 0}, 1.0f},
+                             WaveCase{"ripple along minus x", kModifierRipple, 1.0f, 3.0f, {-1, 0, 0}, 1.0f},
+                             WaveCase{"ripple across", kModifierRipple, 1.0f, 3.0f, {0, 0, 1}, 3.0f},
+                             WaveCase{"ripple diagonal", kModifierRipple, 1.0f, 3.0f, {kDiagonal, 0, kDiagonal}, 2.0f},
+                             // Equal amplitudes: amplitude 1 in every direction.
+                             WaveCase{"equal along x", kModifierRipple, 2.0f, 2.0f, {1, 0, 0}, 2.0f},
+                             WaveCase{"equal across", kModifierRipple, 2.0f, 2.0f, {0, 0, -1}, 2.0f},
+                             WaveCase{"equal diagonal", kModifierRipple, 2.0f, 2.0f, {-0.6f, 0, 0.8f}, 2.0f},
+                             WaveCase{"ripple centre", kModifierRipple, 1.0f, 3.0f, {0, 0, 0}, 0.0f}),
+                         [](const testing::TestParamInfo<WaveCase>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (ch == ' ') ch = '_';
+                           return name;
+                         });
 
 TEST(Wave, ZeroWidthLeavesTheMesh) {
   CModifierWave m(kModifierWave);

@@ -192,8 +192,7 @@ TEST_F(PosingTest, UnposedCameraRollsOneRadian) {
   EXPECT_EQ(camera.roll(), 1.0f);
   camera.computeView();
   // +x turns by one radian about the view direction.
-  ExpectNear(TransformPoint(CVector3(1, 0, 0), camera.viewMatrix()),
-             CVector3(std::cos(1.0f), -std::sin(1.0f), 50));
+  ExpectNear(TransformPoint(CVector3(1, 0, 0), camera.viewMatrix()), CVector3(std::cos(1.0f), -std::sin(1.0f), 50));
 }
 
 TEST_F(PosingTest, CameraWithoutTargetOrAtItsTargetStaysDefined) {

@@ -91,8 +91,8 @@ TEST_F(SceneFileTest, HeaderErrorsLogTheirMessages) {
     int result = 0;
     LoadBytes(HeaderBytes(c.signature, c.version), &result);
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(Messages(), (std::vector<std::string>{
-                              c.firstMessage, "LibTKF : Cannot read global information from file memory.tkf"}));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{c.firstMessage,
+                                                    "LibTKF : Cannot read global information from file memory.tkf"}));
   }
   EXPECT_TRUE(boxes_.texts().empty());
 }

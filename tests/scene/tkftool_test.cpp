@@ -24,7 +24,8 @@ const std::string kTool = std::string(TK_BIN_DIR) + "/tkftool";
 // Runs the tool in `dir`; its standard output in `out`, the exit status returned.
 int RunTool(const test_support::ScratchDir& dir, const std::string& arguments, std::string* out) {
   const std::string log = dir / "out.txt";
-  const std::string command = "cd '" + dir.path().string() + "' && '" + kTool + "' " + arguments + " >'" + log + "' 2>&1";
+  const std::string command =
+      "cd '" + dir.path().string() + "' && '" + kTool + "' " + arguments + " >'" + log + "' 2>&1";
   const int status = std::system(command.c_str());
   *out = test_support::ReadText(log);
   return WEXITSTATUS(status);
@@ -41,8 +42,9 @@ std::unique_ptr<CModifier> BendWithCentreTrack() {
   Put(axis, int32_t{2});
   Put(angle, 45.0f);
   const int32_t frameChunk = 209, centreChunk = 195, axisChunk = 210, angleChunk = 213;
-  return LoadModifier(Chunk(kModifierBendChunk, Concat({Chunk(frameChunk, Chunk(centreChunk, ControllerRecord(&centre))),
-                                                        Chunk(axisChunk, axis), Chunk(angleChunk, angle)})));
+  return LoadModifier(
+      Chunk(kModifierBendChunk, Concat({Chunk(frameChunk, Chunk(centreChunk, ControllerRecord(&centre))),
+                                        Chunk(axisChunk, axis), Chunk(angleChunk, angle)})));
 }
 
 // The full scene with a second cube carrying every modifier kind and a
@@ -103,23 +105,23 @@ TEST(TkfTool, DumpsEveryModifierAndTheExplosion) {
   std::string out;
   ASSERT_EQ(RunTool(dir, "dump modified.tkf", &out), 0) << out;
   const std::string m = "\n          ";  // a modifier's detail lines
-  for (const std::string& expected : {
-           "modifiers: 6\n        [0] bend (type 0)  axis 2" + m + "frame: centre TCB (2 keys)" + m + "angle 45" + m +
-               "direction 0\n",
-           "[1] stretch (type 1)  axis 1" + m + "frame: no tracks" + m + "stretch 0.5" + m +
-               "amplify 0, track TCB (2 keys)\n",
-           "[2] twist (type 7)  axis 0" + m + "frame: no tracks" + m + "angle 90" + m + "bias 0, track sampled (1 keys)\n",
-           "[3] wave (type 5)  code 5" + m + "frame: no tracks" + m + "amplitude 1 0" + m + "amplitude 2 0" + m +
-               "wavelength 4" + m + "phase 0" + m + "decay 0\n",
-           "[4] ripple (type 6)  code 6" + m + "frame: no tracks" + m + "amplitude 1 0" + m + "amplitude 2 0" + m +
-               "wavelength 0" + m + "phase 0" + m + "decay 0.25\n",
-           "[5] skin (type 2)" + m + "bones: 2" + m + "  \"hip\"  weights 2" + m + "  \"knee\"  weights 2" + m +
-               "weighted vertices 4, weights 5, to bones not in the list 1" + m +
-               "vertices by weight count: 0:1 1:1 2:2\n",
-           std::string("\"bomb\"  no modifier\n  \"blast\"  explosion\n"
-                       "      seed -77, falloff on, kept values 1, 1\n      strength 3\n"
-                       "      gravity 0, track TCB (2 keys)\n      chaos 0\n      detonation time 0\n"
-                       "      spin 0\n      falloff range 0\n")}) {
+  for (const std::string& expected :
+       {"modifiers: 6\n        [0] bend (type 0)  axis 2" + m + "frame: centre TCB (2 keys)" + m + "angle 45" + m +
+            "direction 0\n",
+        "[1] stretch (type 1)  axis 1" + m + "frame: no tracks" + m + "stretch 0.5" + m +
+            "amplify 0, track TCB (2 keys)\n",
+        "[2] twist (type 7)  axis 0" + m + "frame: no tracks" + m + "angle 90" + m + "bias 0, track sampled (1 keys)\n",
+        "[3] wave (type 5)  code 5" + m + "frame: no tracks" + m + "amplitude 1 0" + m + "amplitude 2 0" + m +
+            "wavelength 4" + m + "phase 0" + m + "decay 0\n",
+        "[4] ripple (type 6)  code 6" + m + "frame: no tracks" + m + "amplitude 1 0" + m + "amplitude 2 0" + m +
+            "wavelength 0" + m + "phase 0" + m + "decay 0.25\n",
+        "[5] skin (type 2)" + m + "bones: 2" + m + "  \"hip\"  weights 2" + m + "  \"knee\"  weights 2" + m +
+            "weighted vertices 4, weights 5, to bones not in the list 1" + m +
+            "vertices by weight count: 0:1 1:1 2:2\n",
+        std::string("\"bomb\"  no modifier\n  \"blast\"  explosion\n"
+                    "      seed -77, falloff on, kept values 1, 1\n      strength 3\n"
+                    "      gravity 0, track TCB (2 keys)\n      chaos 0\n      detonation time 0\n"
+                    "      spin 0\n      falloff range 0\n")}) {
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
   }
 }
@@ -150,7 +152,8 @@ TEST(TkfTool, ReadsFromTheArchiveAndFailsOnBadFiles) {
   test_support::ScratchDir dir;
   auto scene = FullScene();
   ASSERT_EQ(scene->saveFile((dir / "packed.tkf").c_str()), 0);
-  ASSERT_EQ(test_support::RunCommand("cd '" + dir.path().string() + "' && zip -q data.pac packed.tkf && rm packed.tkf"), 0);
+  ASSERT_EQ(test_support::RunCommand("cd '" + dir.path().string() + "' && zip -q data.pac packed.tkf && rm packed.tkf"),
+            0);
   std::string out;
   EXPECT_EQ(RunTool(dir, "dump packed.tkf", &out), 0) << out;
   EXPECT_NE(out.find("vertices after welding 30"), std::string::npos) << out;

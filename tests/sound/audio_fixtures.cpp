@@ -104,9 +104,9 @@ std::vector<uint8_t> ModFile() {
     const uint16_t words = s == 0 ? kSampleLength / 2 : 0;
     b.push_back(static_cast<uint8_t>(words >> 8));  // big-endian words
     b.push_back(static_cast<uint8_t>(words));
-    b.push_back(0);                      // finetune
-    b.push_back(s == 0 ? 64 : 0);        // volume
-    b.push_back(0), b.push_back(0);      // loop start
+    b.push_back(0);                                               // finetune
+    b.push_back(s == 0 ? 64 : 0);                                 // volume
+    b.push_back(0), b.push_back(0);                               // loop start
     b.push_back(0), b.push_back(s == 0 ? kSampleLength / 2 : 1);  // loop length
   }
   b.push_back(1);    // song length
@@ -248,8 +248,8 @@ std::vector<uint8_t> XmFile() {
   Put32(b, 263);
   PutText(b, "saw", 22);
   b.push_back(0);
-  Put16(b, 1);   // samples
-  Put32(b, 40);  // sample header size
+  Put16(b, 1);                    // samples
+  Put32(b, 40);                   // sample header size
   b.resize(instrument + 263, 0);  // keymap, envelopes, vibrato, fadeout: all zero
   Put32(b, kSampleLength);
   Put32(b, 0);
@@ -332,7 +332,7 @@ std::vector<uint8_t> ItFile() {
     for (const NoteEvent& e : kTune) {
       if (e.row != row) continue;
       b.push_back(static_cast<uint8_t>((e.channel + 1) | 0x80));
-      b.push_back(0x03);  // note and sample follow
+      b.push_back(0x03);                                   // note and sample follow
       b.push_back(static_cast<uint8_t>(60 + e.semitone));  // C-5 and up
       b.push_back(1);
     }

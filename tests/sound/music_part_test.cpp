@@ -20,7 +20,6 @@ using namespace audio_fixtures;
 
 namespace {
 
-
 const std::string& SixtySeconds() {
   static const std::string path = MakeOgg("sixty.ogg", 60.0);
   return path;
@@ -49,9 +48,7 @@ class MusicPartTest : public ::testing::Test {
     manager_ = std::make_unique<CSoundManager>(CreateAudioOutput(AudioOutputKind::Null));
     ASSERT_EQ(manager_->Init(), 0);
   }
-  void TearDown() override {
-    TKError::Destroy();
-  }
+  void TearDown() override { TKError::Destroy(); }
   void RequireSixtySeconds() {
     if (!HaveTools({"sox", "oggenc"})) GTEST_SKIP() << "sox and oggenc are needed to make the test stream";
     ASSERT_FALSE(SixtySeconds().empty());

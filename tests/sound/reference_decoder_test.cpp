@@ -16,9 +16,9 @@ namespace {
 struct Format {
   const char* name;
   std::vector<const char*> tools;
-  std::function<std::string()> make;                    // the file
+  std::function<std::string()> make;                      // the file
   std::function<std::string(const std::string&)> decode;  // its reference WAV
-  int tailMs;  // how long the sound rings on after the reported length
+  int tailMs;                                             // how long the sound rings on after the reported length
 };
 
 std::string Decoded(const std::string& file, const std::string& command) {
@@ -29,7 +29,7 @@ std::string Decoded(const std::string& file, const std::string& command) {
 std::string OpenMpt(const std::string& file) {
   // Renders next to the file, as file.wav; 16-bit without dither, 44,100 Hz.
   if (!RunCommand("openmpt123 --quiet --render --force --samplerate 44100 --channels 2 --no-float --dither 0 '" + file +
-           "' >/dev/null 2>&1"))
+                  "' >/dev/null 2>&1"))
     return {};
   const std::string wav = file + ".reference.wav";
   return RunCommand("mv '" + file + ".wav' '" + wav + "'") ? wav : std::string();
@@ -37,10 +37,16 @@ std::string OpenMpt(const std::string& file) {
 
 std::vector<Format> Formats() {
   return {
-      {"ogg", {"sox", "oggenc", "oggdec"}, [] { return MakeOgg("reference.ogg", 3.0); },
-       [](const std::string& f) { return Decoded(f, "oggdec -Q -o '" + f + ".reference.wav' '" + f + "'"); }, 0},
-      {"mp3", {"sox", "lame", "mpg123"}, [] { return MakeMp3("reference.mp3", 3.0); },
-       [](const std::string& f) { return Decoded(f, "mpg123 -q -w '" + f + ".reference.wav' '" + f + "'"); }, 0},
+      {"ogg",
+       {"sox", "oggenc", "oggdec"},
+       [] { return MakeOgg("reference.ogg", 3.0); },
+       [](const std::string& f) { return Decoded(f, "oggdec -Q -o '" + f + ".reference.wav' '" + f + "'"); },
+       0},
+      {"mp3",
+       {"sox", "lame", "mpg123"},
+       [] { return MakeMp3("reference.mp3", 3.0); },
+       [](const std::string& f) { return Decoded(f, "mpg123 -q -w '" + f + ".reference.wav' '" + f + "'"); },
+       0},
       {"mod", {"openmpt123"}, [] { return WriteFile("reference.mod", ModFile()); }, OpenMpt, 100},
       {"s3m", {"openmpt123"}, [] { return WriteFile("reference.s3m", S3mFile()); }, OpenMpt, 100},
       {"xm", {"openmpt123"}, [] { return WriteFile("reference.xm", XmFile()); }, OpenMpt, 100},

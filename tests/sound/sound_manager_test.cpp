@@ -18,16 +18,11 @@ using namespace audio_fixtures;
 
 namespace {
 
-
 // Boxes and log entries of one test.
 class SoundTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    TKError::Destroy();
-  }
-  void TearDown() override {
-    TKError::Destroy();
-  }
+  void SetUp() override { TKError::Destroy(); }
+  void TearDown() override { TKError::Destroy(); }
 
   static std::unique_ptr<CSoundManager> NullManager() {
     auto manager = std::make_unique<CSoundManager>(CreateAudioOutput(AudioOutputKind::Null));

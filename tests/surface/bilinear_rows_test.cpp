@@ -44,10 +44,12 @@ struct Texture {
 bilinear::Line RandomLine(std::mt19937& random) {
   auto near = [&random]() { return static_cast<uint32_t>(static_cast<int32_t>(random() % (1u << 25)) - (1 << 23)); };
   auto step = [&random]() {
-    return random() % 3 == 0 ? static_cast<uint32_t>(random()) : static_cast<uint32_t>(static_cast<int32_t>(random() % 200000) - 100000);
+    return random() % 3 == 0 ? static_cast<uint32_t>(random())
+                             : static_cast<uint32_t>(static_cast<int32_t>(random() % 200000) - 100000);
   };
   const bool far = random() % 5 == 0;
-  return {far ? static_cast<uint32_t>(random()) : near(), far ? static_cast<uint32_t>(random()) : near(), step(), step()};
+  return {far ? static_cast<uint32_t>(random()) : near(), far ? static_cast<uint32_t>(random()) : near(), step(),
+          step()};
 }
 
 void ExpectSameRows(const bilinear::RowKernels& packed, const char* name) {
@@ -69,8 +71,8 @@ void ExpectSameRows(const bilinear::RowKernels& packed, const char* name) {
         std::vector<uint32_t> expected(static_cast<size_t>(pitch * count), 0xDEADBEEFu), actual = expected;
         (tiled ? plain.tiled : plain.blackOutside)(map, expected.data(), pitch, n, lines, count);
         (tiled ? packed.tiled : packed.blackOutside)(map, actual.data(), pitch, n, lines, count);
-        ASSERT_EQ(actual, expected) << name << (tiled ? " tiled" : " black outside") << ", texture bits "
-                                    << size[0] << " x " << size[1] << ", " << count << " rows of " << n
+        ASSERT_EQ(actual, expected) << name << (tiled ? " tiled" : " black outside") << ", texture bits " << size[0]
+                                    << " x " << size[1] << ", " << count << " rows of " << n
                                     << " pixels, the first from " << lines[0].u << ", " << lines[0].v << " by "
                                     << lines[0].su << ", " << lines[0].sv;
       }

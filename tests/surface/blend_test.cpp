@@ -29,8 +29,12 @@ uint32_t Channels(uint32_t d, uint32_t s, const std::function<uint32_t(uint32_t,
   return out;
 }
 uint32_t Sat(int v) { return v < 0 ? 0u : v > 255 ? 255u : static_cast<uint32_t>(v); }
-uint32_t RefAdd(uint32_t d, uint32_t s) { return Channels(d, s, [](uint32_t a, uint32_t b) { return Sat(int(a + b)); }); }
-uint32_t RefSub(uint32_t d, uint32_t s) { return Channels(d, s, [](uint32_t a, uint32_t b) { return Sat(int(a) - int(b)); }); }
+uint32_t RefAdd(uint32_t d, uint32_t s) {
+  return Channels(d, s, [](uint32_t a, uint32_t b) { return Sat(int(a + b)); });
+}
+uint32_t RefSub(uint32_t d, uint32_t s) {
+  return Channels(d, s, [](uint32_t a, uint32_t b) { return Sat(int(a) - int(b)); });
+}
 uint32_t RefMix(uint32_t d, uint32_t s, uint32_t f) {
   return Channels(d, s, [f](uint32_t a, uint32_t b) { return (b * f + a * (255 - f)) >> 8; });
 }
@@ -73,8 +77,8 @@ TEST_P(BothKernels, WholeSurfaceExamples) {
       {"add saturates per channel", 0x80FF1001u, 0x80012002u, [](TKSurface& d, const TKSurface& s) { d.Add(s); },
        0xFFFF3003u},
       {"sub never wraps", 0x10203040u, 0x20103050u, [](TKSurface& d, const TKSurface& s) { d.Sub(s); }, 0x00100000u},
-      {"add scaled f=0 leaves d", 0x11223344u, 0xFFFFFFFFu,
-       [](TKSurface& d, const TKSurface& s) { d.AddScaled(s, 0); }, 0x11223344u},
+      {"add scaled f=0 leaves d", 0x11223344u, 0xFFFFFFFFu, [](TKSurface& d, const TKSurface& s) { d.AddScaled(s, 0); },
+       0x11223344u},
       {"add scaled f=255", 0x00000001u, 0xFFFFFFFFu, [](TKSurface& d, const TKSurface& s) { d.AddScaled(s, 255); },
        0xFEFEFEFFu},
       {"sub scaled", 0x80808080u, 0xFF40FF00u, [](TKSurface& d, const TKSurface& s) { d.SubScaled(s, 128); },
@@ -82,7 +86,8 @@ TEST_P(BothKernels, WholeSurfaceExamples) {
       {"alpha 0 drops 255 to 254", 0xFFFFFFFFu, 0x00123456u, [](TKSurface& d, const TKSurface& s) { d.AlphaBlend(s); },
        0xFEFEFEFEu},
       {"alpha blends the alpha lane too", 0x40000000u, 0x80FF0000u,
-       [](TKSurface& d, const TKSurface& s) { d.AlphaBlend(s); }, (((0x80 * 0x80 + 0x40 * 0x7F) >> 8) << 24) | 0x7F0000u},
+       [](TKSurface& d, const TKSurface& s) { d.AlphaBlend(s); },
+       (((0x80 * 0x80 + 0x40 * 0x7F) >> 8) << 24) | 0x7F0000u},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,7 +128,7 @@ TEST_P(BothKernels, BlitClipsAgainstEveryEdge) {
     }
 
   // Placements that show nothing.
-  const int outside[][2] = {{W, 0},   {0, H},          {-100, 0},      {0, -100},
+  const int outside[][2] = {{W, 0},       {0, H},       {-100, 0},    {0, -100},
                             {INT_MAX, 0}, {0, INT_MAX}, {INT_MIN, 0}, {-2000000000, -2000000000}};
   dest.Fill(0);
   for (const auto& p : outside) {
@@ -189,13 +194,13 @@ TEST(BlendKernels, PackedAndPlainAgreeOnRandomData) {
   struct Row {
     const char* name;
     RowOp RowKernels::*op;
-  } rows[] = {{"add", &RowKernels::add}, {"sub", &RowKernels::sub}, {"alpha", &RowKernels::alpha},
-              {"copy", &RowKernels::copy}};
+  } rows[] = {
+      {"add", &RowKernels::add}, {"sub", &RowKernels::sub}, {"alpha", &RowKernels::alpha}, {"copy", &RowKernels::copy}};
   struct FactorRow {
     const char* name;
     RowFactorOp RowKernels::*op;
-  } factorRows[] = {{"mix", &RowKernels::mix}, {"addScaled", &RowKernels::addScaled},
-                    {"subScaled", &RowKernels::subScaled}};
+  } factorRows[] = {
+      {"mix", &RowKernels::mix}, {"addScaled", &RowKernels::addScaled}, {"subScaled", &RowKernels::subScaled}};
   // Factors in range, at its ends, and beyond it (only the low 16 bits count).
   const uint32_t factors[] = {0, 1, 127, 128, 254, 255, 256, 300, 0xFFFF, 0x12345, 0xFFFFFFFF};
   for (const auto& [kind, kernels] : packed) {

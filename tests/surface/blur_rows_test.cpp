@@ -20,9 +20,9 @@ void ExpectSameRows(tk_blur::HorizontalOp packed, const char* name) {
     int w, h, r;
     bool white;
   };
-  const Case cases[] = {{512, 256, 4, false}, {37, 23, 3, false}, {5, 9, 2, false},  {130, 7, 17, false},
-                        {301, 6, 150, false}, {3, 5, 1, false},   {600, 9, 140, true}, {600, 4, 255, true},
-                        {300, 13, 64, false}};
+  const Case cases[] = {{512, 256, 4, false}, {37, 23, 3, false},   {5, 9, 2, false},
+                        {130, 7, 17, false},  {301, 6, 150, false}, {3, 5, 1, false},
+                        {600, 9, 140, true},  {600, 4, 255, true},  {300, 13, 64, false}};
   std::mt19937 random(11);
   for (const Case& c : cases) {
     std::vector<uint32_t> expected(static_cast<size_t>(c.w) * c.h);

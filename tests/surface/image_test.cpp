@@ -35,8 +35,7 @@ std::string ImageMagick(const std::string& arguments) { return std::string(kImag
 
 // The surface's picture equals ImageMagick's decoding of the file; JPEG
 // pictures carry alpha 0 where ImageMagick reports opaque pixels.
-void ExpectSameAsImageMagick(const TKSurface& surface, const std::string& file, const std::string& scratch,
-                             bool jpeg) {
+void ExpectSameAsImageMagick(const TKSurface& surface, const std::string& file, const std::string& scratch, bool jpeg) {
   int w = 0, h = 0;
   const auto reference = DecodeWithImageMagick(file, scratch, &w, &h);
   ASSERT_EQ(surface.width, w);
@@ -53,8 +52,8 @@ std::vector<uint32_t> Pattern(int w, int h) {
   std::vector<uint32_t> p(static_cast<size_t>(w) * h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      p[static_cast<size_t>(y) * w + x] =
-          (static_cast<uint32_t>((x * 3 + y) & 0xFF) << 24) | ((x * 5) & 0xFF) << 16 | ((y * 9) & 0xFF) << 8 | ((x ^ y) & 0xFF);
+      p[static_cast<size_t>(y) * w + x] = (static_cast<uint32_t>((x * 3 + y) & 0xFF) << 24) | ((x * 5) & 0xFF) << 16 |
+                                          ((y * 9) & 0xFF) << 8 | ((x ^ y) & 0xFF);
   return p;
 }
 
@@ -95,7 +94,8 @@ TEST(ImageLoad, TargaWrittenByImageMagick) {
   const std::string source = dir / "source.png";
   ASSERT_EQ(RunCommand(ImageMagick("-size 61x37 gradient:'#ff2040'-'#10e0a0' \\( -size 61x37 gradient:white-'#303030' "
                                    "\\) -alpha off -compose CopyOpacity -composite -fill '#336699' -draw 'rectangle "
-                                   "10,10 50,20' '" + source + "'")),
+                                   "10,10 50,20' '" +
+                                   source + "'")),
             0);
   struct Case {
     const char* name;
@@ -160,7 +160,7 @@ TEST(ImageLoad, TargaLayouts) {
   // the picture, and the next row starts with the next packet.
   {
     std::vector<uint8_t> file = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 24, 0};
-    const uint8_t packets[] = {0x89, 9, 9, 9,            // run of 10 in a row of 3 (first stored row)
+    const uint8_t packets[] = {0x89, 9, 9, 9,  // run of 10 in a row of 3 (first stored row)
                                0x04, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5};  // 5 literals
     file.insert(file.end(), packets, packets + sizeof packets);
     WriteBytes(dir / "overrun.tga", file);
@@ -289,7 +289,8 @@ TEST(ImageLoad, DamagedImagesNeverCrash) {
       if (round % 3 == 0) {
         bytes.resize(at);
       } else {
-        for (size_t i = at; i < std::min(bytes.size(), at + 1 + round % 5); ++i) bytes[i] ^= static_cast<uint8_t>(state >> 3);
+        for (size_t i = at; i < std::min(bytes.size(), at + 1 + round % 5); ++i)
+          bytes[i] ^= static_cast<uint8_t>(state >> 3);
       }
       const std::string path = dir / name;
       WriteBytes(path, bytes);

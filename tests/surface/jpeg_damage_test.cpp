@@ -101,7 +101,8 @@ TEST_F(JpegDamage, HarmlessDamageDecodesToTheSamePicture) {
 // of the picture is intact.
 TEST_F(JpegDamage, CutPictureKeepsItsTop) {
   const std::string path = dir_ / "cut.jpg";
-  WriteBytes(path, std::vector<uint8_t>(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(bytes_.size() * 3 / 4)));
+  WriteBytes(path,
+             std::vector<uint8_t>(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(bytes_.size() * 3 / 4)));
   TKSurface surface;
   int warnings = 0;
   ASSERT_EQ(LoadCountingWarnings(surface, path, &warnings), 0);

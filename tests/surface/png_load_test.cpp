@@ -91,7 +91,8 @@ TEST_F(PngLoad, EveryKindImageMagickWrites) {
     ASSERT_EQ(surface.Load(file.c_str()), 0) << LastMessage();
     ExpectSameAsImageMagick(surface, file, "reference", c.sixteenBits);
     bool translucent = false;
-    for (int i = 0; i < surface.width * surface.height; ++i) translucent = translucent || surface.pixels[i] >> 24 != 0xFF;
+    for (int i = 0; i < surface.width * surface.height; ++i)
+      translucent = translucent || surface.pixels[i] >> 24 != 0xFF;
     EXPECT_EQ(translucent, !c.opaque);
   }
 }
@@ -123,8 +124,10 @@ TEST_F(PngLoad, BadFilesFailWithAMessageAndKeepThePicture) {
   } cases[] = {
       {"empty", {}, "TKSurface : Cannot read the file bad.png"},
       {"not a PNG", std::vector<uint8_t>(300, 0x42), "TKSurface : Cannot decode bad.png - "},
-      {"cut in the header", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20), "TKSurface : Cannot decode bad.png - "},
-      {"cut in the picture", std::vector<uint8_t>(bytes.begin(), bytes.end() - 100), "TKSurface : Cannot decode bad.png - "},
+      {"cut in the header", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20),
+       "TKSurface : Cannot decode bad.png - "},
+      {"cut in the picture", std::vector<uint8_t>(bytes.begin(), bytes.end() - 100),
+       "TKSurface : Cannot decode bad.png - "},
       {"damaged header", badCrc, "TKSurface : Cannot decode bad.png - "},
   };
   for (const auto& c : cases) {

@@ -108,9 +108,9 @@ TEST_P(ScaleTest, BilinearWeightsFromTheTopBitsOfTheFractions) {
   dst.StretchBilinear(src.data(), 4, 2, 4.0f, 2.0f, 2.0f, 2.0f);
   const uint32_t* p = dst.Pixels();
   EXPECT_EQ(p[0], 0u);
-  EXPECT_EQ(p[1], 99u);   // fu 128: 200 * ((128 * 255) >> 8) >> 8
-  EXPECT_EQ(p[2], 198u);  // fu 0: 200 * 254 >> 8
-  EXPECT_EQ(p[3], 98u);   // 200 * ((127 * 255) >> 8) >> 8
+  EXPECT_EQ(p[1], 99u);      // fu 128: 200 * ((128 * 255) >> 8) >> 8
+  EXPECT_EQ(p[2], 198u);     // fu 0: 200 * 254 >> 8
+  EXPECT_EQ(p[3], 98u);      // 200 * ((127 * 255) >> 8) >> 8
   EXPECT_EQ(p[8 + 1], 49u);  // fu = fv = 128: 200 * 63 >> 8
   EXPECT_EQ(p[8 + 2], 98u);  // fv 128: 200 * ((255 * 127) >> 8) >> 8
 }

@@ -142,8 +142,8 @@ TEST(SurfaceTest, IsPowerOfTwo) {
     uint32_t mask;
   };
   const Case cases[] = {
-      {256, true, 8, 255},       {1, true, 0, 0},         {0x80000000u, true, 31, 0x7FFFFFFFu},
-      {0, false, 0, 0xFFFFFFFFu}, {96, false, 5, 95},     {3, false, 0, 2},
+      {256, true, 8, 255},        {1, true, 0, 0},    {0x80000000u, true, 31, 0x7FFFFFFFu},
+      {0, false, 0, 0xFFFFFFFFu}, {96, false, 5, 95}, {3, false, 0, 2},
   };
   for (const Case& c : cases) {
     int exponent = -1;

@@ -19,7 +19,8 @@ using test_support::WriteBytes;
 std::vector<uint32_t> Gradient(int w, int h) {
   std::vector<uint32_t> p(static_cast<size_t>(w) * h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) p[static_cast<size_t>(y) * w + x] = 0xFF000000u | (y << 16) | (x << 8) | ((x + y) & 0xFF);
+    for (int x = 0; x < w; ++x)
+      p[static_cast<size_t>(y) * w + x] = 0xFF000000u | (y << 16) | (x << 8) | ((x + y) & 0xFF);
   return p;
 }
 
@@ -36,8 +37,12 @@ TEST(CTexture, SizeRuleMasksAndExponents) {
   struct Case {
     int w, h, W, H, maskU, maskV, log2W, log2H;
   } cases[] = {
-      {128, 64, 128, 64, 127, 63, 7, 6}, {100, 64, 256, 256, 255, 255, 8, 8}, {64, 100, 256, 256, 255, 255, 8, 8},
-      {512, 512, 512, 512, 511, 511, 9, 9}, {1, 1, 1, 1, 0, 0, 0, 0},       {0, 0, 256, 256, 255, 255, 8, 8},
+      {128, 64, 128, 64, 127, 63, 7, 6},
+      {100, 64, 256, 256, 255, 255, 8, 8},
+      {64, 100, 256, 256, 255, 255, 8, 8},
+      {512, 512, 512, 512, 511, 511, 9, 9},
+      {1, 1, 1, 1, 0, 0, 0, 0},
+      {0, 0, 256, 256, 255, 255, 8, 8},
       {1024, 2, 1024, 2, 1023, 1, 10, 1},
   };
   for (const Case& c : cases) {
@@ -112,8 +117,8 @@ TEST(CBumpTexture, DeltaTable) {
   t.BuildGuardRow();
   t.BuildDeltaTable();
   ASSERT_EQ(t.deltas.size(), 4u * 3 + 1);
-  EXPECT_EQ(t.deltas[0].dc, 50);   // down one row
-  EXPECT_EQ(t.deltas[0].dr, -10);  // blue(0,0) - blue(1,0)
+  EXPECT_EQ(t.deltas[0].dc, 50);       // down one row
+  EXPECT_EQ(t.deltas[0].dr, -10);      // blue(0,0) - blue(1,0)
   EXPECT_EQ(t.deltas[3].dr, 30 - 50);  // last column reads the next row's first pixel
   EXPECT_EQ(t.deltas[4 + 1].dc, 0);    // last row reads the guard row
   EXPECT_EQ(t.deltas[7].dr, 80 - 50);  // last pixel's right neighbour: the guard row's first

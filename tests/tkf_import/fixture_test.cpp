@@ -40,7 +40,8 @@ void Append(std::vector<uint8_t>& bytes, const std::vector<T>& values) {
 }
 
 // The cube's node stands at (2, 3, 4), at the scene's root.
-constexpr const char* kCubeAtRoot = R"("scenes":[{"nodes":[0]}],"nodes":[{"name":"cube","mesh":0,"translation":[2,3,4]}])";
+constexpr const char* kCubeAtRoot =
+    R"("scenes":[{"nodes":[0]}],"nodes":[{"name":"cube","mesh":0,"translation":[2,3,4]}])";
 // The same node under a stand turned a quarter about z.
 constexpr const char* kCubeOnTurnedStand =
     R"("scenes":[{"nodes":[0]}],"nodes":[{"name":"stand","rotation":[0,0,0.70710678,0.70710678],"children":[1]},

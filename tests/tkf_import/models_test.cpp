@@ -19,13 +19,13 @@ using namespace import_test;
 namespace {
 
 struct ModelCase {
-  const char* path;         // under the models folder
-  int frames;               // scene length at 25 fps; 250 for a still model
-  int bones;                // bones of the skinned meshes, 0 for none
-  int textures;             // texture files written
-  int cameras;              // a model without one gets the upright view camera
-  int lights;               // point and spot lights carried
-  const char* reportLine;   // a line the report must hold
+  const char* path;        // under the models folder
+  int frames;              // scene length at 25 fps; 250 for a still model
+  int bones;               // bones of the skinned meshes, 0 for none
+  int textures;            // texture files written
+  int cameras;             // a model without one gets the upright view camera
+  int lights;              // point and spot lights carried
+  const char* reportLine;  // a line the report must hold
 };
 
 const ModelCase kCases[] = {
@@ -73,10 +73,9 @@ TEST_P(ImportModels, ImportsChecksAndKeepsTheModelsFacts) {
 
   Assimp::Importer importer;
   importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-  const aiScene* reference = importer.ReadFile(model.string(), aiProcess_Triangulate | aiProcess_SortByPType |
-                                                                   aiProcess_FindDegenerates |
-                                                                   aiProcess_GenSmoothNormals |
-                                                                   aiProcess_JoinIdenticalVertices);
+  const aiScene* reference =
+      importer.ReadFile(model.string(), aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_FindDegenerates |
+                                            aiProcess_GenSmoothNormals | aiProcess_JoinIdenticalVertices);
   ASSERT_TRUE(reference && reference->mRootNode);
   int faces = 0, positions = 0;
   CountNode(*reference, *reference->mRootNode, &faces, &positions);

@@ -29,9 +29,9 @@ constexpr uint32_t kExampleClearColour = 0x001C2430;
 constexpr uint32_t kRgbMask = 0x00FFFFFF;
 
 struct RenderCase {
-  const char* path;         // under the models folder
-  float minimumCover;       // share of the frame the model must cover
-  int minimumLuminance;     // mean 0..255 luminance of the covered pixels; 0: not checked
+  const char* path;      // under the models folder
+  float minimumCover;    // share of the frame the model must cover
+  int minimumLuminance;  // mean 0..255 luminance of the covered pixels; 0: not checked
 };
 
 // The lowest luminances are well below what each model shows lit from the
@@ -114,8 +114,10 @@ TEST_P(PlayImported, ThePlayerDrawsTheModelLit) {
     demo << DemoText("scene.tkf");
   }
   ASSERT_EQ(RunIn(dir, "'" + kPldTool + "' compile demo.json -o vo.pld", &out), 0) << out;
-  ASSERT_EQ(RunIn(dir, "'" + kPlayer + "' --headless --frames " + std::to_string(kFramesPlayed) +
-                         " --dump-raw frames vo.pld", &out), 0)
+  ASSERT_EQ(
+      RunIn(dir, "'" + kPlayer + "' --headless --frames " + std::to_string(kFramesPlayed) + " --dump-raw frames vo.pld",
+            &out),
+      0)
       << out;
 
   const std::vector<uint32_t> frame = ReadRawFrame(dir / "frames/frame_000002.bgra");
@@ -134,8 +136,11 @@ TEST(PlayImportedExample, TheBuiltExamplePlays) {
   if (!std::filesystem::exists(example / "vo.pld")) GTEST_SKIP() << "the imported example is not built";
   test_support::ScratchDir dir;
   std::string out;
-  ASSERT_EQ(RunIn(dir, "cd '" + example.string() + "' && '" + kPlayer + "' --headless --frames 26 --dump-raw '" +
-                           dir.path().string() + "/frames' vo.pld", &out), 0)
+  ASSERT_EQ(RunIn(dir,
+                  "cd '" + example.string() + "' && '" + kPlayer + "' --headless --frames 26 --dump-raw '" +
+                      dir.path().string() + "/frames' vo.pld",
+                  &out),
+            0)
       << out;
   const std::vector<uint32_t> first = ReadRawFrame(dir / "frames/frame_000000.bgra");
   const std::vector<uint32_t> later = ReadRawFrame(dir / "frames/frame_000025.bgra");

@@ -7,8 +7,8 @@
 TEST(ImportTextures, SidesGoToTheNearestPowerOfTwoWithinTheLimit) {
   const struct {
     int side, limit, expected;
-  } cases[] = {{1, 1024, 1}, {3, 1024, 4}, {5, 1024, 4}, {6, 1024, 8}, {211, 1024, 256}, {256, 1024, 256},
-               {383, 1024, 256}, {384, 1024, 512}, {4000, 1024, 1024}, {300, 128, 128}};
+  } cases[] = {{1, 1024, 1},     {3, 1024, 4},     {5, 1024, 4},     {6, 1024, 8},       {211, 1024, 256},
+               {256, 1024, 256}, {383, 1024, 256}, {384, 1024, 512}, {4000, 1024, 1024}, {300, 128, 128}};
   for (const auto& c : cases) EXPECT_EQ(NearestPowerOfTwo(c.side, c.limit), c.expected) << c.side;
 }
 

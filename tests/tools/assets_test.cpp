@@ -30,9 +30,9 @@ TEST(ShowcaseAssets, PicturesAreWhatTheyClaim) {
     int targaType;         // 0 for JPEG
   };
   const Case cases[] = {
-      {"backdrop.jpg", "JPEG 512x256 srgb", 0},  {"rings.jpg", "JPEG 256x256 srgb", 0},
-      {"stripes.tga", "TGA 512x256 srgb", 10},   {"logo.tga", "TGA 256x128 srgba", 10},
-      {"plasma.tga", "TGA 512x256 srgba", 2},    {"checker.tga", "TGA 256x256 srgb", 2},
+      {"backdrop.jpg", "JPEG 512x256 srgb", 0}, {"rings.jpg", "JPEG 256x256 srgb", 0},
+      {"stripes.tga", "TGA 512x256 srgb", 10},  {"logo.tga", "TGA 256x128 srgba", 10},
+      {"plasma.tga", "TGA 512x256 srgba", 2},   {"checker.tga", "TGA 256x256 srgb", 2},
   };
   for (const Case& c : cases) {
     const std::string path = ShowcaseDir() + "/" + c.file;
@@ -61,8 +61,8 @@ TEST(ShowcaseAssets, RunLengthTargasDecodeAlike) {
     size_t differing = 0;
     for (size_t i = 0; i < n; ++i) {
       const uint32_t p = surface.Pixels()[i];
-      const uint32_t q = (uint32_t(im[i * 4 + 3]) << 24) | (uint32_t(im[i * 4]) << 16) | (uint32_t(im[i * 4 + 1]) << 8) |
-                         im[i * 4 + 2];
+      const uint32_t q = (uint32_t(im[i * 4 + 3]) << 24) | (uint32_t(im[i * 4]) << 16) |
+                         (uint32_t(im[i * 4 + 1]) << 8) | im[i * 4 + 2];
       if (p != q) ++differing;
     }
     EXPECT_EQ(differing, 0u) << file;
@@ -72,8 +72,7 @@ TEST(ShowcaseAssets, RunLengthTargasDecodeAlike) {
 TEST(ShowcaseAssets, MusicPlaysInReferenceTools) {
   Scratch dir;
   const std::string ogg = ShowcaseDir() + "/music.ogg";
-  const std::string duration =
-      Output("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + ogg + "'", dir);
+  const std::string duration = Output("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + ogg + "'", dir);
   EXPECT_NEAR(std::stod(duration.empty() ? "0" : duration), 50.0, 0.01);
   const std::string info = Output("openmpt123 --info '" + ShowcaseDir() + "/tune.mod'", dir);
   EXPECT_NE(info.find("ProTracker MOD (M.K.)"), std::string::npos) << info;

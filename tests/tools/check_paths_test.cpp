@@ -29,9 +29,11 @@ TEST(CheckPaths, WarnsAboutNamesThatLeaveTheFolder) {
   const std::string text = R"({"visual1": [{"name": "a", "start": 0, "end": 5, "layers": [{"effects": [
       {"class": "ImageEffect", "params": {"Image File": "pics/backdrop.jpg"}},
       {"class": "ImageEffect", "params": {"Image File": "../shared/backdrop.jpg"}},
-      {"class": "ImageEffect", "params": {"Image File": ")" + absolute + R"("}},
+      {"class": "ImageEffect", "params": {"Image File": ")" +
+                           absolute + R"("}},
       {"class": "ImageEffect", "params": {"Image File": "pics/../../shared/backdrop.jpg"}}]}]}],
-    "music": [{"file": ")" + music + R"(", "start": 0, "end": 5}]})";
+    "music": [{"file": ")" +
+                           music + R"(", "start": 0, "end": 5}]})";
   std::vector<uint8_t> script;
   std::vector<std::string> problems, warnings;
   ASSERT_TRUE(pld::Compile(text, "t", &script, &problems, &warnings)) << problems[0];
@@ -42,10 +44,12 @@ TEST(CheckPaths, WarnsAboutNamesThatLeaveTheFolder) {
   EXPECT_TRUE(pld::CheckScript(dir / "demo/vo.pld", &problems, &warnings)) << problems[0];
   const std::string layer = "visual1 part 0 \"a\" (0 s to 5 s), layer 0 (unnamed), ";
   const std::vector<std::string> expected = {
-      "warning: " + layer + "effect 1 \"ImageEffect\": the file \"../shared/backdrop.jpg\" is outside the demo's folder",
+      "warning: " + layer +
+          "effect 1 \"ImageEffect\": the file \"../shared/backdrop.jpg\" is outside the demo's folder",
       "warning: " + layer + "effect 2 \"ImageEffect\": the file \"" + absolute + "\" is outside the demo's folder",
-      "warning: " + layer + "effect 3 \"ImageEffect\": the file \"pics/../../shared/backdrop.jpg\" is outside the "
-                            "demo's folder",
+      "warning: " + layer +
+          "effect 3 \"ImageEffect\": the file \"pics/../../shared/backdrop.jpg\" is outside the "
+          "demo's folder",
       "warning: music part 0 \"" + music + "\" (0 s to 5 s): the file \"" + music + "\" is outside the demo's folder",
   };
   EXPECT_EQ(warnings, expected);

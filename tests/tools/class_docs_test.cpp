@@ -44,10 +44,12 @@ std::vector<RegisteredClass> Registered() {
     RegisteredClass entry{desc->ClassName(), desc->ClassKind() == kEffectClass, {}};
     if (entry.effect) {
       EffectPtr e(static_cast<CEffect*>(desc->Create()));
-      for (int i = 0; e && i < e->ParamCount(); ++i) entry.params.push_back({pld::ParamKey(e->ParamName(i), i), e->ParamKind(i)});
+      for (int i = 0; e && i < e->ParamCount(); ++i)
+        entry.params.push_back({pld::ParamKey(e->ParamName(i), i), e->ParamKind(i)});
     } else {
       TransitionPtr t(static_cast<CTransition*>(desc->Create()));
-      for (int i = 0; t && i < t->ParamCount(); ++i) entry.params.push_back({pld::ParamKey(t->ParamName(i), i), t->ParamKind(i)});
+      for (int i = 0; t && i < t->ParamCount(); ++i)
+        entry.params.push_back({pld::ParamKey(t->ParamName(i), i), t->ParamKind(i)});
     }
     classes.push_back(entry);
   }

@@ -34,10 +34,10 @@ const HostileText kHostileTexts[] = {
      "is out of range for a float"},
     {"EscapedNulInAString", "{\"visual1\": [{\"start\": 0, \"end\": 1,\n \"name\": \"intro\\u0000hidden\"}]}",
      "2: /visual1/0/name", "a string cannot hold \\u0000"},
-    {"EscapedNulInAFileName",
-     "{\"music\": [{\"start\": 0, \"end\": 1,\n \"file\": \"a.ogg\\u0000.mod\"}]}", "2: /music/0/file",
-     "a string cannot hold \\u0000"},
-    {"NestingDeeperThanAnyScript", "{\"visual1\":\n" + Nested(100), "2: /visual1/0/0/0", "nested deeper than 64 levels"},
+    {"EscapedNulInAFileName", "{\"music\": [{\"start\": 0, \"end\": 1,\n \"file\": \"a.ogg\\u0000.mod\"}]}",
+     "2: /music/0/file", "a string cannot hold \\u0000"},
+    {"NestingDeeperThanAnyScript", "{\"visual1\":\n" + Nested(100), "2: /visual1/0/0/0",
+     "nested deeper than 64 levels"},
     {"HundredThousandNestedLists", Nested(100000), "1: /0/0/0", "nested deeper than 64 levels"},
     {"UnclosedNestedLists", std::string(100000, '['), "1: /0/0/0", "nested deeper than 64 levels"},
     {"LoneSlashInAList", "[1, / 2]", "1: ", "syntax error"},
@@ -68,8 +68,7 @@ TEST(HostileCompile, LimitsStillAcceptRealTexts) {
       " \"layers\": [{\"curve\": [[0, 1e-300], [1, 2, {\"in\": [1, 2, 3, 4]}]]}]}]}";
   std::vector<uint8_t> script;
   std::vector<std::string> problems, warnings;
-  EXPECT_TRUE(pld::Compile(text, "src.json", &script, &problems, &warnings))
-      << (problems.empty() ? "" : problems[0]);
+  EXPECT_TRUE(pld::Compile(text, "src.json", &script, &problems, &warnings)) << (problems.empty() ? "" : problems[0]);
   EXPECT_FALSE(script.empty());
 }
 

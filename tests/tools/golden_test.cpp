@@ -52,8 +52,8 @@ std::string FrameFile(const Scratch& dir, int frame) {
 TEST(Golden, ShowcaseFrames) {
   Scratch dir;
   ASSERT_TRUE(std::filesystem::exists(ShowcaseDir() + "/vo.pld"));
-  const std::string command = "cd '" + ShowcaseDir() + "' && '" + Demoplayer() +
-                              "' --headless --fps 1 --frames " + std::to_string(kDemoSeconds) + " --dump-raw '" + dir.str() + "' vo.pld >/dev/null 2>&1";
+  const std::string command = "cd '" + ShowcaseDir() + "' && '" + Demoplayer() + "' --headless --fps 1 --frames " +
+                              std::to_string(kDemoSeconds) + " --dump-raw '" + dir.str() + "' vo.pld >/dev/null 2>&1";
   ASSERT_EQ(Shell(command), 0) << command;
 
   std::map<int, std::string> actual;

@@ -43,7 +43,8 @@ std::string Visual1(const std::string& effects, const std::string& blend = "\"bl
 }
 
 std::string Blit(int mode, bool bilinear) {
-  return std::string(R"({"class": "ImageBlitEffect", "params": {"Image File": "x.tga", "Position": [[[0, 0.5]], [[0, 0.5]]],
+  return std::string(
+             R"({"class": "ImageBlitEffect", "params": {"Image File": "x.tga", "Position": [[[0, 0.5]], [[0, 0.5]]],
     "Use Scale": false, "Scale": [[[0, 1]], [[0, 1]]], "Bilinear Filtering": )") +
          (bilinear ? "true" : "false") + ", \"Blending Mode\": " + std::to_string(mode) +
          ", \"Blending Curve\": [[0, 1]]}}";
@@ -69,8 +70,10 @@ TEST(Lint, OneWarningPerMistake) {
   const std::string intro = Part("intro", 0, 10);
   const LintCase cases[] = {
       {"a well-made demo",
-       "{\"visual1\": [" + Part("a", 0, 10, Layer(Blit(3, false) + "," + Grid(8) + "," + Blur("PEBoxBlurEffect", "2"))) +
-           "], \"visual2\": [" + Part("b", 8, 14) + "], \"transitions\": [{\"class\": \"TRLinear\", \"start\": 8, "
+       "{\"visual1\": [" +
+           Part("a", 0, 10, Layer(Blit(3, false) + "," + Grid(8) + "," + Blur("PEBoxBlurEffect", "2"))) +
+           "], \"visual2\": [" + Part("b", 8, 14) +
+           "], \"transitions\": [{\"class\": \"TRLinear\", \"start\": 8, "
            "\"end\": 10}]}",
        ""},
       {"part under an earlier one", "{\"visual1\": [" + intro + "," + Part("inner", 2, 8) + "]}",

@@ -180,7 +180,7 @@ Bytes ValuesTheChecksRefuse() {
       clear->synchroLinks.push_back(std::move(link));
     }
     effects.push_back(std::move(clear));
-    effects.push_back(MakeEffect("ImageEffect"));  // no parameters at all
+    effects.push_back(MakeEffect("ImageEffect"));                // no parameters at all
     auto part = PartWith("na\xefve", 5, 2, std::move(effects));  // ends before it starts
     SavePart(s, 1, *part);
   });
@@ -216,7 +216,8 @@ Bytes KeyTracks() {
     auto part = PartWith("tracks", 0, 4, {}, kBlendMixCurve);
     {
       auto tcb = std::make_unique<CTCBFloatController>();
-      const float fields[4][6] = {{0.5f, 0, 0, 0, 0, 0}, {0, -0.5f, 0.25f, 0, 0, 0}, {0, 0, 0, 1, 0.5f, 2}, {1, 1, 1, 0, 0, 0}};
+      const float fields[4][6] = {
+          {0.5f, 0, 0, 0, 0, 0}, {0, -0.5f, 0.25f, 0, 0, 0}, {0, 0, 0, 1, 0.5f, 2}, {1, 1, 1, 0, 0, 0}};
       for (int i = 0; i < 4; ++i) {
         TCBFloatKey k;
         k.time = float(3 - i);  // added in falling order
@@ -500,7 +501,8 @@ const ErrorCase kErrorCases[] = {
     {"BadColour",
      "{\"visual1\": [{\"start\": 0, \"end\": 1, \"layers\": [{\"effects\": [\n"
      "  {\"class\": \"PEFadeToEffect\", \"params\": {\"Color\": \"#FFF\", \"Fade spline\": []}}]}]}]}",
-     "2: /visual1/0/layers/0/effects/0/params/Color", "expected a colour \"#AARRGGBB\" (kind 4 \"color\"), got \"#FFF\""},
+     "2: /visual1/0/layers/0/effects/0/params/Color",
+     "expected a colour \"#AARRGGBB\" (kind 4 \"color\"), got \"#FFF\""},
     {"BadCurveKey",
      "{\"visual1\": [{\"start\": 0, \"end\": 1, \"layers\": [{\"effects\": [\n"
      "  {\"class\": \"PEDarkEffect\", \"params\": {\"Darkness spline\": [[0, 1],\n"

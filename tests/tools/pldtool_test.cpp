@@ -18,8 +18,8 @@ using tools_test::Bytes;
 using tools_test::Pldtool;
 using tools_test::ReadFile;
 using tools_test::ReadText;
-using tools_test::Shell;
 using tools_test::Scratch;
+using tools_test::Shell;
 using tools_test::ShowcaseDir;
 using tools_test::WriteFile;
 
@@ -34,8 +34,8 @@ TEST(Pldtool, EveryExampleRoundTripsThroughAPipe) {
   for (const std::string& pld : scripts) {
     ASSERT_TRUE(std::filesystem::exists(pld));
     std::filesystem::remove(dir / "x.pld");
-    ASSERT_EQ(Shell(Pldtool() + " decompile " + Quote(pld) + " | " + Pldtool() + " compile - -o " + Quote(dir / "x.pld")),
-              0)
+    ASSERT_EQ(
+        Shell(Pldtool() + " decompile " + Quote(pld) + " | " + Pldtool() + " compile - -o " + Quote(dir / "x.pld")), 0)
         << pld;
     EXPECT_EQ(ReadFile(dir / "x.pld"), ReadFile(pld)) << pld;
   }
@@ -50,7 +50,8 @@ TEST(Pldtool, BuiltShowcaseMatchesItsText) {
   ASSERT_TRUE(pld::Compile(ReadText(src + "/showcase.json"), "showcase.json", &compiled, &problems, &warnings))
       << problems[0];
   EXPECT_TRUE(warnings.empty()) << warnings[0];
-  EXPECT_EQ(ReadFile(ShowcaseDir() + "/vo.pld"), compiled) << "the built showcase is stale: rebuild the showcase target";
+  EXPECT_EQ(ReadFile(ShowcaseDir() + "/vo.pld"), compiled)
+      << "the built showcase is stale: rebuild the showcase target";
 }
 
 TEST(Pldtool, FailedCompileWritesNothing) {
@@ -58,17 +59,19 @@ TEST(Pldtool, FailedCompileWritesNothing) {
   WriteFile(dir / "bad.json", std::string("{\"visual1\": [{\"start\": 1, \"end\": 0}]}"));
   WriteFile(dir / "keep.pld", std::string("old"));
   EXPECT_EQ(Shell(Pldtool() + " compile " + Quote(dir / "bad.json") + " -o " + Quote(dir / "new.pld") + " 2>" +
-                Quote(dir / "err.txt")),
+                  Quote(dir / "err.txt")),
             1);
   EXPECT_FALSE(std::filesystem::exists(dir / "new.pld"));
   EXPECT_NE(ReadText(dir / "err.txt").find("bad.json:1: /visual1/0/end: end 0 is before start 1"), std::string::npos)
       << ReadText(dir / "err.txt");
-  EXPECT_EQ(Shell(Pldtool() + " compile " + Quote(dir / "bad.json") + " -o " + Quote(dir / "keep.pld") + " 2>/dev/null"), 1);
+  EXPECT_EQ(
+      Shell(Pldtool() + " compile " + Quote(dir / "bad.json") + " -o " + Quote(dir / "keep.pld") + " 2>/dev/null"), 1);
   EXPECT_EQ(ReadText(dir / "keep.pld"), "old");
   // A file that is not a script at all.
   WriteFile(dir / "noise.pld", std::string("\x01\x00\x00\x00\x10\x00\x00\x00\x01\x00\x00\x00\x06\x00\x00\x00", 16) +
                                    std::string("\x01\x00\x00\x00\x06\x00\x00\x00Nope\0\0", 14));
-  EXPECT_EQ(Shell(Pldtool() + " decompile " + Quote(dir / "noise.pld") + " -o " + Quote(dir / "n.json") + " 2>/dev/null"), 1);
+  EXPECT_EQ(
+      Shell(Pldtool() + " decompile " + Quote(dir / "noise.pld") + " -o " + Quote(dir / "n.json") + " 2>/dev/null"), 1);
   EXPECT_FALSE(std::filesystem::exists(dir / "n.json"));
 }
 
@@ -140,7 +143,8 @@ TEST(Check, ReportsEveryMissingFileAtOnce) {
             0u)
       << problems[0];
   EXPECT_NE(problems[0].find("logo.tga"), std::string::npos);
-  EXPECT_NE(problems[2].find("\"FXGrid\": a file it needs cannot be loaded (code 11)"), std::string::npos) << problems[2];
+  EXPECT_NE(problems[2].find("\"FXGrid\": a file it needs cannot be loaded (code 11)"), std::string::npos)
+      << problems[2];
   EXPECT_NE(problems[2].find("rings.jpg"), std::string::npos);
   // A music file that does not load stops nothing: the part never plays.
   ASSERT_EQ(warnings.size(), 1u);
@@ -168,10 +172,12 @@ TEST(Check, BadParametersAndLinks) {
   std::vector<std::string> problems, warnings;
   EXPECT_FALSE(pld::CheckScript(dir / "vo.pld", &problems, &warnings));
   ASSERT_EQ(problems.size(), 2u);
-  EXPECT_EQ(problems[0], "visual1 part 0 \"a\" (0 s to 5 s), layer 0 \"l\", effect 2 \"PEDarkEffect\": "
-                         "a parameter is missing or of the wrong kind (code 5)");
-  EXPECT_EQ(problems[1], "visual2 part 0 \"b\" (0 s to 5 s), layer 0 (unnamed), effect 0 \"ImageLoopEffect\": "
-                         "a parameter is missing or of the wrong kind (code 5)");
+  EXPECT_EQ(problems[0],
+            "visual1 part 0 \"a\" (0 s to 5 s), layer 0 \"l\", effect 2 \"PEDarkEffect\": "
+            "a parameter is missing or of the wrong kind (code 5)");
+  EXPECT_EQ(problems[1],
+            "visual2 part 0 \"b\" (0 s to 5 s), layer 0 (unnamed), effect 0 \"ImageLoopEffect\": "
+            "a parameter is missing or of the wrong kind (code 5)");
   // visual2 "b" plays under visual1 "a" with no transition: it never shows.
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_NE(warnings[0].find("visual2 part 0 \"b\" (0 s to 5 s): a visual1 part plays throughout"), std::string::npos)
@@ -193,8 +199,9 @@ TEST(Check, WarnsAboutWhatTheFramesShow) {
   std::vector<std::string> problems, warnings;
   EXPECT_TRUE(pld::CheckScript(dir / "vo.pld", &problems, &warnings));
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0], "warning: the frame at 2 s shows [Tavik Engine Warning] LibGrid Soft : You give a bad "
-                         "resolution for texture 1 (FXGridNoise, \"checker.tga\": 256x256, expected 512x256)");
+  EXPECT_EQ(warnings[0],
+            "warning: the frame at 2 s shows [Tavik Engine Warning] LibGrid Soft : You give a bad "
+            "resolution for texture 1 (FXGridNoise, \"checker.tga\": 256x256, expected 512x256)");
 }
 
 TEST(Check, ScriptThatCannotBeRead) {

@@ -23,13 +23,20 @@ struct DroppedKind {
   const char* name;
 };
 constexpr DroppedKind kDroppedKinds[] = {
-    {aiTextureType_SPECULAR, "specular map"},       {aiTextureType_AMBIENT, "ambient map"},
-    {aiTextureType_EMISSIVE, "emissive map"},       {aiTextureType_NORMALS, "normal map (the player bumps by heights)"},
-    {aiTextureType_SHININESS, "shininess map"},     {aiTextureType_DISPLACEMENT, "displacement map"},
-    {aiTextureType_LIGHTMAP, "light map"},          {aiTextureType_METALNESS, "metalness map"},
-    {aiTextureType_DIFFUSE_ROUGHNESS, "roughness map"}, {aiTextureType_AMBIENT_OCCLUSION, "occlusion map"},
-    {aiTextureType_EMISSION_COLOR, "emission map"}, {aiTextureType_SHEEN, "sheen map"},
-    {aiTextureType_CLEARCOAT, "clear-coat map"},    {aiTextureType_TRANSMISSION, "transmission map"},
+    {aiTextureType_SPECULAR, "specular map"},
+    {aiTextureType_AMBIENT, "ambient map"},
+    {aiTextureType_EMISSIVE, "emissive map"},
+    {aiTextureType_NORMALS, "normal map (the player bumps by heights)"},
+    {aiTextureType_SHININESS, "shininess map"},
+    {aiTextureType_DISPLACEMENT, "displacement map"},
+    {aiTextureType_LIGHTMAP, "light map"},
+    {aiTextureType_METALNESS, "metalness map"},
+    {aiTextureType_DIFFUSE_ROUGHNESS, "roughness map"},
+    {aiTextureType_AMBIENT_OCCLUSION, "occlusion map"},
+    {aiTextureType_EMISSION_COLOR, "emission map"},
+    {aiTextureType_SHEEN, "sheen map"},
+    {aiTextureType_CLEARCOAT, "clear-coat map"},
+    {aiTextureType_TRANSMISSION, "transmission map"},
     {aiTextureType_UNKNOWN, "texture of unknown use"},
 };
 
@@ -99,7 +106,7 @@ std::unique_ptr<CMaterial> ImportMaterial(const aiMaterial& material, int index,
   header.identifier = index;
   aiString name;
   header.name = material.Get(AI_MATKEY_NAME, name) == AI_SUCCESS && name.length ? name.C_Str()
-                                                                                 : "material " + std::to_string(index);
+                                                                                : "material " + std::to_string(index);
   const CColour4 grey{kDefaultGrey, kDefaultGrey, kDefaultGrey, 1.0f};
   header.diffuse = Colour(material, AI_MATKEY_COLOR_DIFFUSE, grey);
   header.ambient = Colour(material, AI_MATKEY_COLOR_AMBIENT, CColour4{0.0f, 0.0f, 0.0f, 1.0f});

@@ -79,8 +79,8 @@ void AddPart(const aiMesh& part, const AxisFrame& frame, bool withUV, bool withC
     const aiFace& face = part.mFaces[f];
     if (face.mNumIndices != kCorners) continue;
     MeshFace out;
-    const aiVector3D flat = FaceNormal(points[face.mIndices[order[0]]], points[face.mIndices[order[1]]],
-                                       points[face.mIndices[order[2]]]);
+    const aiVector3D flat =
+        FaceNormal(points[face.mIndices[order[0]]], points[face.mIndices[order[1]]], points[face.mIndices[order[2]]]);
     for (int c = 0; c < kCorners; ++c) {
       const unsigned v = face.mIndices[order[c]];
       out.index[c] = static_cast<uint16_t>(base + v);

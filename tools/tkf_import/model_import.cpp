@@ -95,7 +95,12 @@ class SceneBuilder {
  public:
   SceneBuilder(const aiScene& scene, const ImportOptions& options, AxisFrame frame, TextureConverter& textures,
                ImportReport& report)
-      : scene_(scene), options_(options), frame_(frame), textures_(textures), report_(report), animator_(scene, report) {}
+      : scene_(scene),
+        options_(options),
+        frame_(frame),
+        textures_(textures),
+        report_(report),
+        animator_(scene, report) {}
 
   void build(CSceneData& out);
 
@@ -158,8 +163,8 @@ void SceneBuilder::chooseFrame() {
     const float fit = kFramedRadius / metres.radius();
     frame_.setScale(unit * fit);
     frame_.setOffset(metres.centre() * -fit);
-    report_.carried("framed for the default camera: centred, scaled by " + Text(unit * fit) +
-                    " (radius " + Text(kFramedRadius) + ")");
+    report_.carried("framed for the default camera: centred, scaled by " + Text(unit * fit) + " (radius " +
+                    Text(kFramedRadius) + ")");
   }
   AddBounds(scene_, *scene_.mRootNode, frame_, box_);
 }
@@ -335,11 +340,12 @@ void SceneBuilder::buildCameras(CSceneData& out) {
       return std::fabs(roll) < kNearlyZeroRoll ? 0.0f : roll;
     };
     out.addNode(worldNode(kNodeCamera, cameraName, eye));
-    out.addNode(worldNode(kNodeCameraTarget, targetName, worldTrack(node, [eyeOf, lookOf, distance](const aiMatrix4x4& world) {
-      NodePose pose;
-      pose.position = eyeOf(world) + lookOf(world) * distance;
-      return pose;
-    })));
+    out.addNode(
+        worldNode(kNodeCameraTarget, targetName, worldTrack(node, [eyeOf, lookOf, distance](const aiMatrix4x4& world) {
+                    NodePose pose;
+                    pose.position = eyeOf(world) + lookOf(world) * distance;
+                    return pose;
+                  })));
     report_.carried("camera \"" + cameraName + "\": field of view " + Text(horizontal) + " rad, target at " +
                     Text(distance) + " units");
   }
@@ -364,7 +370,8 @@ void SceneBuilder::buildViewCamera(CSceneData& out) {
   });
   eye.roll = [](double) { return 0.0f; };
   out.addNode(worldNode(kNodeCamera, cameraName, eye));
-  out.addNode(worldNode(kNodeCameraTarget, targetName, worldTrack(nullptr, [](const aiMatrix4x4&) { return NodePose(); })));
+  out.addNode(
+      worldNode(kNodeCameraTarget, targetName, worldTrack(nullptr, [](const aiMatrix4x4&) { return NodePose(); })));
   report_.carried("camera \"" + cameraName + "\": the player's default view, upright (at (0, 0, -" +
                   Text(kDefaultCameraDistance) + "), field of view " + Text(kDefaultFieldOfView) + " rad)");
 }
@@ -409,10 +416,10 @@ void SceneBuilder::buildLights(CSceneData& out) {
       tk->setAttenuation(kPointFalloff, light.mAttenuationLinear, light.mAttenuationQuadratic);
       out.addLight(std::move(tk));
       out.addNode(worldNode(kNodeLight, lightName, worldTrack(node, [placeOf](const aiMatrix4x4& world) {
-        NodePose pose;
-        pose.position = placeOf(world);
-        return pose;
-      })));
+                              NodePose pose;
+                              pose.position = placeOf(world);
+                              return pose;
+                            })));
       report_.carried("point light \"" + lightName + "\": range " + Text(range));
       continue;
     }
@@ -427,15 +434,16 @@ void SceneBuilder::buildLights(CSceneData& out) {
     tk->setTarget(std::move(target));
     out.addLight(std::move(tk));
     out.addNode(worldNode(kNodeLight, lightName, worldTrack(node, [placeOf](const aiMatrix4x4& world) {
-      NodePose pose;
-      pose.position = placeOf(world);
-      return pose;
-    })));
-    out.addNode(worldNode(kNodeLightTarget, targetName, worldTrack(node, [placeOf, aimOf, distance](const aiMatrix4x4& world) {
-      NodePose pose;
-      pose.position = placeOf(world) + aimOf(world) * distance;
-      return pose;
-    })));
+                            NodePose pose;
+                            pose.position = placeOf(world);
+                            return pose;
+                          })));
+    out.addNode(
+        worldNode(kNodeLightTarget, targetName, worldTrack(node, [placeOf, aimOf, distance](const aiMatrix4x4& world) {
+                    NodePose pose;
+                    pose.position = placeOf(world) + aimOf(world) * distance;
+                    return pose;
+                  })));
     report_.carried("spot light \"" + lightName + "\": casts shadows, cone " + Text(light.mAngleOuterCone) + " rad");
   }
   // Spot lights shadow every mesh onto every mesh.
@@ -447,15 +455,16 @@ void SceneBuilder::buildLights(CSceneData& out) {
 void SceneBuilder::build(CSceneData& out) {
   chooseFrame();
   const int fps = options_.framesPerSecond;
-  frameCount_ = options_.frameCount ? *options_.frameCount
+  frameCount_ = options_.frameCount          ? *options_.frameCount
                 : animator_.duration() > 0.0 ? static_cast<int>(std::ceil(animator_.duration() * fps))
                                              : kStillSeconds * fps;
   frameCount_ = std::max(frameCount_, 1);
   out.setHeaderValue(0);
   out.setSceneValues(0, frameCount_, fps);
   report_.carried("length " + std::to_string(frameCount_) + " frames at " + std::to_string(fps) + " fps" +
-                  (animator_.duration() > 0.0 ? " (longest animation " + Text(static_cast<float>(animator_.duration())) + " s)"
-                                              : " (no animation)"));
+                  (animator_.duration() > 0.0
+                       ? " (longest animation " + Text(static_cast<float>(animator_.duration())) + " s)"
+                       : " (no animation)"));
 
   for (unsigned i = 0; i < scene_.mNumMaterials; ++i) {
     out.addMaterial(ImportMaterial(*scene_.mMaterials[i], static_cast<int>(i), textures_, report_));
@@ -487,8 +496,9 @@ void SceneBuilder::build(CSceneData& out) {
     report_.carried(std::to_string(skinCount_) + " skinned meshes, " + std::to_string(boneHelpers_.size()) +
                     " bones as helpers");
   }
-  report_.carried(std::to_string(nodeCount_) + " nodes, " + std::to_string(helperCount_) + " helpers; animated tracks: " +
-                  std::to_string(tcbTracks_) + " TCB, " + std::to_string(sampledTracks_) + " sampled");
+  report_.carried(std::to_string(nodeCount_) + " nodes, " + std::to_string(helperCount_) +
+                  " helpers; animated tracks: " + std::to_string(tcbTracks_) + " TCB, " +
+                  std::to_string(sampledTracks_) + " sampled");
 }
 
 }  // namespace
@@ -523,9 +533,8 @@ int ImportModel(const std::string& modelPath, const std::string& outputPath, con
 
   const std::filesystem::path output(outputPath);
   const std::filesystem::path outputDir = output.has_parent_path() ? output.parent_path() : ".";
-  const std::filesystem::path modelDir = std::filesystem::path(modelPath).has_parent_path()
-                                             ? std::filesystem::path(modelPath).parent_path()
-                                             : ".";
+  const std::filesystem::path modelDir =
+      std::filesystem::path(modelPath).has_parent_path() ? std::filesystem::path(modelPath).parent_path() : ".";
   TextureConverter textures(*scene, modelDir, outputDir, options.textureDir, report);
   CSceneData out;
   SceneBuilder builder(*scene, options, AxisFrame::FromScene(*scene), textures, report);

@@ -180,9 +180,7 @@ NodePose Decompose(const aiMatrix4x4& m) {
   return pose;
 }
 
-aiMatrix4x4 Compose(const NodePose& pose) {
-  return aiMatrix4x4(pose.scale, pose.rotation, pose.position);
-}
+aiMatrix4x4 Compose(const NodePose& pose) { return aiMatrix4x4(pose.scale, pose.rotation, pose.position); }
 
 NodeAnimator::NodeAnimator(const aiScene& scene, ImportReport& report) {
   for (unsigned a = 0; a < scene.mNumAnimations; ++a) {
@@ -249,8 +247,8 @@ TrackKinds FillControllers(CNode& node, const PoseTrack& track, const TrackToler
   const int32_t rotationFlag =
       track.roll ? (kinds.sampled[kRotationComponent] ? kNodeSampledFloatRotation : kNodeTCBFloatRotation)
                  : (kinds.sampled[kRotationComponent] ? kNodeSampledRotation : kNodeTCBRotation);
-  node.createControllers((kinds.sampled[kPositionComponent] ? kNodeSampledPosition : kNodeTCBPosition) |
-                         rotationFlag | (kinds.sampled[kScaleComponent] ? kNodeSampledScale : kNodeTCBScale));
+  node.createControllers((kinds.sampled[kPositionComponent] ? kNodeSampledPosition : kNodeTCBPosition) | rotationFlag |
+                         (kinds.sampled[kScaleComponent] ? kNodeSampledScale : kNodeTCBScale));
   FillPoint(node.positionController(), track, kPositionComponent);
   if (track.roll) {
     FillRoll(node.rotationController(), track);

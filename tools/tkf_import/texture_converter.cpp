@@ -179,8 +179,8 @@ std::optional<RgbaImage> TextureConverter::decode(const std::string& reference, 
   int width = 0, height = 0, channels = 0;
   if (const aiTexture* embedded = scene_.GetEmbeddedTexture(reference.c_str())) {
     *stem = std::filesystem::path(scene_.mName.length ? scene_.mName.C_Str() : "embedded").stem().string() +
-            (reference.size() > 1 && reference[0] == '*' ? "_texture" + reference.substr(1) : "_" +
-             std::filesystem::path(reference).stem().string());
+            (reference.size() > 1 && reference[0] == '*' ? "_texture" + reference.substr(1)
+                                                         : "_" + std::filesystem::path(reference).stem().string());
     if (embedded->mHeight == 0) {
       const auto* bytes = reinterpret_cast<const unsigned char*>(embedded->pcData);
       *isJpeg = LooksLikeJpeg(bytes, embedded->mWidth);
