@@ -290,7 +290,7 @@ CColour4 Colour(float r, float g, float b) {
   return c;
 }
 
-struct MaterialSpec {
+struct MaterialLook {
   const char* name;
   CColour4 diffuse;
   float transparency = 0.0f;
@@ -299,19 +299,19 @@ struct MaterialSpec {
   bool twoSided = false;
 };
 
-CMaterial* AddMaterial(CScene& scene, const MaterialSpec& spec) {
+CMaterial* AddMaterial(CScene& scene, const MaterialLook& look) {
   auto material = std::make_unique<CMaterial>();
   MaterialHeader h;
   h.identifier = static_cast<int32_t>(scene.materials().size());
-  h.name = spec.name;
+  h.name = look.name;
   h.ambient = Colour(0.2f, 0.2f, 0.2f);
-  h.diffuse = spec.diffuse;
+  h.diffuse = look.diffuse;
   h.specular = Colour(0.3f, 0.3f, 0.3f);
   h.shininess = 0.5f;
-  h.transparency = spec.transparency;
-  h.transparencyKind = spec.transparencyKind;
-  h.wireframe = spec.wireframe ? 1 : 0;
-  h.twoSided = spec.twoSided ? 1 : 0;
+  h.transparency = look.transparency;
+  h.transparencyKind = look.transparencyKind;
+  h.wireframe = look.wireframe ? 1 : 0;
+  h.twoSided = look.twoSided ? 1 : 0;
   material->setHeader(h);
   return scene.addMaterial(std::move(material));
 }
