@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/scene_nodes.h"
 #include "maths/point_controller.h"
 #include "maths/rotation_controller.h"
 #include "scene/scene_data.h"
@@ -41,20 +42,8 @@ inline void WriteSlidingCardScene(const std::filesystem::path& path) {
   light->setName("lamp");
   light->setIntensity(1.0f);
   scene.addLight(std::move(light));
-  auto node = [](const char* object, int32_t type, const CVector3& from, const CVector3& to) {
-    auto n = std::make_unique<CNode>();
-    n->createControllers(kNodeTCBPosition | kNodeTCBRotation | kNodeTCBScale);
-    n->setObjectName(object);
-    n->setObjectType(type);
-    auto* position = static_cast<CTCBPointController*>(n->positionController());
-    position->AddKey(0.0f, from);
-    position->AddKey(20.0f, to);
-    static_cast<CTCBRotationController*>(n->rotationController())->AddKey(0.0f, CQuaternion());
-    static_cast<CTCBPointController*>(n->scaleController())->AddKey(0.0f, CVector3(1, 1, 1));
-    return n;
-  };
-  scene.addNode(node("card", kNodeMesh, CVector3(-25, 0, 0), CVector3(25, 0, 0)));
-  scene.addNode(node("lamp", kNodeLight, CVector3(0, 0, -40), CVector3(0, 0, -40)));
+  scene.addNode(test_support::SlidingNode("card", kNodeMesh, CVector3(-25, 0, 0), CVector3(25, 0, 0), 20.0f));
+  scene.addNode(test_support::SlidingNode("lamp", kNodeLight, CVector3(0, 0, -40), CVector3(0, 0, -40), 20.0f));
   ASSERT_EQ(scene.saveFile(path.string().c_str()), 0);
 }
 

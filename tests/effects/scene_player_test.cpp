@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scene_nodes.h"
 #include "core/error_log.h"
 #include "demo/demo.h"
 #include "effect_fixture.h"
@@ -72,21 +73,10 @@ std::string WriteScene(const std::filesystem::path& dir, int32_t frameCount, int
   target->setName("spot target");
   light->setTarget(std::move(target));
   scene.addLight(std::move(light));
-  auto node = [](const char* object, int32_t type, const CVector3& from, const CVector3& to) {
-    auto n = std::make_unique<CNode>();
-    n->createControllers(kNodeTCBPosition | kNodeTCBRotation | kNodeTCBScale);
-    n->setObjectName(object);
-    n->setObjectType(type);
-    auto* position = static_cast<CTCBPointController*>(n->positionController());
-    position->AddKey(0.0f, from);
-    position->AddKey(50.0f, to);
-    static_cast<CTCBRotationController*>(n->rotationController())->AddKey(0.0f, CQuaternion());
-    static_cast<CTCBPointController*>(n->scaleController())->AddKey(0.0f, CVector3(1, 1, 1));
-    return n;
-  };
-  scene.addNode(node("card", kNodeMesh, CVector3(-20, 0, 0), CVector3(20, 0, 0)));
-  scene.addNode(node("spot", kNodeLight, CVector3(10, 5, -30), CVector3(10, 5, -30)));
-  scene.addNode(node("spot target", kNodeLightTarget, CVector3(0, 0, 15), CVector3(0, 0, 15)));
+  scene.addNode(test_support::SlidingNode("card", kNodeMesh, CVector3(-20, 0, 0), CVector3(20, 0, 0), 50.0f));
+  scene.addNode(test_support::SlidingNode("spot", kNodeLight, CVector3(10, 5, -30), CVector3(10, 5, -30), 50.0f));
+  scene.addNode(
+      test_support::SlidingNode("spot target", kNodeLightTarget, CVector3(0, 0, 15), CVector3(0, 0, 15), 50.0f));
   const std::string path = (dir / "scene.tkf").string();
   EXPECT_EQ(scene.saveFile(path.c_str()), 0);
   return path;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scene_nodes.h"
 #include "maths/point_controller.h"
 #include "maths/rotation_controller.h"
 #include "render/render_device.h"
@@ -121,17 +122,7 @@ inline std::unique_ptr<CMesh> Grid(const std::string& name, float x0, float y0, 
   return mesh;
 }
 
-// A node holding one key per channel.
-inline std::unique_ptr<CNode> Posed(const std::string& objectName, int32_t objectType, const CVector3& position) {
-  auto node = std::make_unique<CNode>();
-  node->createControllers(kNodeTCBPosition | kNodeTCBRotation | kNodeTCBScale);
-  node->setObjectName(objectName);
-  node->setObjectType(objectType);
-  static_cast<CTCBPointController*>(node->positionController())->AddKey(0.0f, position);
-  static_cast<CTCBRotationController*>(node->rotationController())->AddKey(0.0f, CQuaternion());
-  static_cast<CTCBPointController*>(node->scaleController())->AddKey(0.0f, CVector3(1, 1, 1));
-  return node;
-}
+using test_support::PosedNode;
 
 // A light of type 2 at `from` aimed at `to`, posed by two nodes.
 inline void AddShadowLight(CScene& scene, const CVector3& from, const CVector3& to, float density) {
@@ -143,8 +134,8 @@ inline void AddShadowLight(CScene& scene, const CVector3& from, const CVector3& 
   target->setName("spot target");
   light->setTarget(std::move(target));
   scene.addLight(std::move(light));
-  scene.addNode(Posed("spot", kNodeLight, from));
-  scene.addNode(Posed("spot target", kNodeLightTarget, to));
+  scene.addNode(PosedNode("spot", kNodeLight, from));
+  scene.addNode(PosedNode("spot target", kNodeLightTarget, to));
 }
 
 // A device as the players set it up for a scene's default camera.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scene_nodes.h"
 #include "maths/point_controller.h"
 #include "maths/rotation_controller.h"
 #include "scene/scene_data.h"
@@ -76,18 +77,6 @@ inline void MakeCube(CMesh& mesh, bool smooth) {
   mesh.setCornerNormals(normals);
 }
 
-// A node with TCB controllers holding one key each.
-inline std::unique_ptr<CNode> PosedNode(const std::string& objectName, int32_t objectType, const CVector3& position,
-                                        const CQuaternion& rotation = CQuaternion(),
-                                        const CVector3& scale = CVector3(1, 1, 1)) {
-  auto node = std::make_unique<CNode>();
-  node->createControllers(kNodeTCBPosition | kNodeTCBRotation | kNodeTCBScale);
-  node->setObjectName(objectName);
-  node->setObjectType(objectType);
-  static_cast<CTCBPointController*>(node->positionController())->AddKey(0.0f, position);
-  static_cast<CTCBRotationController*>(node->rotationController())->AddKey(0.0f, rotation);
-  static_cast<CTCBPointController*>(node->scaleController())->AddKey(0.0f, scale);
-  return node;
-}
+using test_support::PosedNode;
 
 }  // namespace scene_test
