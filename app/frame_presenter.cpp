@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/bitmap_font.h"
 #include "platform/display.h"
 #include "render/render_device.h"
 #include "surface/surface.h"
@@ -127,11 +128,14 @@ void CFramePresenter::Present(const CRenderDevice& device, uint32_t* locked, int
   }
 }
 
-void CFramePresenter::DrawOverlay(CDisplay& display, float fps, float demoTime) const {
-  if (!showFps_) return;
+void CFramePresenter::DrawOverlay(CDisplay& display, float fps, float demoTime, const std::string& info) const {
   int x = 0, y = 0;
   FpsOrigin(presentation_, &x, &y);
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2ffps - %.1f", static_cast<double>(fps), static_cast<double>(demoTime));
-  display.DrawText(text, static_cast<float>(x), static_cast<float>(y + 10));
+  if (showFps_) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2ffps - %.1f", static_cast<double>(fps), static_cast<double>(demoTime));
+    display.DrawText(text, static_cast<float>(x), static_cast<float>(y + 10));
+  }
+  // One text row below the frame-rate line, whether that is shown or not.
+  if (showInfo_) display.DrawText(info.c_str(), static_cast<float>(x), static_cast<float>(y + 10 + kGlyphHeight));
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/presentation.h"
@@ -30,16 +31,19 @@ class CFramePresenter {
   void Target(CRenderDevice& device, uint32_t* locked, int pitchWords);
   // After the frame is drawn: the frame into the back buffer.
   void Present(const CRenderDevice& device, uint32_t* locked, int pitchWords);
-  // The frame-rate line, when shown.
-  void DrawOverlay(CDisplay& display, float fps, float demoTime) const;
+  // The frame-rate line and the line that tells where the demo is, each when shown.
+  void DrawOverlay(CDisplay& display, float fps, float demoTime, const std::string& info) const;
 
   void ToggleFps() { showFps_ = !showFps_; }
+  void ToggleInfo() { showInfo_ = !showInfo_; }
+  bool ShowsInfo() const { return showInfo_; }
   void ToggleFilter() { bilinearStretch_ = !bilinearStretch_; }
   // Lets go of the back buffer before the display goes away.
   void Release();
 
  private:
   bool showFps_;
+  bool showInfo_ = false;
   bool bilinearStretch_;
   Presentation presentation_;
   std::unique_ptr<TKSurface> stretch_;

@@ -14,7 +14,7 @@ struct ScriptedKey {
 };
 
 // "frame:KEY,frame:KEY,..." with KEY one of Escape, F2, F3, F11, Space,
-// Left, Right, Home, R, in any letter case. Returns false (and no keys, and
+// Left, Right, Home, R, I, Period, Comma, PageUp, PageDown, in any letter case. Returns false (and no keys, and
 // in *error what is wrong, naming the bad key) when the text is not such a list.
 bool ParseKeyScript(const std::string& text, std::vector<ScriptedKey>* keys, std::string* error = nullptr);
 

@@ -51,7 +51,10 @@ void CPlaybackControls::TogglePause() { SetPaused(!paused_); }
 void CPlaybackControls::Seek(float seconds) {
   if (!demo_ || !demo_->Clock()) return;
   if (!(seconds > 0.0f)) seconds = 0.0f;  // also catches NaN
-  const uint32_t ms = static_cast<uint32_t>(std::min(seconds * 1000.0f, 4.0e9f));
+  SeekMilliseconds(static_cast<uint32_t>(std::min(seconds * 1000.0f, 4.0e9f)));
+}
+
+void CPlaybackControls::SeekMilliseconds(uint32_t ms) {
   CTimer* clock = demo_->Clock();
   if (clock->state == CTimer::kPaused) {
     clock->pausedElapsed = ms;
@@ -60,6 +63,25 @@ void CPlaybackControls::Seek(float seconds) {
     clock->state = CTimer::kRunning;
   }
   FollowMusic(static_cast<float>(ms) * 0.001f);
+}
+
+namespace {
+
+// Where frame n of a clock at fps frames a second starts, as that clock counts it.
+uint64_t FrameStartMs(uint64_t frame, uint32_t fps) { return frame * 1000u / fps; }
+
+}  // namespace
+
+void CPlaybackControls::StepFrames(int frames, uint32_t fps) {
+  if (!demo_ || !demo_->Clock() || fps == 0) return;
+  SetPaused(true);
+  const uint64_t ms = demo_->Clock()->Elapsed();
+  // The frame on show is the last one that starts at or before the clock:
+  // the largest n with n * 1000 / fps <= ms, that is n * 1000 < (ms + 1) * fps.
+  const uint64_t frame = ((ms + 1u) * fps - 1u) / 1000u;
+  const int64_t target = std::max<int64_t>(static_cast<int64_t>(frame) + frames, 0);
+  SeekMilliseconds(
+      static_cast<uint32_t>(std::min<uint64_t>(FrameStartMs(static_cast<uint64_t>(target), fps), 4000000000u)));
 }
 
 void CPlaybackControls::FollowMusic(float seconds) {

@@ -22,6 +22,9 @@ class CPlaybackControls {
   // Absolute position in seconds, limited to 0 and above.
   void Seek(float seconds);
   void SeekBy(float seconds) { Seek(Time() + seconds); }
+  // Pauses, then moves the clock by whole frames of a clock running at fps
+  // frames a second (backwards for negative frames), never before 0.
+  void StepFrames(int frames, uint32_t fps);
   void Restart() { Seek(0.0f); }
   // Seconds on the demo's clock.
   float Time() const;
@@ -34,6 +37,7 @@ class CPlaybackControls {
   void AfterFrame();
 
  private:
+  void SeekMilliseconds(uint32_t ms);
   void FollowMusic(float seconds);
 
   CDemo* demo_ = nullptr;

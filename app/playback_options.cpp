@@ -25,7 +25,7 @@ void AddPlaybackOptions(CLI::App& app, PlaybackOptions& options) {
   app.add_flag("--watch", options.watch, "reload when the script or a file the demo reads changes");
   app.add_option("--keys", options.keys,
                  "scripted keys before given frames, e.g. \"50:space,100:right\" "
-                 "(space, left, right, home, r, escape, f2, f3, f11, in any letter case)")
+                 "(" + KeyNames() + ", in any letter case)")
       ->check(
           [](const std::string& text) {
             std::vector<ScriptedKey> keys;

@@ -7,6 +7,7 @@
 
 #include "app/fps_counter.h"
 #include "app/interrupt.h"
+#include "app/play_info.h"
 #include "app/progress_screen.h"
 #include "app/scene_script.h"
 #include "app/script_file.h"
@@ -28,6 +29,7 @@
 namespace {
 
 constexpr int kProgressCells = 40;  // width of the headless progress bars
+constexpr int kInfoDecimals = 2;    // of the on-screen seconds: enough to tell stepped frames apart
 
 }  // namespace
 
@@ -142,6 +144,9 @@ void CPlayer::Dispatch(const PumpEvent& event) {
         case AppKey::kF3:
           presenter_.ToggleFilter();
           break;
+        case AppKey::kI:
+          presenter_.ToggleInfo();
+          break;
         case AppKey::kF11:
           if (display_) display_->ToggleFullScreen();
           break;
@@ -150,6 +155,10 @@ void CPlayer::Dispatch(const PumpEvent& event) {
         case AppKey::kRight:
         case AppKey::kHome:
         case AppKey::kR:
+        case AppKey::kPeriod:
+        case AppKey::kComma:
+        case AppKey::kPageUp:
+        case AppKey::kPageDown:
           HandlePlaybackKey(event.key);
           break;
       }
@@ -341,13 +350,22 @@ bool CPlayer::Frame() {
 
     ok = captures_.AddFrame(frame_, device_->frame()) && ok;
     presenter_.Present(*device_, locked, pitchWords);
-    presenter_.DrawOverlay(*display_, fpsCounter_->Frame(), demo_ ? demo_->CurrentTime() : 0.0f);
+    presenter_.DrawOverlay(*display_, fpsCounter_->Frame(), demo_ ? demo_->CurrentTime() : 0.0f,
+                           demo_ && presenter_.ShowsInfo() ? PlayInfoText(*demo_, kInfoDecimals) : std::string());
     ok = captures_.AddScreen(frame_, locked, display_->Width(), display_->Height(), pitchWords) && ok;
     display_->Unlock();
   }
   ok = captures_.AddSound(frame_, demo_ ? demo_->SoundManager() : nullptr) && ok;
+  ShowTitle();
   display_->Flip();
   return ok;
+}
+
+void CPlayer::ShowTitle() {
+  if (!demo_) return;
+  // Set only when it changes: a window manager redraws the caption each time.
+  std::string title = PlayInfoTitle(*demo_);
+  if (title != display_->Title()) display_->SetTitle(title);
 }
 
 void CPlayer::Shutdown() {

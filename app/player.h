@@ -72,6 +72,8 @@ class CPlayer {
   // Of the frame count, or of the demo's length without one.
   float PlayedFraction(bool toTheEnd) const;
   void ShowPlayProgress(float fraction);
+  // The window's caption: where the demo is.
+  void ShowTitle();
   // The playback workflow (app/player_playback.cpp).
   void InitPlayback();
   void StartPlayback();

@@ -20,7 +20,8 @@
 
 namespace {
 
-constexpr float kSeekStep = 5.0f;  // seconds per arrow key
+constexpr float kSeekStep = 5.0f;       // seconds per arrow key
+constexpr float kShortSeekStep = 1.0f;  // seconds per Page Up or Page Down
 
 std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -112,6 +113,18 @@ void CPlayer::HandlePlaybackKey(AppKey key) {
       break;
     case AppKey::kRight:
       controls_.SeekBy(kSeekStep);
+      break;
+    case AppKey::kPageUp:
+      controls_.SeekBy(kShortSeekStep);
+      break;
+    case AppKey::kPageDown:
+      controls_.SeekBy(-kShortSeekStep);
+      break;
+    case AppKey::kPeriod:
+      controls_.StepFrames(1, options_.fps);
+      break;
+    case AppKey::kComma:
+      controls_.StepFrames(-1, options_.fps);
       break;
     case AppKey::kHome:
       controls_.Restart();

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+// The window's caption before anything plays.
+constexpr char kWindowTitle[] = "TKSoft";
 
 // The mode the display is created with.
 struct DisplayMode {
@@ -45,6 +49,9 @@ class CDisplay {
   int Height() const { return height_; }
   int Pitch() const { return pitch_; }  // bytes
   bool FullScreen() const { return fullScreen_; }
+  // The window's caption; a display without a window only keeps it.
+  virtual void SetTitle(const std::string& title) { title_ = title; }
+  const std::string& Title() const { return title_; }
   // The platform window (SDL_Window*), or null.
   virtual void* Window() const { return nullptr; }
   const DisplayRect& WindowRect() const { return windowRect_; }
@@ -61,6 +68,7 @@ class CDisplay {
   int height_ = 0;
   bool fullScreen_ = false;
   DisplayRect windowRect_;
+  std::string title_ = kWindowTitle;
 
  private:
   std::vector<uint32_t> backBuffer_;

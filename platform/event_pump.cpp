@@ -33,6 +33,21 @@ bool MapKey(SDL_Keycode code, AppKey* key) {
     case SDLK_r:
       *key = AppKey::kR;
       return true;
+    case SDLK_i:
+      *key = AppKey::kI;
+      return true;
+    case SDLK_PERIOD:
+      *key = AppKey::kPeriod;
+      return true;
+    case SDLK_COMMA:
+      *key = AppKey::kComma;
+      return true;
+    case SDLK_PAGEUP:
+      *key = AppKey::kPageUp;
+      return true;
+    case SDLK_PAGEDOWN:
+      *key = AppKey::kPageDown;
+      return true;
     default:
       return false;
   }
@@ -58,6 +73,16 @@ SDL_Keycode KeyCode(AppKey key) {
       return SDLK_HOME;
     case AppKey::kR:
       return SDLK_r;
+    case AppKey::kI:
+      return SDLK_i;
+    case AppKey::kPeriod:
+      return SDLK_PERIOD;
+    case AppKey::kComma:
+      return SDLK_COMMA;
+    case AppKey::kPageUp:
+      return SDLK_PAGEUP;
+    case AppKey::kPageDown:
+      return SDLK_PAGEDOWN;
   }
   return SDLK_UNKNOWN;
 }

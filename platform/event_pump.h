@@ -1,7 +1,22 @@
 #pragma once
 
 // What the message loop reacts to; every other platform event is dropped.
-enum class AppKey { kEscape, kF2, kF3, kF11, kSpace, kLeft, kRight, kHome, kR };
+enum class AppKey {
+  kEscape,
+  kF2,
+  kF3,
+  kF11,
+  kSpace,
+  kLeft,
+  kRight,
+  kHome,
+  kR,
+  kI,
+  kPeriod,
+  kComma,
+  kPageUp,
+  kPageDown
+};
 
 struct PumpEvent {
   enum Kind { kQuit, kActive, kMove, kKey } kind = kQuit;

@@ -24,7 +24,8 @@ int CSdlDisplay::Create(const DisplayMode& mode, bool fullScreen, bool createWin
     if (!videoStarted_) videoStarted_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (videoStarted_) {
       const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
-      window_ = SDL_CreateWindow("TKSoft", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width_, height_, flags);
+      window_ =
+          SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width_, height_, flags);
     }
     if (!window_) {
       ShowMessageBox("Error", "Displaying window impossible.", MessageBoxIcon::Error);
@@ -80,6 +81,11 @@ bool CSdlDisplay::CreateWindowed() {
   const int index = SDL_GetWindowDisplayIndex(window_);
   if (index >= 0 && SDL_GetDisplayUsableBounds(index, &area) == 0) SDL_SetWindowPosition(window_, area.x, area.y);
   return true;
+}
+
+void CSdlDisplay::SetTitle(const std::string& title) {
+  CDisplay::SetTitle(title);
+  if (window_) SDL_SetWindowTitle(window_, title_.c_str());
 }
 
 void CSdlDisplay::ToggleFullScreen() {

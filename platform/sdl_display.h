@@ -22,6 +22,7 @@ class CSdlDisplay : public CDisplay {
   int Create(const DisplayMode& mode, bool fullScreen, bool createWindow) override;
   void ToggleFullScreen() override;
   int Flip() override;
+  void SetTitle(const std::string& title) override;
   void* Window() const override { return window_; }
 
  private:

@@ -143,13 +143,12 @@ TEST(KeyScriptTest, ParsesFramesAndKeys) {
 
 TEST(KeyScriptTest, AnyLetterCaseAndErrorsNameTheBadKey) {
   std::vector<ScriptedKey> keys;
-  EXPECT_FALSE(ParseKeyScript("1:SPACE,2:eScApE,3:f11,4:PAGEUP", &keys));
-  ASSERT_TRUE(ParseKeyScript("1:SPACE,2:eScApE,3:f11,4:hOmE", &keys));
-  ASSERT_EQ(keys.size(), 4u);
-  EXPECT_EQ(keys[0].key, AppKey::kSpace);
-  EXPECT_EQ(keys[1].key, AppKey::kEscape);
-  EXPECT_EQ(keys[2].key, AppKey::kF11);
-  EXPECT_EQ(keys[3].key, AppKey::kHome);
+  EXPECT_FALSE(ParseKeyScript("1:SPACE,2:eScApE,3:f11,4:PAGE_UP", &keys));
+  ASSERT_TRUE(ParseKeyScript("1:SPACE,2:eScApE,3:f11,4:hOmE,5:PageUp,6:PAGEDOWN,7:Period,8:comma,9:I", &keys));
+  const AppKey expected[] = {AppKey::kSpace,    AppKey::kEscape, AppKey::kF11,   AppKey::kHome, AppKey::kPageUp,
+                             AppKey::kPageDown, AppKey::kPeriod, AppKey::kComma, AppKey::kI};
+  ASSERT_EQ(keys.size(), std::size(expected));
+  for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i].key, expected[i]) << i;
   struct Case {
     const char* text;
     const char* named;  // what the error must quote

@@ -12,6 +12,7 @@
 #include "platform/event_pump.h"
 #include "platform/headless_display.h"
 #include "tests/app/card_scene.h"
+#include "tools/pld_text.h"
 
 namespace fs = std::filesystem;
 
@@ -110,6 +111,52 @@ TEST(PlayerTest, OnlyEscapeActsOnTheLoadingScreen) {
   const std::vector<std::string> quit = CardFrames(dir, "escape", &escape, &status);
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(quit[0].empty()) << "Escape on the loading screen ends the run before any frame";
+}
+
+// A headless display that remembers every caption it was given.
+class CTitleRecorder : public CHeadlessDisplay {
+ public:
+  explicit CTitleRecorder(std::vector<std::string>* titles) : titles_(titles) {}
+  void SetTitle(const std::string& title) override {
+    CHeadlessDisplay::SetTitle(title);
+    titles_->push_back(title);
+  }
+
+ private:
+  std::vector<std::string>* titles_;
+};
+
+TEST(PlayerTest, TitleTellsTimeAndPartsOnShow) {
+  const fs::path dir = fs::path(TK_BINARY_DIR) / "tests" / "app_runs" / "PlayerTitle";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  // A named part, a nameless one, a gap, and a visual2 part over the last one.
+  const char* text = R"({"visual1": [{"name": "intro", "start": 0, "end": 0.2, "layers": []},
+                                    {"start": 0.2, "end": 0.4, "layers": []},
+                                    {"start": 0.5, "end": 1, "layers": []}],
+                         "visual2": [{"name": "flash", "start": 0.6, "end": 1, "layers": []}]})";
+  std::vector<uint8_t> script;
+  std::vector<std::string> problems, warnings;
+  ASSERT_TRUE(pld::Compile(text, "t", &script, &problems, &warnings)) << problems[0];
+  std::ofstream(dir / "vo.pld", std::ios::binary)
+      .write(reinterpret_cast<const char*>(script.data()), static_cast<std::streamsize>(script.size()));
+  AppOptions options;
+  options.script = (dir / "vo.pld").string();
+  options.headless = true;
+  options.fps = 10;
+  options.frames = 8;
+  options.framesGiven = true;
+  std::vector<std::string> titles;
+  CPlayer player(options);
+  player.UseHeadlessDisplay(std::make_unique<CTitleRecorder>(&titles));
+  ASSERT_EQ(player.Run(), 0);
+  // Set once per change, one frame a tenth of a second.
+  const std::vector<std::string> expected = {
+      "TKSoft - 0.0 s  intro",          "TKSoft - 0.1 s  intro",          "TKSoft - 0.2 s  part 2",
+      "TKSoft - 0.3 s  part 2",         "TKSoft - 0.4 s  no part",        "TKSoft - 0.5 s  part 3",
+      "TKSoft - 0.6 s  part 3 + flash", "TKSoft - 0.7 s  part 3 + flash",
+  };
+  EXPECT_EQ(titles, expected);
 }
 
 }  // namespace

@@ -154,29 +154,37 @@ TEST_F(RunTest, PresentationModesPlaceTheFrame) {
   }
 }
 
-TEST_F(RunTest, FpsLineAppearsAfterF2) {
-  const RunResult r = Run("--headless --frames 4 --dump-screen s", "TK_KEY_SCRIPT=2:F2");
-  ASSERT_EQ(r.status, 0) << r.err;
-  for (int frame = 0; frame < 4; ++frame) {
-    const std::vector<uint32_t> screen = PngFrame(dir_ / ("s/frame_00000" + std::to_string(frame) + ".png"));
-    ASSERT_EQ(screen.size(), 640u * 480u);
-    int blue = 0;
-    for (size_t i = 0; i < screen.size(); ++i) {
-      // The stretch never draws column 0, and the back buffer was cleared
-      // after loading: until the fps line shows, it is black.
-      if (frame < 2 && i % 640 == 0) {
-        ASSERT_EQ(screen[i], 0u) << frame << " row " << i / 640;
+TEST_F(RunTest, OverlayLinesAppearAfterTheirKeys) {
+  // Stretched on 640 x 480: the frame-rate line's cells start at (0, 80 + 20),
+  // the line that tells time and part one text row below.
+  struct Case {
+    const char* key;
+    size_t firstRow, endRow;
+  };
+  for (const Case& c : {Case{"F2", 100, 113}, Case{"I", 113, 126}}) {
+    const std::string screens = std::string("s") + c.key;
+    const RunResult r = Run("--headless --frames 4 --dump-screen " + screens, std::string("TK_KEY_SCRIPT=2:") + c.key);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int frame = 0; frame < 4; ++frame) {
+      const std::vector<uint32_t> screen = PngFrame(dir_ / (screens + "/frame_00000" + std::to_string(frame) + ".png"));
+      ASSERT_EQ(screen.size(), 640u * 480u);
+      int blue = 0;
+      for (size_t i = 0; i < screen.size(); ++i) {
+        // The stretch never draws column 0, and the back buffer was cleared
+        // after loading: until a line shows, it is black.
+        if (frame < 2 && i % 640 == 0) {
+          ASSERT_EQ(screen[i], 0u) << c.key << " " << frame << " row " << i / 640;
+        }
+        if (screen[i] != 0x0000FFu) continue;
+        ++blue;
+        ASSERT_GE(i / 640, c.firstRow) << c.key;
+        ASSERT_LT(i / 640, c.endRow) << c.key;
       }
-      if (screen[i] != 0x0000FFu) continue;
-      ++blue;
-      // Stretched on 640 x 480: the line's cells start at (0, 80 + 20).
-      ASSERT_GE(i / 640, 100u);
-      ASSERT_LT(i / 640, 113u);
+      if (frame < 2)
+        EXPECT_EQ(blue, 0) << c.key << " " << frame;
+      else
+        EXPECT_GT(blue, 20) << c.key << " " << frame;
     }
-    if (frame < 2)
-      EXPECT_EQ(blue, 0) << frame;
-    else
-      EXPECT_GT(blue, 20) << frame;
   }
 }
 
@@ -239,7 +247,7 @@ TEST_F(RunTest, WindowUnderXvfbPresentsTogglesAndQuitsOnEscape) {
                           // The desktop libraries SDL loads keep allocations past exit (their frames
                           // gone with the unloaded modules): leaks are checked in the headless runs.
                           "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 "
-                          "TK_KEY_SCRIPT=3:F11,6:F2,9:F11,12:Escape SDL_AUDIODRIVER=dummy xvfb-run -a -s "
+                          "TK_KEY_SCRIPT=3:F11,6:F2,7:I,9:F11,12:Escape SDL_AUDIODRIVER=dummy xvfb-run -a -s "
                           "'-screen 0 800x600x24'");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("DX error"), std::string::npos) << r.err;
@@ -250,9 +258,14 @@ TEST_F(RunTest, WindowUnderXvfbPresentsTogglesAndQuitsOnEscape) {
     const std::vector<uint32_t> screen = PngFrame(dir_ / name);
     ASSERT_EQ(screen.size(), 640u * 480u);
     EXPECT_EQ(screen[200 * 640 + 320], 0x272727u) << frame;
-    bool blue = false;  // no letter of the loading screen is left in column 0
-    for (size_t i = 0; i < screen.size(); ++i) blue = blue || screen[i] == 0x0000FFu;
+    bool blue = false;      // no letter of the loading screen is left in column 0
+    bool infoLine = false;  // I came through the window's keyboard: rows 113 to 125
+    for (size_t i = 0; i < screen.size(); ++i) {
+      blue = blue || screen[i] == 0x0000FFu;
+      infoLine = infoLine || (screen[i] == 0x0000FFu && i / 640 >= 113 && i / 640 < 126);
+    }
     EXPECT_EQ(blue, frame >= 6) << frame;
+    EXPECT_EQ(infoLine, frame >= 7) << frame;
   }
 }
 

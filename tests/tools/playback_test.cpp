@@ -130,6 +130,27 @@ TEST_F(HeadlessControls, ArrowsSeekAndHomeRestarts) {
   for (int k = 30; k < 40; ++k) EXPECT_EQ(run[k], plain()[k - 29]) << k;
 }
 
+TEST_F(HeadlessControls, FrameStepsAndShortSeeks) {
+  // Each case: the keys, then the plain frame each frame of the run shows.
+  struct Case {
+    const char* keys;
+    std::vector<int> shows;
+  };
+  const Case cases[] = {
+      // Paused at 0.9 s; a step forward, another, one back; 1 s forward, 1 s back; resumed.
+      {"10:space,12:period,14:period,16:comma,18:pageup,20:pagedown,22:space",
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 9, 10, 10, 11, 11, 10, 10, 20, 20, 10, 10, 11, 12}},
+      // A step pauses a playing demo; steps back stop at 0.
+      {"3:period,5:comma,6:comma,7:comma,8:comma", {0, 1, 2, 3, 3, 2, 1, 0, 0, 0}},
+      // Page Up and Down while playing; back from 0.4 s stops at 0.
+      {"3:pageup,6:pagedown,8:pagedown", {0, 1, 2, 13, 14, 15, 6, 7, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    const auto run = RunFrames(dir(), static_cast<int>(c.shows.size()), std::string("--keys ") + c.keys);
+    for (size_t k = 0; k < c.shows.size(); ++k) EXPECT_EQ(run[k], plain()[c.shows[k]]) << c.keys << ", frame " << k;
+  }
+}
+
 TEST_F(HeadlessControls, StartSeconds) {
   const auto run = RunFrames(dir(), 20, "--start 3");
   for (int k = 0; k < 20; ++k) EXPECT_EQ(run[k], plain()[k + 30]) << k;
@@ -289,6 +310,57 @@ TEST(PlaybackControls, MusicFollowsPauseAndSeek) {
     EXPECT_TRUE(sound->Item(ogg)->IsPlaying());
   }
   std::filesystem::current_path(cwd);
+  SetTickClock(previous);
+  TKError::Destroy();
+}
+
+TEST(PlaybackControls, FrameStepsLandOnTheFrameGrid) {
+  CVirtualTickClock ticks(60);
+  CTickClock* previous = SetTickClock(&ticks);
+  {
+    Bytes script;
+    std::vector<std::string> problems, warnings;
+    ASSERT_TRUE(
+        pld::Compile(R"({"visual1": [{"start": 0, "end": 100, "layers": []}]})", "t", &script, &problems, &warnings));
+    CDemoSoft demo;
+    CRenderDevice device(512, 256);
+    device.init();
+    ASSERT_EQ(demo.RegisterClasses(RegisterBuiltinClasses), 0);
+    ASSERT_EQ(demo.ReadScriptData(script, "t"), 0);
+    LoadProgress progress;
+    while (!progress.done) ASSERT_EQ(demo.InitStep(&device, &progress), 0);
+    demo.Stop();
+    demo.Start();
+    // The clock's milliseconds before and after steps of a clock at fps.
+    struct Case {
+      uint32_t fps;
+      float from;  // seconds
+      int frames;
+      uint32_t ms;
+    };
+    const Case cases[] = {
+        {60, 0.0f, 1, 16},    {60, 0.016f, 1, 33},  {60, 0.033f, 2, 66},     {60, 0.020f, 1, 33},
+        {60, 0.100f, -1, 83}, {60, 0.099f, -1, 66}, {60, 0.050f, -9, 0},     {50, 0.0f, 3, 60},
+        {50, 1.0f, -1, 980},  {10, 0.95f, 1, 1000}, {60, 59.999f, 1, 60000},
+    };
+    for (const Case& c : cases) {
+      CPlaybackControls controls;
+      controls.Attach(&demo);
+      controls.Seek(c.from);
+      controls.StepFrames(c.frames, c.fps);
+      EXPECT_TRUE(controls.Paused()) << c.from;
+      EXPECT_EQ(demo.Clock()->Elapsed(), c.ms) << c.fps << " fps, " << c.frames << " from " << c.from;
+      controls.SetPaused(false);
+    }
+    // Steps from one frame to the next never drift off the grid.
+    CPlaybackControls controls;
+    controls.Attach(&demo);
+    controls.Seek(0.0f);
+    for (uint32_t frame = 1; frame <= 600; ++frame) {
+      controls.StepFrames(1, 60);
+      ASSERT_EQ(demo.Clock()->Elapsed(), frame * 1000u / 60u) << frame;
+    }
+  }
   SetTickClock(previous);
   TKError::Destroy();
 }
