@@ -74,6 +74,9 @@ void AddOptions(CLI::App& app, AppOptions& options) {
       "nearest-neighbour instead of bilinear stretching (F3 toggles)");
   app.add_flag("--show-fps", options.showFps, "show the frame-rate line (F2 toggles)");
   app.add_flag("--vsync", options.vsync, "present with vertical sync");
+  app.add_flag("--profile", options.profile,
+               "at the end of the run, print the wall-clock time per frame of every part, layer and effect "
+               "(mean and worst)");
   CLI::Option* headless =
       app.add_flag("--headless", options.headless, "no window and no audio device, on a virtual clock");
   app.add_option("--fps", options.fps, "frames per second of the headless clock, 1 to 1000 (default 50)")

@@ -20,6 +20,7 @@ struct AppOptions {
   bool stretchToScreen = true;
   bool bilinearStretch = true;
   bool showFps = false;
+  bool profile = false;  // --profile: time per part, layer and effect, printed at the end
   bool vsync = false;
   bool headless = false;
   uint32_t fps = 50;            // frames per second of the headless clock

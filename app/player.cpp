@@ -13,6 +13,7 @@
 #include "app/script_file.h"
 #include "core/error_log.h"
 #include "demo/demo.h"
+#include "demo/render_profile.h"
 #include "demo/script_shape.h"
 #include "effects/builtin_classes.h"
 #include "platform/audio_output.h"
@@ -170,6 +171,7 @@ CPlayer::LoadResult CPlayer::LoadDemo(const char* path) {
   loading_ = true;
   const LoadResult result = LoadAndInit(path);
   loading_ = false;
+  StartProfile();
   // Frames may leave parts of the back buffer alone (the stretch never
   // draws column 0): none of the loading screen's text stays there.
   if (result == kLoaded) display_->Clear(0);
@@ -314,6 +316,7 @@ void CPlayer::RunFrames() {
                 seconds > 0.0 ? static_cast<double>(frame_) / seconds : 0.0);
     std::fflush(stdout);
   }
+  ReportProfile();
 }
 
 bool CPlayer::PlayedToTheEnd() {

@@ -18,6 +18,7 @@ class CDisplay;
 class CDemoSoft;
 class CFpsCounter;
 class CRenderDevice;
+class CRenderProfile;
 class CTickClock;
 class CVirtualTickClock;
 class TKSurface;
@@ -81,6 +82,9 @@ class CPlayer {
   // With --watch: the source file and every file the demo reads.
   void WatchDemoFiles();
   void HandlePlaybackKey(AppKey key);
+  // With --profile: a (re)loaded demo is timed afresh; the table at the end of the run.
+  void StartProfile();
+  void ReportProfile();
   bool WatchDue();
   bool BeforeFrame();
   void AfterFrame();
@@ -99,6 +103,7 @@ class CPlayer {
   CTickClock* previousClock_ = nullptr;
   std::unique_ptr<CFpsCounter> fpsCounter_;
   std::unique_ptr<CRenderDevice> device_;
+  std::unique_ptr<CRenderProfile> profile_;  // outlives the demo that points to it
   std::unique_ptr<CDemoSoft> demo_;
 
   CCaptureSet captures_;

@@ -1,5 +1,6 @@
 // The player's authoring and playback workflow: pause, seek, restart,
-// reload (on R or when the script changes), start time and loop.
+// reload (on R or when the script changes), start time, loop and the
+// render profile.
 
 #include <chrono>
 #include <cstdio>
@@ -9,10 +10,12 @@
 
 #include "app/demo_files.h"
 #include "app/player.h"
+#include "app/profile_report.h"
 #include "core/error_log.h"
 #include "demo/demo.h"
 #include "demo/music_part.h"
 #include "demo/part.h"
+#include "demo/render_profile.h"
 #include "platform/event_pump.h"
 #include "platform/tick_clock.h"
 #include "render/render_device.h"
@@ -37,6 +40,21 @@ void CPlayer::InitPlayback() {
   if (!options_.scene.empty()) options_.playback.loop = true;
   if (!options_.playback.keys.empty() && !ParseKeyScript(options_.playback.keys, &keys_))
     std::fprintf(stderr, "demoplayer: ignoring unreadable --keys\n");
+  if (options_.profile) profile_ = std::make_unique<CRenderProfile>();
+}
+
+void CPlayer::StartProfile() {
+  // A reload builds new parts, layers and effects (at addresses the old ones
+  // may have had): the table covers the demo that played last, from its load.
+  if (!profile_) return;
+  profile_->Reset();
+  if (demo_) demo_->SetProfile(profile_.get());
+}
+
+void CPlayer::ReportProfile() {
+  if (!profile_) return;
+  std::fputs(ProfileReport(*profile_, demo_.get()).c_str(), stdout);
+  std::fflush(stdout);
 }
 
 void CPlayer::StartPlayback() {

@@ -4,6 +4,7 @@
 #include "demo/class_registry.h"
 #include "demo/music_part.h"
 #include "demo/part.h"
+#include "demo/render_profile.h"
 #include "demo/synchro.h"
 #include "demo/timer.h"
 #include "render/render_device.h"
@@ -12,6 +13,11 @@
 namespace {
 
 constexpr uint32_t kNoPartColour = 0x282828;
+
+void RenderTimed(CPart* part, CRenderProfile* profile) {
+  CProfileScope timing(profile, part);
+  part->Render();
+}
 
 }  // namespace
 
@@ -26,6 +32,12 @@ CDemo::~CDemo() {
   musicParts_.clear();
   clock_.reset();
   if (registryOwner_) CClassRegistry::Destroy();
+}
+
+void CDemo::SetProfile(CRenderProfile* profile) {
+  profile_ = profile;
+  for (const auto& part : visual1_) part->SetProfile(profile);
+  for (const auto& part : visual2_) part->SetProfile(profile);
 }
 
 CDemoSoft::CDemoSoft() = default;
@@ -57,14 +69,15 @@ int CDemoSoft::Render() {
     // One part alone, or both without a transition: visual2 is not drawn then.
     CPart* only = first ? first : second;
     only->Attach(visual1Device_);
-    only->Render();
+    RenderTimed(only, profile_);
   } else {
     // The part that starts strictly earlier is the base picture.
     const bool firstIsBase = first->time.start < second->time.start;
     (firstIsBase ? first : second)->Attach(visual1Device_);
     (firstIsBase ? second : first)->Attach(visual2Device_);
-    first->Render();
-    second->Render();
+    RenderTimed(first, profile_);
+    RenderTimed(second, profile_);
+    CProfileScope transitionTiming(profile_, transition);
     transition->Compose(visual1Device_);
   }
   visual1Device_->clearBorder();

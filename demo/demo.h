@@ -11,6 +11,7 @@
 class CRenderDevice;
 class CPart;
 class CMusicPart;
+class CRenderProfile;
 class CSoundManager;
 class CStream;
 class CTimer;
@@ -61,6 +62,10 @@ class CDemo {
   // Reads the clock, updates every timed element and renders one frame.
   int UpdateAndRender();
   float CurrentTime() const { return currentTime_; }
+  // Times every frame (UpdateAndRender, under the demo's own address), part,
+  // transition, layer and effect into profile from now on (null: nothing is
+  // timed). Parts read later do not get it.
+  void SetProfile(CRenderProfile* profile);
 
   // --- inspection ------------------------------------------------------------------
   const std::vector<std::unique_ptr<CPart>>& Visual1Parts() const { return visual1_; }
@@ -97,6 +102,7 @@ class CDemo {
   int currentTransition_ = -1;
   int currentVisual2_ = -1;
   int currentMusic_ = -1;
+  CRenderProfile* profile_ = nullptr;  // not owned
 
  private:
   int ReadRecords(CStream& stream, const char* path);

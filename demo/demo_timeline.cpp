@@ -5,6 +5,7 @@
 #include "demo/demo.h"
 #include "demo/music_part.h"
 #include "demo/part.h"
+#include "demo/render_profile.h"
 #include "demo/synchro.h"
 #include "demo/timer.h"
 #include "sound/sound_manager.h"
@@ -44,6 +45,8 @@ int CDemo::UpdateAndRender() {
 }
 
 int CDemo::UpdateAndRenderAt(float t) {
+  if (profile_) profile_->BeginFrame();
+  CProfileScope frameTiming(profile_, this);
   currentTime_ = t;
   for (const auto& part : visual1_) part->time.Update(t);
   for (const auto& transition : transitions_) transition->time.Update(t);

@@ -5,6 +5,7 @@
 #include "core/error_log.h"
 #include "core/stream.h"
 #include "demo/class_registry.h"
+#include "demo/render_profile.h"
 #include "maths/controller_record.h"
 #include "render/render_device.h"
 
@@ -163,7 +164,10 @@ int CLayerSoft::Render(const CPartTime& partTime) {
   const float c = curve ? curve->Evaluate(partTime.progress) : 0.0f;
   if (blendKind >= kBlendAddCurveSkip && c <= 0.0f) return 0;
 
-  for (const auto& effect : effects) effect->Render(partTime);
+  for (const auto& effect : effects) {
+    CProfileScope timing(profile, effect.get());
+    effect->Render(partTime);
+  }
 
   if (blendKind == kBlendNone) return 0;
   TKSurface& target = targetDevice->frame();

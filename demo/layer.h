@@ -9,6 +9,7 @@
 #include "demo/part_time.h"
 
 class CRenderDevice;
+class CRenderProfile;
 class CStream;
 class FileSaver;
 class CFloatController;
@@ -66,6 +67,7 @@ class CLayer {
   int32_t blendKind = kBlendNone;
   uint8_t amount = 0;                       // kinds 13 and 15
   std::unique_ptr<CFloatController> curve;  // kinds 16..19, over the part's progress
+  CRenderProfile* profile = nullptr;        // times every effect's drawing; null: none (not owned)
 
  protected:
   // The device the effects draw into at Init and Attach: own or given.

@@ -2,6 +2,7 @@
 
 #include "core/error_log.h"
 #include "core/stream.h"
+#include "demo/render_profile.h"
 
 CPart::CPart() = default;
 CPart::~CPart() = default;
@@ -75,7 +76,15 @@ int CPart::Init(CRenderDevice* partDevice) { return GiveDevice(partDevice, devic
 int CPart::Attach(CRenderDevice* partDevice) { return GiveDevice(partDevice, device, layers, &CLayer::Attach); }
 
 void CPart::Render() {
-  for (const auto& layer : layers) layer->Render(time);
+  for (const auto& layer : layers) {
+    CProfileScope timing(profile, layer.get());
+    layer->Render(time);
+  }
+}
+
+void CPart::SetProfile(CRenderProfile* partProfile) {
+  profile = partProfile;
+  for (const auto& layer : layers) layer->profile = partProfile;
 }
 
 int CPartSoft::CreateLayer(std::unique_ptr<CLayer>* layer) {

@@ -7,6 +7,7 @@
 #include "demo/part_time.h"
 
 class CRenderDevice;
+class CRenderProfile;
 class CStream;
 class FileSaver;
 
@@ -26,9 +27,12 @@ class CPart : public CTimedElement {
   int Init(CRenderDevice* device);
   int Attach(CRenderDevice* device);
   void Render();
+  // Times every layer's drawing (and hands the profile to the layers); null: none.
+  void SetProfile(CRenderProfile* profile);
 
   CRenderDevice* device = nullptr;  // the device it currently draws into
   std::vector<std::unique_ptr<CLayer>> layers;
+  CRenderProfile* profile = nullptr;  // not owned
 };
 
 class CPartSoft : public CPart {

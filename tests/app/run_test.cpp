@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -243,7 +244,7 @@ TEST_F(RunTest, VirtualClockAdvancesPerFrame) {
 TEST_F(RunTest, WindowUnderXvfbPresentsTogglesAndQuitsOnEscape) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   // Starts full screen; F11 goes to a window and back; Escape is taken before frame 12 renders.
-  const RunResult r = Run("--frames 1000 --dump-screen s",
+  const RunResult r = Run("--frames 1000 --dump-screen s --profile",
                           // The desktop libraries SDL loads keep allocations past exit (their frames
                           // gone with the unloaded modules): leaks are checked in the headless runs.
                           "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 "
@@ -252,6 +253,7 @@ TEST_F(RunTest, WindowUnderXvfbPresentsTogglesAndQuitsOnEscape) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("DX error"), std::string::npos) << r.err;
   ASSERT_EQ(CountFiles("s"), 12u) << r.err;
+  EXPECT_NE(r.out.find("render profile: 12 frames"), std::string::npos) << r.out;
   for (int frame : {5, 6, 11}) {
     char name[32];
     std::snprintf(name, sizeof name, "s/frame_%06d.png", frame);
@@ -354,6 +356,103 @@ TEST_F(RunTest, DamagedOrForeignScriptIsWarnedAboutByName) {
   const RunResult empty = Run("--headless --frames 1 vo.pld");
   EXPECT_EQ(empty.status, 0);
   EXPECT_EQ(empty.err.find("warning"), std::string::npos) << empty.err;
+}
+
+// The --profile table: its element rows, names with their indentation, and the frames each drew in.
+std::vector<std::string> ProfileRows(const std::string& out) {
+  std::vector<std::string> rows;
+  const size_t table = out.find("render profile: ");
+  if (table == std::string::npos) return rows;
+  std::istringstream lines(out.substr(table));
+  std::string line;
+  std::getline(lines, line);  // the title
+  std::getline(lines, line);  // the column names
+  const std::regex timed(R"(^( *\S+(?: \S+)*) +(\d+) +(\d+\.\d{3}|-) +(\d+\.\d{3}|-)(  <- slowest effect)?$)");
+  while (std::getline(lines, line)) {
+    std::smatch m;
+    if (!std::regex_match(line, m, timed)) {
+      rows.push_back(line);  // a heading
+      continue;
+    }
+    // An element that drew has numbers; one that never drew has dashes.
+    EXPECT_EQ(m[2] == "0", m[3] == "-") << line;
+    EXPECT_EQ(m[3] == "-", m[4] == "-") << line;
+    rows.push_back(m[1].str() + " | " + m[2].str() + (m[5].matched ? " | slowest" : ""));
+  }
+  return rows;
+}
+
+TEST_F(RunTest, ProfileListsEveryPartLayerAndEffectInTimelineOrder) {
+  // At 10 fps frame k shows k / 10 s: intro draws frames 0..9, part 2 frames
+  // 10..19, "over" with the transition frames 5..9; part 3 is never current.
+  std::ofstream(dir_ / "demo.json") << R"({
+  "visual1": [
+    { "name": "intro", "start": 0, "end": 0.95, "layers": [
+      { "name": "sky", "effects": [
+        { "class": "BufferClearEffect", "params": [ { "kind": "color", "value": "#FF102030" } ] },
+        { "class": "BufferClearZEffect", "params": [] } ] },
+      { "blend": "add", "effects": [
+        { "class": "BufferClearEffect", "params": [ { "kind": "color", "value": "#FF000010" } ] },
+        { "class": "PEBoxBlurEffect", "params": { "Blur": 3 } } ] } ] },
+    { "start": 0.95, "end": 2.5, "layers": [ { "effects": [
+        { "class": "BufferClearEffect", "params": [ { "kind": "color", "value": "#FF300000" } ] } ] } ] },
+    { "start": 5, "end": 6, "layers": [] } ],
+  "visual2": [
+    { "name": "over", "start": 0.45, "end": 0.95, "layers": [ { "effects": [
+        { "class": "BufferClearEffect", "params": [ { "kind": "color", "value": "#FF003000" } ] } ] } ] } ],
+  "transitions": [ { "class": "TRLinear", "start": 0.45, "end": 0.95 } ] })";
+  const RunResult r = Run("--headless --fps 10 --frames 20 --profile demo.json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> rows = ProfileRows(r.out);
+  // Which effect is the slowest depends on the machine: exactly one is marked.
+  int marked = 0;
+  for (std::string& row : rows) {
+    const size_t mark = row.find(" | slowest");
+    if (mark == std::string::npos) continue;
+    ++marked;
+    EXPECT_EQ(row.rfind("      ", 0), 0u) << "not an effect: " << row;
+    row.erase(mark);
+  }
+  EXPECT_EQ(marked, 1) << r.out;
+  const std::vector<std::string> expected = {
+      "visual1",
+      "  intro | 10",
+      "    sky | 10",
+      "      BufferClearEffect | 10",
+      "      BufferClearZEffect | 10",
+      "    layer 2 | 10",
+      "      BufferClearEffect | 10",
+      "      PEBoxBlurEffect | 10",
+      "  part 2 | 10",
+      "    layer 1 | 10",
+      "      BufferClearEffect | 10",
+      "  part 3 | 0",
+      "visual2",
+      "  over | 5",
+      "    layer 1 | 5",
+      "      BufferClearEffect | 5",
+      "transitions",
+      "  transition 1 (TRLinear) | 5",
+      "total per frame | 20",
+  };
+  EXPECT_EQ(rows, expected) << r.out;
+  EXPECT_NE(r.out.find("render profile: 20 frames"), std::string::npos) << r.out;
+
+  // A reload times the new demo afresh: the table covers the frames after it.
+  const RunResult reloaded = Run("--headless --fps 10 --frames 20 --profile --keys 15:r demo.json");
+  ASSERT_EQ(reloaded.status, 0) << reloaded.err;
+  const std::vector<std::string> after = ProfileRows(reloaded.out);
+  EXPECT_NE(std::find(after.begin(), after.end(), "  intro | 0"), after.end()) << reloaded.out;
+  EXPECT_NE(std::find(after.begin(), after.end(), "total per frame | 5"), after.end()) << reloaded.out;
+
+  // Ctrl-C ends a headless run after its current frame, with the table.
+  const RunResult interrupted = Run("--headless --frames 100000000 --profile demo.json", "timeout -s INT 2");
+  EXPECT_NE(interrupted.err.find("interrupted after"), std::string::npos) << interrupted.err;
+  EXPECT_NE(interrupted.out.find("\ntotal per frame "), std::string::npos) << interrupted.out;
+
+  const RunResult plain = Run("--headless --fps 10 --frames 2 demo.json");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out.find("render profile"), std::string::npos) << plain.out;
 }
 
 TEST(ScriptFile, TextIsToldFromBinaryByItsFirstByte) {
