@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "app/fps_counter.h"
 #include "app/interrupt.h"
@@ -349,7 +350,14 @@ bool CPlayer::Frame() {
     const int pitchWords = display_->Pitch() / 4;
     presenter_.Target(*device_, locked, pitchWords);
     // Without a demo (a watched reload that failed) the last frame stays.
-    if (demo_) demo_->UpdateAndRender();
+    if (demo_ && demo_->UpdateAndRender() != kOk) {
+      // Nothing of the frame is shown or captured; the run ends with the log,
+      // on a line of its own after a headless progress bar.
+      display_->Unlock();
+      if (std::exchange(progressShown_, false)) std::fputc('\n', stderr);
+      TKError::Instance()->ReportErrors();
+      return false;
+    }
 
     ok = captures_.AddFrame(frame_, device_->frame()) && ok;
     presenter_.Present(*device_, locked, pitchWords);

@@ -25,8 +25,9 @@ class TKSurface;
 
 // The application: display, presentation of the frame, loading screen,
 // frame loop and shutdown. Run returns the process exit status: 0 after a
-// normal quit, 1 when the display or the demo cannot be set up, 2 for an
-// unsupported screen size (which the command line refuses already).
+// normal quit, 1 when the display or the demo cannot be set up or a frame
+// cannot be drawn, 2 for an unsupported screen size (which the command line
+// refuses already).
 class CPlayer {
  public:
   explicit CPlayer(const AppOptions& options);
@@ -65,7 +66,7 @@ class CPlayer {
   void DrawProgress(const LoadProgress& progress);
   void ShowHeadlessProgress(const LoadProgress& progress);
   void RunFrames();
-  // One frame; false when a dump could not be written.
+  // One frame; false when it could not be drawn or a dump could not be written.
   bool Frame();
   void PushScriptedKeys();
   // A headless run without a frame count: the clock has reached the end of the last part.

@@ -1,8 +1,10 @@
 #include "core/archive_stream.h"
 
 #include <minizip/unzip.h>
+#include <sys/types.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -29,6 +31,8 @@ class ArchiveHandle {
 
   unzFile get() const { return archive_; }
   int Close() { return unzClose(std::exchange(archive_, nullptr)); }
+  // Hands the open archive over to the caller, who closes it.
+  unzFile Release() { return std::exchange(archive_, nullptr); }
 
  private:
   unzFile archive_;
@@ -87,6 +91,19 @@ bool LocateMember(unzFile archive, char* name) {
   if (!std::strchr(name, '\\')) return false;
   std::replace(name, name + std::strlen(name), '\\', '/');
   return unzLocateFile(archive, name, kCaseInsensitive) == UNZ_OK;
+}
+
+// The FILE over an open member: reads inflate, closing closes the member and
+// the archive.
+ssize_t ReadMemberFile(void* archive, char* buffer, size_t size) {
+  const int n = unzReadCurrentFile(static_cast<unzFile>(archive), buffer,
+                                   static_cast<unsigned>(std::min<size_t>(size, kReadStep)));
+  return n < 0 ? -1 : n;
+}
+
+int CloseMemberFile(void* archive) {
+  unzCloseCurrentFile(static_cast<unzFile>(archive));
+  return unzClose(static_cast<unzFile>(archive)) == UNZ_OK ? 0 : EOF;
 }
 
 }  // namespace
@@ -162,4 +179,24 @@ std::unique_ptr<CStream> OpenResourceStream(const char* path, const char* archiv
   auto member = std::make_unique<CArchiveStream>();
   if (member->Open(path, archiveName) == 0) return member;
   return nullptr;
+}
+
+ResourceFile OpenResourceFile(const char* path, const char* archiveName) {
+  if (!path) return nullptr;
+  if (FILE* plain = std::fopen(ResolvePath(path).c_str(), "rb")) return ResourceFile(plain);
+  if (!archiveName) return nullptr;
+  char name[kNameBufferSize];
+  std::strncpy(name, path, sizeof name - 1);
+  name[sizeof name - 1] = '\0';
+  ArchiveHandle archive(unzOpen(ResolvePath(archiveName).c_str()));
+  if (!archive.get() || !LocateMember(archive.get(), name) || unzOpenCurrentFile(archive.get()) != UNZ_OK)
+    return nullptr;
+  const cookie_io_functions_t io = {ReadMemberFile, nullptr, nullptr, CloseMemberFile};
+  FILE* member = fopencookie(archive.get(), "rb", io);
+  if (!member) {
+    unzCloseCurrentFile(archive.get());
+    return nullptr;
+  }
+  archive.Release();
+  return ResourceFile(member);
 }

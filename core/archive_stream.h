@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "core/stream.h"
@@ -32,3 +33,15 @@ inline constexpr const char* kResourceArchive = "data.pac";
 // both opens fail (their messages are in the log). A member missing from the
 // archive yields an empty stream, as the archive reader leaves it.
 std::unique_ptr<CStream> OpenResourceStream(const char* path, const char* archiveName = kResourceArchive);
+
+struct FileCloser {
+  void operator()(FILE* file) const { std::fclose(file); }
+};
+using ResourceFile = std::unique_ptr<FILE, FileCloser>;
+
+// The resource found as OpenResourceStream finds it, read from its start
+// without being held whole in memory (an archive member is inflated as it is
+// read, its checksum unchecked): for a look at a header before anything is
+// loaded. Null when neither the file nor the member can be opened. Logs
+// nothing: the loader reports the resource when it comes to it.
+ResourceFile OpenResourceFile(const char* path, const char* archiveName = kResourceArchive);

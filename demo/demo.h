@@ -59,7 +59,8 @@ class CDemo {
 
   void Stop();
   void Start();
-  // Reads the clock, updates every timed element and renders one frame.
+  // Reads the clock, updates every timed element and renders one frame; 0,
+  // or the failing result (logged; kFailed when memory ran out).
   int UpdateAndRender();
   float CurrentTime() const { return currentTime_; }
   // Times every frame (UpdateAndRender, under the demo's own address), part,
@@ -83,7 +84,8 @@ class CDemo {
   int PlayState() const { return playState_; }
 
   // The frame at time t (seconds) instead of the clock's: every timed
-  // element, the selection, the music and the synchros, then Render.
+  // element, the selection, the music and the synchros, then Render. The
+  // result as UpdateAndRender's.
   int UpdateAndRenderAt(float t);
 
  protected:

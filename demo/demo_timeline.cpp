@@ -1,6 +1,9 @@
 // The demo's playing: the clock, the selection of the current elements, the
 // music that follows them and the synchros.
 
+#include <new>
+
+#include "core/error_log.h"
 #include "demo/class_registry.h"
 #include "demo/demo.h"
 #include "demo/music_part.h"
@@ -44,7 +47,7 @@ int CDemo::UpdateAndRender() {
   return UpdateAndRenderAt(t);
 }
 
-int CDemo::UpdateAndRenderAt(float t) {
+int CDemo::UpdateAndRenderAt(float t) try {
   if (profile_) profile_->BeginFrame();
   CProfileScope frameTiming(profile_, this);
   currentTime_ = t;
@@ -66,6 +69,10 @@ int CDemo::UpdateAndRenderAt(float t) {
     for (const auto& synchro : CClassRegistry::Instance()->Synchros()) synchro->Update(t);
   }
   return Render();
+} catch (const std::bad_alloc&) {
+  // An effect's working buffers may not fit; the frame fails instead of the program.
+  AddError(kFailed, FormatText("LibDemo : Cannot draw the frame at %.2f s: not enough memory", t));
+  return kFailed;
 }
 
 void CDemo::UpdateMusic(int previousMusic) {

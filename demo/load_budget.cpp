@@ -4,17 +4,23 @@
 
 #include <cinttypes>
 #include <cstdlib>
+#include <string>
 
 #include "core/error_log.h"
 #include "demo/layer.h"
 #include "demo/music_part.h"
+#include "demo/param_value.h"
 #include "demo/part.h"
+#include "surface/image_format.h"
 
 namespace {
 
 constexpr uint64_t kMegabyte = uint64_t{1} << 20;
 
 uint64_t g_limit = 0;  // 0: from the environment, else the default
+
+// Rounded up: a total past the limit never reads as equal to it.
+uint64_t MegabytesUp(uint64_t bytes) { return (bytes + kMegabyte - 1) / kMegabyte; }
 
 uint64_t FileBytes(const char* path) {
   struct stat info {};
@@ -26,6 +32,16 @@ uint64_t OwnDeviceLayers(const std::vector<std::unique_ptr<CPart>>& parts) {
   for (const auto& part : parts)
     for (const auto& layer : part->layers) count += layer->blendKind != kBlendNone ? 1 : 0;
   return count;
+}
+
+// Calls visit(name) for every file parameter of every effect of the parts.
+template <class Visit>
+void ForEachEffectFile(const std::vector<std::unique_ptr<CPart>>& parts, Visit visit) {
+  for (const auto& part : parts)
+    for (const auto& layer : part->layers)
+      for (const auto& effect : layer->effects)
+        for (const auto& parameter : effect->parameters)
+          if (parameter && parameter->kind == kParamFile) visit(static_cast<const CStringValue&>(*parameter).value);
 }
 
 }  // namespace
@@ -66,5 +82,31 @@ int CLoadBudget::Check(const std::vector<std::unique_ptr<CPart>>& visual1,
                                  music.size(), (deviceBytes + musicBytes) / kMegabyte, limit / kMegabyte));
     return kFailed;
   }
-  return kOk;
+  return CheckPictures(visual1, visual2, deviceBytes + musicBytes, limit);
+}
+
+uint64_t CLoadBudget::PictureBytes(const ImageSize& size) {
+  return static_cast<uint64_t>(size.width) * size.height * kPictureBytesPerPixel;
+}
+
+int CLoadBudget::CheckPictures(const std::vector<std::unique_ptr<CPart>>& visual1,
+                               const std::vector<std::unique_ptr<CPart>>& visual2, uint64_t otherBytes,
+                               uint64_t limit) {
+  uint64_t pictureBytes = 0;
+  int result = kOk;
+  auto count = [&](const std::string& name) {
+    ImageSize size;
+    // Names of other files (a scene) are no picture: ReadImageSize refuses them.
+    if (result != kOk || !ReadImageSize(name.c_str(), &size)) return;
+    pictureBytes += PictureBytes(size);
+    if (otherBytes + pictureBytes <= limit) return;
+    AddError(kFailed, FormatText("LibDemo : Cannot allocate the picture %s (%u x %u): the pictures would take %" PRIu64
+                                 " MB and the demo %" PRIu64 " MB, more than the %" PRIu64 " MB a demo may use",
+                                 name.c_str(), size.width, size.height, MegabytesUp(pictureBytes),
+                                 MegabytesUp(otherBytes + pictureBytes), limit / kMegabyte));
+    result = kFailed;
+  };
+  ForEachEffectFile(visual1, count);
+  ForEachEffectFile(visual2, count);
+  return result;
 }

@@ -6,10 +6,12 @@
 
 class CPart;
 class CMusicPart;
+struct ImageSize;
 
-// What loading a demo may allocate in total for its layers' own devices and
-// its music, so that a short script cannot ask for more memory than the
-// machine has: the total is worked out before anything is created.
+// What loading a demo may allocate in total for its layers' own devices, its
+// music and its effects' pictures, so that a short script cannot ask for more
+// memory than the machine has: the total is worked out before anything is
+// created.
 // TK_LOAD_BUDGET_MB in the environment sets the limit (default 3 GB).
 class CLoadBudget {
  public:
@@ -17,16 +19,27 @@ class CLoadBudget {
   // Measured on a 512 x 256 device: its frame, the frame's copy and column
   // sums, depth buffer, radial table and light spot, rounded up.
   static constexpr uint64_t kDeviceBytesPerPixel = 17;
+  // A loaded picture: one 0xAARRGGBB word a pixel.
+  static constexpr uint64_t kPictureBytesPerPixel = 4;
 
   static uint64_t Limit();
   static void SetLimit(uint64_t bytes);  // for tests; 0 restores the default
 
   static uint64_t DeviceBytes(int width, int height);
+  static uint64_t PictureBytes(const ImageSize& size);
 
   // kOk, or kFailed (logged, saying what would not fit) when the own devices
-  // of every blending layer, the visual2 device and the music files pass the
-  // limit.
+  // of every blending layer, the visual2 device, the music files and the
+  // pictures pass the limit. A picture is every effect file parameter naming
+  // an image (each effect loads its own copy), its size read from the header
+  // of the file the effect will load; a file that cannot be opened or whose
+  // header cannot be read is left to the effect to report.
   static int Check(const std::vector<std::unique_ptr<CPart>>& visual1,
                    const std::vector<std::unique_ptr<CPart>>& visual2,
                    const std::vector<std::unique_ptr<CMusicPart>>& music, int width, int height);
+
+ private:
+  // Adds the pictures to otherBytes; names the one that passes the limit.
+  static int CheckPictures(const std::vector<std::unique_ptr<CPart>>& visual1,
+                           const std::vector<std::unique_ptr<CPart>>& visual2, uint64_t otherBytes, uint64_t limit);
 };

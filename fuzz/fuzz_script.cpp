@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/error_log.h"
 #include "demo/demo.h"
 #include "demo/load_progress.h"
 #include "demo/part.h"
@@ -35,7 +36,9 @@ void RenderSomeFrames(CDemo& demo) {
       times.push_back(part->time.end);
     }
   if (times.size() > kMaxFrames) times.resize(kMaxFrames);
-  for (float t : times) demo.UpdateAndRenderAt(t);
+  // As the player, which stops at the first frame it cannot draw.
+  for (float t : times)
+    if (demo.UpdateAndRenderAt(t) != kOk) return;
 }
 
 }  // namespace

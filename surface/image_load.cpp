@@ -1,9 +1,7 @@
 // Image files into surfaces: Targa (types 2 and 10), JPEG and PNG (png_load.cpp).
 // The readers take their bytes from the plain file or from the resource archive, decode
 // into a buffer of their own and only replace the surface's picture once the
-// whole image has been read, so a failed load leaves the surface as it was.
-
-#include <strings.h>
+// file has been decoded, so a failed load leaves the surface as it was.
 
 #include <csetjmp>
 #include <cstddef>
@@ -18,14 +16,11 @@
 
 #include "core/archive_stream.h"
 #include "core/error_log.h"
+#include "surface/image_format.h"
 #include "surface/png_load.h"
 #include "surface/surface.h"
 
 namespace {
-
-// Larger pictures are refused rather than allocated (256 MB of pixels, far
-// beyond any demo's picture): a small run-length file can claim this many.
-constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
 
 struct StreamCloser {
   void operator()(CStream* stream) const {
@@ -37,18 +32,16 @@ using OpenStream = std::unique_ptr<CStream, StreamCloser>;
 
 OpenStream OpenImage(const char* path) { return OpenStream(OpenResourceStream(path).release()); }
 
-bool EqualsNoCase(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
-
 // --- Targa -------------------------------------------------------------------------
 
-constexpr int kTgaHeaderSize = 18;
-
-enum class TgaResult { Ok, Truncated };
-
-// Decodes the pixel data that follows the header and identification field.
-TgaResult DecodeTga(const uint8_t* data, size_t size, int imageType, int width, int height, int bytesPerPixel,
-                    bool topDown, std::vector<uint32_t>& out) {
+// Decodes the pixel data that follows the header and identification field
+// into `out`, as far as the data goes: a file that ends early leaves the
+// pixels after its last whole one as `out` had them. The number of pixels
+// stored.
+uint64_t DecodeTga(const uint8_t* data, size_t size, int imageType, int width, int height, int bytesPerPixel,
+                   bool topDown, std::vector<uint32_t>& out) {
   size_t pos = 0;
+  uint64_t stored = 0;
   auto readPixel = [&](uint32_t& pixel) {
     if (size - pos < static_cast<size_t>(bytesPerPixel)) return false;
     const uint8_t* p = data + pos;
@@ -60,34 +53,38 @@ TgaResult DecodeTga(const uint8_t* data, size_t size, int imageType, int width, 
   for (int i = 0; i < height; ++i) {
     const int row = topDown ? i : height - 1 - i;
     uint32_t* line = out.data() + static_cast<size_t>(row) * static_cast<size_t>(width);
-    if (imageType == 2) {
-      for (int x = 0; x < width; ++x)
-        if (!readPixel(line[x])) return TgaResult::Truncated;
+    if (imageType == kTgaTrueColour) {
+      for (int x = 0; x < width; ++x, ++stored)
+        if (!readPixel(line[x])) return stored;
       continue;
     }
     int column = 0;
     while (column < width) {
-      if (pos >= size) return TgaResult::Truncated;
+      if (pos >= size) return stored;
       const uint8_t header = data[pos++];
       const int count = (header & 0x7F) + 1;
       // A packet running past the row's end is cut at the row's end: its
       // extra pixels are consumed but stored nowhere.
-      const int stored = count < width - column ? count : width - column;
+      const int kept = count < width - column ? count : width - column;
       if (header & 0x80) {
         uint32_t pixel;
-        if (!readPixel(pixel)) return TgaResult::Truncated;
-        for (int k = 0; k < stored; ++k) line[column + k] = pixel;
+        if (!readPixel(pixel)) return stored;
+        for (int k = 0; k < kept; ++k) line[column + k] = pixel;
+        stored += static_cast<uint64_t>(kept);
       } else {
         for (int k = 0; k < count; ++k) {
           uint32_t pixel;
-          if (!readPixel(pixel)) return TgaResult::Truncated;
-          if (k < stored) line[column + k] = pixel;
+          if (!readPixel(pixel)) return stored;
+          if (k < kept) {
+            line[column + k] = pixel;
+            ++stored;
+          }
         }
       }
       column += count;
     }
   }
-  return TgaResult::Ok;
+  return stored;
 }
 
 // --- JPEG ----------------------------------------------------------------------------
@@ -175,14 +172,19 @@ void JpegDestroy(JpegDecoder& decoder) {
 }  // namespace
 
 int TKSurface::Load(const char* path) {
-  const char* dot = path ? std::strrchr(path, '.') : nullptr;
-  if (!dot) {
-    AddError(0, FormatText("TKSurface : Cannot determinate format of : %s", path ? path : ""));
-    return 1;
+  switch (ImageFormatOf(path)) {
+    case ImageFormat::kNoExtension:
+      AddError(0, FormatText("TKSurface : Cannot determinate format of : %s", path ? path : ""));
+      return 1;
+    case ImageFormat::kJpeg:
+      return LoadJpeg(path);
+    case ImageFormat::kTarga:
+      return LoadTga(path);
+    case ImageFormat::kPng:
+      return LoadPng(*this, path);
+    case ImageFormat::kUnsupported:
+      break;
   }
-  if (EqualsNoCase(dot, ".jpg") || EqualsNoCase(dot, ".jpeg")) return LoadJpeg(path);
-  if (EqualsNoCase(dot, ".tga")) return LoadTga(path);
-  if (EqualsNoCase(dot, ".png")) return LoadPng(*this, path);
   AddError(0, FormatText("TKSurface : Format of : %s is unsupported", path));
   return 1;
 }
@@ -200,7 +202,7 @@ int TKSurface::LoadTga(const char* path) {
     return 1;
   }
   const int imageType = header[2];
-  if (header[1] != 0 || (imageType != 2 && imageType != 10)) {
+  if (header[1] != 0 || (imageType != kTgaTrueColour && imageType != kTgaRunLength)) {
     AddError(0, FormatText("TKSurface :  %s is a non-32bits Targa", path));
     return 1;
   }
@@ -210,8 +212,13 @@ int TKSurface::LoadTga(const char* path) {
   const bool topDown = (header[17] & 0x20) != 0;
 
   // Everything after the header and identification field, read at once.
+  // The header itself must be whole; the pixels may end early.
   const long start = kTgaHeaderSize + header[0];
-  const size_t available = stream->Length() > static_cast<uint32_t>(start) ? stream->Length() - start : 0;
+  if (stream->Length() < static_cast<uint32_t>(start)) {
+    AddError(0, FormatText("TKSurface : Cannot read %s", path));
+    return 1;
+  }
+  const size_t available = stream->Length() - static_cast<uint32_t>(start);
   std::vector<uint8_t> body(available);
   if (std::fseek(file, start, SEEK_SET) != 0 ||
       (available && std::fread(body.data(), 1, available, file) != available)) {
@@ -219,14 +226,11 @@ int TKSurface::LoadTga(const char* path) {
     return 1;
   }
   const uint64_t count = static_cast<uint64_t>(newWidth) * static_cast<uint64_t>(newHeight);
-  // The smallest encoding of that many pixels: one run packet per 128.
-  const uint64_t minimum =
-      imageType == 2 ? count * bytesPerPixel : (count + 127) / 128 * static_cast<uint64_t>(1 + bytesPerPixel);
-  if (count == 0 || minimum > available) {
+  if (count == 0) {
     AddError(0, FormatText("TKSurface : Cannot read %s", path));
     return 1;
   }
-  if (count > kMaxPixels) {
+  if (count > kMaxTargaPixels) {
     AddError(0, FormatText("TKSurface :  Cannot allocate memory for %s", path));
     return 1;
   }
@@ -237,10 +241,13 @@ int TKSurface::LoadTga(const char* path) {
     AddError(0, FormatText("TKSurface :  Cannot allocate memory for %s", path));
     return 1;
   }
-  if (DecodeTga(body.data(), body.size(), imageType, newWidth, newHeight, bytesPerPixel, topDown, picture) !=
-      TgaResult::Ok) {
-    AddError(0, FormatText("TKSurface : Cannot read %s", path));
-    return 1;
+  // As other readers of the format do, a file whose pixels end early gives
+  // what is there; the pixels it lacks stay 0.
+  const uint64_t stored =
+      DecodeTga(body.data(), body.size(), imageType, newWidth, newHeight, bytesPerPixel, topDown, picture);
+  if (stored < count) {
+    std::fprintf(stderr, "TKSurface : %s ends early: %llu of its %llu pixels are missing, left black\n", path,
+                 static_cast<unsigned long long>(count - stored), static_cast<unsigned long long>(count));
   }
   AdoptPixels(std::move(picture), newWidth, newHeight);
   return 0;
@@ -268,7 +275,7 @@ int TKSurface::LoadJpeg(const char* path) {
   std::vector<uint32_t> picture;
   std::vector<uint8_t> row;
   const uint64_t count = static_cast<uint64_t>(newWidth) * newHeight;
-  bool allocated = decoder.info.output_components == 3 && count <= kMaxPixels;
+  bool allocated = decoder.info.output_components == 3 && count <= kMaxJpegPixels;
   if (allocated) {
     try {
       picture.resize(count);

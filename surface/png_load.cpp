@@ -10,12 +10,11 @@
 
 #include "core/archive_stream.h"
 #include "core/error_log.h"
+#include "surface/image_format.h"
 #include "surface/surface.h"
 
 namespace {
 
-// Larger pictures are refused rather than allocated (1 GB of pixels).
-constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
 constexpr size_t kMessageSize = 200;
 constexpr png_byte kOpaque = 0xFF;
 constexpr size_t kBytesPerPixel = 4;
@@ -98,7 +97,7 @@ int LoadPng(TKSurface& surface, const char* path) {
   std::vector<png_bytep> rows;
   bool ok = reader.info && PngStart(reader, file, &width, &height);
   const uint64_t count = static_cast<uint64_t>(width) * height;
-  if (ok && count > kMaxPixels) {
+  if (ok && count > kMaxPngPixels) {
     std::snprintf(reader.message, sizeof reader.message, "%ux%u pixels are too many", width, height);
     ok = false;
   }

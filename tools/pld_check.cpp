@@ -117,12 +117,15 @@ void CollectBox(const char* caption, const char* text, MessageBoxIcon) {
   if (g_boxes) g_boxes->push_back(std::string("[") + caption + "] " + text);
 }
 
+enum class PlayerRun { kPlays, kLoadFails, kFrameFails };
+
 // The player's own sequence: plug-in step, script, every initialisation
 // step. A demo that loads then draws one frame at the start of every part,
-// and what it shows in message boxes becomes warnings.
-bool LoadsLikeThePlayer(const std::string& file, std::string* log, std::vector<std::string>* warnings) {
+// and what it shows in message boxes becomes warnings. failure receives
+// what stopped the player.
+PlayerRun RunsLikeThePlayer(const std::string& file, std::string* failure, std::vector<std::string>* warnings) {
   TKError::Destroy();
-  bool ok = false;
+  PlayerRun run = PlayerRun::kLoadFails;
   {
     CDemoSoft demo;
     CRenderDevice device(512, 256);
@@ -131,10 +134,10 @@ bool LoadsLikeThePlayer(const std::string& file, std::string* log, std::vector<s
       LoadProgress progress;
       int r = 0;
       for (int step = 0; !progress.done && r == 0 && step < 1000000; ++step) r = demo.InitStep(&device, &progress);
-      ok = r == 0 && progress.done;
+      if (r == 0 && progress.done) run = PlayerRun::kPlays;
     }
-    *log = TakeLog();
-    if (ok) {
+    *failure = "loading fails:" + TakeLog();
+    if (run == PlayerRun::kPlays) {
       std::vector<float> starts;
       for (const auto* list : {&demo.Visual1Parts(), &demo.Visual2Parts()})
         for (const auto& part : *list) starts.push_back(part->time.start);
@@ -143,11 +146,16 @@ bool LoadsLikeThePlayer(const std::string& file, std::string* log, std::vector<s
       MessageBoxSink previous = SetMessageBoxSink(CollectBox);
       for (float t : starts) {
         boxes.clear();
-        demo.UpdateAndRenderAt(t);
+        const int drawn = demo.UpdateAndRenderAt(t);
         for (size_t i = 0; i < boxes.size(); ++i) {
           bool seen = false;
           for (size_t j = 0; j < i; ++j) seen = seen || boxes[j] == boxes[i];
           if (!seen) warnings->push_back("warning: the frame at " + Seconds(t) + " shows " + boxes[i]);
+        }
+        if (drawn != 0) {
+          *failure = "the frame at " + Seconds(t) + " cannot be drawn:" + TakeLog();
+          run = PlayerRun::kFrameFails;
+          break;
         }
       }
       SetMessageBoxSink(previous);
@@ -156,7 +164,7 @@ bool LoadsLikeThePlayer(const std::string& file, std::string* log, std::vector<s
     }
   }
   TKError::Destroy();
-  return ok;
+  return run;
 }
 
 // Every element initialised on its own, so that one failure does not hide
@@ -277,18 +285,20 @@ bool CheckScript(const std::string& path, std::vector<std::string>* problems, st
   // Music is loaded and measured, never played.
   const AudioOutputKind audio = DefaultAudioOutputKind();
   SetDefaultAudioOutputKind(AudioOutputKind::Null);
-  std::string loadLog;
-  const bool loads = LoadsLikeThePlayer(file, &loadLog, warnings);
+  std::string failure;
+  const PlayerRun run = RunsLikeThePlayer(file, &failure, warnings);
   std::vector<std::string> found;
   Diagnose(file, &found, warnings);
   SetDefaultAudioOutputKind(audio);
-  if (loads) {
+  if (run != PlayerRun::kLoadFails) {
     // Loading succeeded; anything the element-by-element pass disliked is
     // still worth a look.
     for (const std::string& f : found) warnings->push_back("warning: " + f);
-    return true;
+    if (run == PlayerRun::kPlays) return true;
+    problems->push_back(failure);
+    return false;
   }
-  if (found.empty()) found.push_back("loading fails:" + loadLog);
+  if (found.empty()) found.push_back(failure);
   problems->insert(problems->end(), found.begin(), found.end());
   return false;
 }

@@ -7,8 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 
+#include "demo/class_desc.h"
+#include "demo/class_registry.h"
+#include "demo/effect.h"
 #include "platform/event_pump.h"
 #include "platform/headless_display.h"
 #include "tests/app/card_scene.h"
@@ -157,6 +161,41 @@ TEST(PlayerTest, TitleTellsTimeAndPartsOnShow) {
       "TKSoft - 0.6 s  part 3 + flash", "TKSoft - 0.7 s  part 3 + flash",
   };
   EXPECT_EQ(titles, expected);
+}
+
+// Stands for an effect whose drawing needs more memory than there is.
+class OutOfMemoryEffect : public CEffect {
+ public:
+  int Init() override { return 0; }
+  int Render(const CPartTime&) override { throw std::bad_alloc(); }
+  int ParamCount() override { return 0; }
+  int ParamKind(int) override { return -1; }
+  const char* ParamName(int) override { return nullptr; }
+};
+
+TEST(PlayerTest, AFrameThatRunsOutOfMemoryEndsTheRunWithStatus1) {
+  const fs::path dir = fs::path(TK_BINARY_DIR) / "tests" / "app_runs" / "PlayerFrameMemory";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  // The class is registered beside the built-in ones, which the player adds.
+  static TEffectClassDesc<OutOfMemoryEffect> desc("TestOutOfMemory", "runs out of memory drawing");
+  CClassList::Instance()->Add(&desc);
+  std::ofstream(dir / "vo.pld") << R"({ "visual1": [ { "name": "big", "start": 0, "end": 10, "layers": [
+      { "name": "l", "blend": "none", "effects": [ { "class": "TestOutOfMemory" } ] } ] } ] })";
+  AppOptions options;
+  options.script = (dir / "vo.pld").string();
+  options.headless = true;
+  options.frames = 3;
+  options.framesGiven = true;
+  options.rawDirectory = (dir / "raw").string();
+  CPlayer player(options);
+  testing::internal::CaptureStderr();
+  const int status = player.Run();
+  const std::string text = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(text.find("\nLibDemo : Cannot draw the frame at 0.00 s: not enough memory\n"), std::string::npos) << text;
+  // The run stopped at that frame, and nothing of it was captured.
+  EXPECT_FALSE(fs::exists(dir / "raw" / "frame_000000.bgra"));
 }
 
 }  // namespace

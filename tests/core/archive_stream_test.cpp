@@ -106,6 +106,40 @@ TEST_F(ArchiveTest, ResourceLookupPrefersTheDiskThenFallsBackToTheArchive) {
   EXPECT_EQ(TKError::Instance()->Entries().back().Code(), 0);
 }
 
+// The FILE form reads the same bytes the stream holds, from the disk first,
+// then inflated from the archive as it is read, and logs nothing.
+TEST_F(ArchiveTest, ResourceFileReadsFromTheStartWithoutLogging) {
+  ASSERT_EQ(RunCommand("mkdir -p maps"), 0);
+  const auto payload = Payload(200000);
+  AddMember("maps/Deep.bin", payload, false);
+  std::remove("maps/Deep.bin");
+  WriteBytes("maps/disk.bin", {'d', 'i', 's', 'k'});
+  auto readAll = [](FILE* file) {
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[1000];  // several reads per inflate step
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+    return bytes;
+  };
+  const size_t before = EntryCount();
+  ResourceFile disk = OpenResourceFile("maps/disk.bin");
+  ASSERT_NE(disk, nullptr);
+  EXPECT_EQ(readAll(disk.get()), (std::vector<uint8_t>{'d', 'i', 's', 'k'}));
+  // Only in the archive, and named with other letter case and `\`.
+  ResourceFile member = OpenResourceFile("MAPS\\deep.BIN");
+  ASSERT_NE(member, nullptr);
+  EXPECT_EQ(readAll(member.get()), payload);
+  // A member read only in part closes as well.
+  ResourceFile head = OpenResourceFile("maps/Deep.bin");
+  ASSERT_NE(head, nullptr);
+  uint8_t first[4];
+  ASSERT_EQ(std::fread(first, 1, sizeof first, head.get()), sizeof first);
+  EXPECT_EQ(0, std::memcmp(first, payload.data(), sizeof first));
+  head.reset();
+  EXPECT_EQ(OpenResourceFile("maps/absent.bin"), nullptr);
+  EXPECT_EQ(OpenResourceFile("maps/Deep.bin", "absent.pac"), nullptr);
+  EXPECT_EQ(EntryCount(), before);
+}
+
 TEST_F(ArchiveTest, ZeroByteMemberIsAnEmptyStream) {
   AddMember("empty.bin", {}, true);
   CArchiveStream stream;

@@ -1,6 +1,7 @@
 // A short script can ask for more memory than any machine has: loading
 // refuses it before allocating, and an allocation that fails anyway ends
-// the step with the failure code and a message instead of escaping.
+// the step (or the frame) with the failure code and a message instead of
+// escaping.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "script_builder.h"
 #include "test_support.h"
 #include "tests/support/files.h"
+#include "tests/support/image_files.h"
 
 namespace {
 
@@ -33,6 +35,16 @@ class TestHugeEffect : public CEffect {
   const char* ParamName(int) override { return nullptr; }
 };
 
+// Stands for an effect whose drawing needs more memory than there is.
+class TestHugeFrameEffect : public CEffect {
+ public:
+  int Init() override { return 0; }
+  int Render(const CPartTime&) override { throw std::bad_alloc(); }
+  int ParamCount() override { return 0; }
+  int ParamKind(int) override { return -1; }
+  const char* ParamName(int) override { return nullptr; }
+};
+
 class LoadBudgetTest : public DemoTest {
  protected:
   LoadBudgetTest() : device_(512, 256) { device_.init(); }
@@ -43,13 +55,27 @@ class LoadBudgetTest : public DemoTest {
   int Load(CDemoSoft& demo, const script::Body& records) {
     EXPECT_EQ(demo.RegisterClasses(RegisterBuiltinClasses), 0);
     static TEffectClassDesc<TestHugeEffect> huge("TestHuge", "runs out of memory");
+    static TEffectClassDesc<TestHugeFrameEffect> hugeFrame("TestHugeFrame", "runs out of memory drawing");
     CClassList::Instance()->Add(&huge);
+    CClassList::Instance()->Add(&hugeFrame);
     const std::string path = script::WriteFile(script::Saved(records));
     const int read = demo.ReadScript(path.c_str());
     if (read != 0) return read;
     int r = 0;
     for (int step = 0; !progress_.done && r == 0 && step < 100000; ++step) r = demo.InitStep(&device_, &progress_);
     return r;
+  }
+
+  // One part, one layer without a device of its own and one ImageEffect per file.
+  static script::Body Pictures(const std::vector<std::string>& files) {
+    return [=](FileSaver& s) {
+      script::Part(s, 0, "pictures", 0.0f, 10.0f, [&](FileSaver& p) {
+        script::Layer(p, kBlendNone, 0, [&](FileSaver& l) {
+          for (const std::string& file : files)
+            script::Effect(l, "ImageEffect", [&](FileSaver& e) { script::FileParam(e, file.c_str()); });
+        });
+      });
+    };
   }
 
   static script::Body BlendingLayers(int count, int32_t blend = kBlendAdd) {
@@ -114,6 +140,84 @@ TEST_F(LoadBudgetTest, MusicFilesCountToo) {
       << messages.back();
 }
 
+TEST_F(LoadBudgetTest, PicturesCountTooAsTheirHeadersGiveThem) {
+  test_support::ScratchDir dir(true);
+  auto make = [](const std::string& arguments) {
+    ASSERT_EQ(test_support::RunCommand(std::string(test_support::kImageMagick) + " " + arguments), 0) << arguments;
+  };
+  make("-size 1024x512 xc:teal -type TrueColor -compress RLE big.tga");
+  make("-size 1000x600 xc:orange wide.png");
+  make("-size 800x500 plasma:fractal photo.jpg");
+  make("-size 512x512 xc:navy -type TrueColorAlpha packed.tga");
+  ASSERT_EQ(test_support::RunCommand("zip -q data.pac packed.tga && rm packed.tga"), 0);
+  const std::vector<uint8_t> png = test_support::ReadBytes("wide.png");
+  ASSERT_TRUE(test_support::WriteBytes("cut.png", std::vector<uint8_t>(png.begin(), png.begin() + 20)));
+  const uint64_t visual2 = CLoadBudget::DeviceBytes(512, 256);
+  const uint64_t big = 1024 * 512 * 4;
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    uint64_t limit;
+    int result;
+    const char* message;  // part of the last message, when refused by the budget
+  } cases[] = {
+      {"all under the budget", {"big.tga", "wide.png", "photo.jpg", "packed.tga", "big.tga"}, 16 * kMegabyte, kOk, ""},
+      {"exactly at the budget", {"big.tga"}, visual2 + big, kOk, ""},
+      {"one byte past it",
+       {"big.tga"},
+       visual2 + big - 1,
+       kFailed,
+       "Cannot allocate the picture big.tga (1024 x 512): the pictures would take 2 MB and the demo 5 MB"},
+      {"a Targa",
+       {"big.tga"},
+       4 * kMegabyte,
+       kFailed,
+       "Cannot allocate the picture big.tga (1024 x 512): the pictures would take 2 MB and the demo 5 MB, more than "
+       "the 4 MB a demo may use"},
+      {"a PNG", {"wide.png"}, 4 * kMegabyte, kFailed, "Cannot allocate the picture wide.png (1000 x 600)"},
+      {"a JPEG", {"photo.jpg"}, 3 * kMegabyte, kFailed, "Cannot allocate the picture photo.jpg (800 x 500)"},
+      {"a picture in the archive",
+       {"packed.tga"},
+       3 * kMegabyte,
+       kFailed,
+       "Cannot allocate the picture packed.tga (512 x 512)"},
+      {"every effect loads its own copy",
+       {"big.tga", "big.tga"},
+       6 * kMegabyte,
+       kFailed,
+       "Cannot allocate the picture big.tga (1024 x 512): the pictures would take 4 MB and the demo 7 MB"},
+      // Left to the loader, which fails on them with its own message.
+      {"a missing file is not counted", {"absent.tga", "packed.tga"}, 4 * kMegabyte, kResourceNotLoadable, ""},
+      {"a damaged header is not counted", {"cut.png", "packed.tga"}, 4 * kMegabyte, kResourceNotLoadable, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TKError::Destroy();
+    progress_ = LoadProgress{};
+    CLoadBudget::SetLimit(c.limit);
+    CDemoSoft demo;
+    EXPECT_EQ(Load(demo, Pictures(c.files)), c.result);
+    const std::vector<std::string> messages = Messages();
+    if (c.result == kOk) {
+      EXPECT_TRUE(progress_.done);
+      continue;
+    }
+    ASSERT_FALSE(messages.empty());
+    if (c.result == kFailed) {
+      EXPECT_NE(messages.back().find(c.message), std::string::npos) << messages.back();
+      // Refused at the first step: nothing was created.
+      EXPECT_FALSE(progress_.soundReady);
+      continue;
+    }
+    // The budget let the demo on; the picture's own loader refused it.
+    EXPECT_TRUE(progress_.soundReady);
+    for (const std::string& m : messages) EXPECT_EQ(m.find("Cannot allocate the picture"), std::string::npos) << m;
+    bool loaderSaidSo = false;
+    for (const std::string& m : messages) loaderSaidSo = loaderSaidSo || m.rfind("TKSurface : ", 0) == 0;
+    EXPECT_TRUE(loaderSaidSo);
+  }
+}
+
 TEST_F(LoadBudgetTest, AnAllocationFailureEndsTheStepWithAMessage) {
   CDemoSoft demo;
   EXPECT_EQ(Load(demo,
@@ -131,3 +235,20 @@ TEST_F(LoadBudgetTest, AnAllocationFailureEndsTheStepWithAMessage) {
 }
 
 }  // namespace
+
+TEST_F(LoadBudgetTest, AnAllocationFailureInAFrameFailsTheFrameWithAMessage) {
+  CDemoSoft demo;
+  ASSERT_EQ(Load(demo,
+                 [](FileSaver& s) {
+                   script::Part(s, 0, "fine", 0.0f, 1.0f, [](FileSaver& p) { script::Layer(p, kBlendNone, 0); });
+                   script::Part(s, 0, "too big", 1.0f, 2.0f, [](FileSaver& p) {
+                     script::Layer(p, kBlendAdd, 0, [](FileSaver& l) { script::Effect(l, "TestHugeFrame"); });
+                   });
+                 }),
+            kOk);
+  EXPECT_EQ(demo.UpdateAndRenderAt(0.5f), kOk);
+  EXPECT_EQ(demo.UpdateAndRenderAt(1.5f), kFailed);
+  const std::vector<std::string> messages = Messages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "LibDemo : Cannot draw the frame at 1.50 s: not enough memory");
+}

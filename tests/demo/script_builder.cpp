@@ -1,5 +1,6 @@
 #include "script_builder.h"
 
+#include "demo/param_value.h"
 #include "maths/controller_record.h"
 #include "tests/support/files.h"
 #include "tests/support/saved_bytes.h"
@@ -69,6 +70,13 @@ void BoolParam(FileSaver& s, uint8_t value) {
   Chunk(s, 1, [&](FileSaver& p) {
     p.WriteValue(uint8_t{2});
     p.WriteValue(value);
+  });
+}
+
+void FileParam(FileSaver& s, const char* file) {
+  Chunk(s, 1, [&](FileSaver& p) {
+    p.WriteValue(uint8_t{kParamFile});
+    p.WriteString(file);
   });
 }
 

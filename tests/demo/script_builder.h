@@ -42,6 +42,7 @@ void Effect(FileSaver& s, const char* className, const Body& params = {});
 // Parameter chunks.
 void ColourParam(FileSaver& s, uint32_t colour);
 void BoolParam(FileSaver& s, uint8_t value);
+void FileParam(FileSaver& s, const char* file);
 void LinkChunk(FileSaver& s, const char* name);
 // A top-level transition record; withSpan = false leaves out the id-1 chunk.
 void Transition(FileSaver& s, const char* className, float start, float end, bool withSpan = true);

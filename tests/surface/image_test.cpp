@@ -57,6 +57,40 @@ std::vector<uint32_t> Pattern(int w, int h) {
   return p;
 }
 
+// A packet of a run-length Targa: where it starts in the file, the file
+// pixel (in file order) it starts at, its kind and its pixel count.
+struct TgaPacket {
+  size_t offset;
+  uint64_t firstPixel;
+  bool run;
+  int count;
+};
+
+std::vector<TgaPacket> TgaPackets(const std::vector<uint8_t>& file) {
+  const size_t bytesPerPixel = file[16] == 32 ? 4 : 3;
+  std::vector<TgaPacket> packets;
+  uint64_t pixel = 0;
+  for (size_t at = 18 + file[0]; at < file.size();) {
+    const TgaPacket packet = {at, pixel, (file[at] & 0x80) != 0, (file[at] & 0x7F) + 1};
+    packets.push_back(packet);
+    at += 1 + (packet.run ? 1 : static_cast<size_t>(packet.count)) * bytesPerPixel;
+    pixel += static_cast<uint64_t>(packet.count);
+  }
+  return packets;
+}
+
+// The first packet of the kind with at least `count` pixels that starts at
+// file pixel `from` or later and stays inside its row.
+TgaPacket FindPacket(const std::vector<uint8_t>& file, bool run, int count, uint64_t from) {
+  const int width = file[12] | (file[13] << 8);
+  for (const TgaPacket& p : TgaPackets(file))
+    if (p.run == run && p.count >= count && p.firstPixel >= from &&
+        p.firstPixel % width + p.count <= static_cast<uint64_t>(width))
+      return p;
+  ADD_FAILURE() << "no such packet";
+  return {};
+}
+
 }  // namespace
 
 TEST(ImageLoad, FormatIsChosenByTheTextAfterTheLastDot) {
@@ -173,6 +207,8 @@ TEST(ImageLoad, TargaLayouts) {
   }
 }
 
+// A file cut short in its pixels loads (see ShortTargasLoadWhatIsThere); one
+// cut in its header does not.
 TEST(ImageLoad, BadTargasFailWithTheirMessages) {
   ScratchDir dir;
   const auto good = EncodeTga(16, 8, Pattern(16, 8), 32, false, false);
@@ -194,12 +230,9 @@ TEST(ImageLoad, BadTargasFailWithTheirMessages) {
       {"type 3", withByte(good, 2, 3), " %s is a non-32bits Targa"},
       {"empty", {}, "Cannot read %s"},
       {"header cut", cut(good, 17), "Cannot read %s"},
-      {"pixels cut", cut(good, good.size() - 1), "Cannot read %s"},
-      {"rle cut", cut(goodRle, goodRle.size() - 2), "Cannot read %s"},
-      {"rle cut after a packet header", cut(goodRle, 19), "Cannot read %s"},
       {"width 0", withByte(withByte(good, 12, 0), 13, 0), "Cannot read %s"},
       {"height 0", withByte(withByte(good, 14, 0), 15, 0), "Cannot read %s"},
-      {"huge size claimed", withByte(withByte(good, 13, 0xFF), 15, 0xFF), "Cannot read %s"},
+      {"huge size claimed", withByte(withByte(good, 13, 0xFF), 15, 0xFF), " Cannot allocate memory for %s"},
       {"identification past the end", withByte(cut(good, 40), 0, 200), "Cannot read %s"},
   };
   for (const Case& c : cases) {
@@ -216,6 +249,107 @@ TEST(ImageLoad, BadTargasFailWithTheirMessages) {
     // A failed load leaves the surface as it was.
     EXPECT_EQ(surface.width, 2);
     EXPECT_EQ(surface.pixels[3], 0x12345678u);
+  }
+}
+
+// A Targa whose pixels end early loads what is there, the missing pixels 0,
+// with one warning naming the file and the pixels missing; a header (with
+// its identification field) cut short is still refused.
+TEST(ImageLoad, ShortTargasLoadWhatIsThere) {
+  ScratchDir dir;
+  // A gradient along the rows with a flat band: ImageMagick's run-length
+  // file holds runs and literal packets.
+  const std::string source = dir / "source.png";
+  ASSERT_EQ(RunCommand(ImageMagick("-size 10x24 gradient:'#ff2040'-'#10e0a0' -rotate 90 -fill '#336699' -draw "
+                                   "'rectangle 4,3 19,6' '" +
+                                   source + "'")),
+            0);
+  auto written = [&](const std::string& name, const std::string& options) {
+    const std::string file = dir / name;
+    EXPECT_EQ(RunCommand(ImageMagick("'" + source + "' " + options + " -orient TopLeft '" + file + "'")), 0);
+    return ReadBytes(file);
+  };
+  const auto magick24 = written("m24.tga", "-type TrueColor");
+  const auto magickRle32 = written("m32rle.tga", "-type TrueColorAlpha -compress RLE");
+  ASSERT_GT(magick24.size(), 18u);
+  ASSERT_GT(magickRle32.size(), 18u);
+  ASSERT_EQ(magick24[16], 24);
+  ASSERT_EQ(magickRle32[2], 10);
+  ASSERT_EQ(magickRle32[16], 32);
+  // Bottom-up files: the rows missing are the picture's top rows.
+  const auto bottomUp32 = EncodeTga(16, 8, Pattern(16, 8), 32, false, false);
+  const auto bottomUpRle24 = EncodeTga(16, 8, Pattern(16, 8), 24, false, true);
+  // With a three-byte identification field after the header.
+  auto identified32 = bottomUp32;
+  identified32[0] = 3;
+  identified32.insert(identified32.begin() + 18, {'i', 'd', '!'});
+
+  const size_t start24 = 18 + magick24[0];
+  constexpr int kWidth = 24;
+  // Both after the first row; the raw packet after the run, so that the
+  // pixels before each cut come from both kinds.
+  const TgaPacket run = FindPacket(magickRle32, true, 2, kWidth);
+  const TgaPacket raw = FindPacket(magickRle32, false, 3, run.firstPixel + 1);
+  const TgaPacket lastRle24 = TgaPackets(bottomUpRle24).back();
+  constexpr uint64_t kRefused = ~uint64_t{0};
+  struct Case {
+    const char* label;
+    const std::vector<uint8_t>& full;
+    size_t size;    // bytes kept
+    uint64_t kept;  // whole pixels there, in file order; kRefused: the load fails
+  } cases[] = {
+      {"24 bits cut inside a pixel mid-row", magick24, start24 + (2 * kWidth + 5) * 3 + 2, 2 * kWidth + 5},
+      {"24 bits cut at a pixel boundary", magick24, start24 + (3 * kWidth + 7) * 3, 3 * kWidth + 7},
+      {"32 bits bottom-up cut inside its last pixel", bottomUp32, bottomUp32.size() - 1, 16 * 8 - 1},
+      {"32 bits bottom-up cut at a pixel boundary mid-row", bottomUp32, 18 + (3 * 16 + 9) * 4, 3 * 16 + 9},
+      {"run-length cut inside a run packet's pixel", magickRle32, run.offset + 1 + 2, run.firstPixel},
+      {"run-length cut inside a raw packet", magickRle32, raw.offset + 1 + 2 * 4 + 3, raw.firstPixel + 2},
+      {"run-length cut after a packet header", bottomUpRle24, 19, 0},
+      {"run-length cut in its last pixel", bottomUpRle24, bottomUpRle24.size() - 2,
+       lastRle24.run ? lastRle24.firstPixel : lastRle24.firstPixel + lastRle24.count - 1},
+      {"header only", magick24, start24, 0},
+      {"run-length header only", bottomUpRle24, 18, 0},
+      {"header cut", magick24, 17, kRefused},
+      {"header and identification field only", identified32, 18 + 3, 0},
+      {"identification field cut", identified32, 18 + 2, kRefused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_LE(c.size, c.full.size());
+    const std::string fullPath = dir / "full.tga";
+    WriteBytes(fullPath, c.full);
+    TKSurface reference;
+    ASSERT_EQ(reference.Load(fullPath.c_str()), 0);
+    const std::string path = dir / "short.tga";
+    WriteBytes(path, std::vector<uint8_t>(c.full.begin(), c.full.begin() + static_cast<std::ptrdiff_t>(c.size)));
+
+    TKSurface surface;
+    const size_t logged = test_support::EntryCount();
+    testing::internal::CaptureStderr();
+    const int result = surface.Load(path.c_str());
+    const std::string warning = testing::internal::GetCapturedStderr();
+    if (c.kept == kRefused) {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(LastMessage(), "TKSurface : Cannot read " + path);
+      EXPECT_EQ(warning, "");
+      continue;
+    }
+    ASSERT_EQ(result, 0) << LastMessage();
+    EXPECT_EQ(test_support::EntryCount(), logged);
+    const uint64_t total = static_cast<uint64_t>(reference.width) * reference.height;
+    EXPECT_EQ(warning, "TKSurface : " + path + " ends early: " + std::to_string(total - c.kept) + " of its " +
+                           std::to_string(total) + " pixels are missing, left black\n");
+    ASSERT_EQ(surface.width, reference.width);
+    ASSERT_EQ(surface.height, reference.height);
+    const bool topDown = (c.full[17] & 0x20) != 0;
+    for (int y = 0; y < surface.height; ++y) {
+      const int fileRow = topDown ? y : surface.height - 1 - y;
+      for (int x = 0; x < surface.width; ++x) {
+        const uint64_t filePixel = static_cast<uint64_t>(fileRow) * surface.width + x;
+        const size_t i = static_cast<size_t>(y) * surface.width + x;
+        ASSERT_EQ(surface.pixels[i], filePixel < c.kept ? reference.pixels[i] : 0u) << x << "," << y;
+      }
+    }
   }
 }
 
