@@ -7,15 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <new>
 #include <string>
 
 #include "demo/class_desc.h"
 #include "demo/class_registry.h"
-#include "demo/effect.h"
 #include "platform/event_pump.h"
 #include "platform/headless_display.h"
 #include "tests/app/card_scene.h"
+#include "tests/support/out_of_memory_effects.h"
 #include "tools/pld_text.h"
 
 namespace fs = std::filesystem;
@@ -163,22 +162,12 @@ TEST(PlayerTest, TitleTellsTimeAndPartsOnShow) {
   EXPECT_EQ(titles, expected);
 }
 
-// Stands for an effect whose drawing needs more memory than there is.
-class OutOfMemoryEffect : public CEffect {
- public:
-  int Init() override { return 0; }
-  int Render(const CPartTime&) override { throw std::bad_alloc(); }
-  int ParamCount() override { return 0; }
-  int ParamKind(int) override { return -1; }
-  const char* ParamName(int) override { return nullptr; }
-};
-
 TEST(PlayerTest, AFrameThatRunsOutOfMemoryEndsTheRunWithStatus1) {
   const fs::path dir = fs::path(TK_BINARY_DIR) / "tests" / "app_runs" / "PlayerFrameMemory";
   fs::remove_all(dir);
   fs::create_directories(dir);
   // The class is registered beside the built-in ones, which the player adds.
-  static TEffectClassDesc<OutOfMemoryEffect> desc("TestOutOfMemory", "runs out of memory drawing");
+  static TEffectClassDesc<test_support::OutOfMemoryDrawingEffect> desc("TestOutOfMemory", "runs out of memory drawing");
   CClassList::Instance()->Add(&desc);
   std::ofstream(dir / "vo.pld") << R"({ "visual1": [ { "name": "big", "start": 0, "end": 10, "layers": [
       { "name": "l", "blend": "none", "effects": [ { "class": "TestOutOfMemory" } ] } ] } ] })";

@@ -20,30 +20,11 @@
 #include "test_support.h"
 #include "tests/support/files.h"
 #include "tests/support/image_files.h"
+#include "tests/support/out_of_memory_effects.h"
 
 namespace {
 
 constexpr uint64_t kMegabyte = uint64_t{1} << 20;
-
-// Stands for an effect whose buffers do not fit in memory.
-class TestHugeEffect : public CEffect {
- public:
-  int Init() override { throw std::bad_alloc(); }
-  int Render(const CPartTime&) override { return 0; }
-  int ParamCount() override { return 0; }
-  int ParamKind(int) override { return -1; }
-  const char* ParamName(int) override { return nullptr; }
-};
-
-// Stands for an effect whose drawing needs more memory than there is.
-class TestHugeFrameEffect : public CEffect {
- public:
-  int Init() override { return 0; }
-  int Render(const CPartTime&) override { throw std::bad_alloc(); }
-  int ParamCount() override { return 0; }
-  int ParamKind(int) override { return -1; }
-  const char* ParamName(int) override { return nullptr; }
-};
 
 class LoadBudgetTest : public DemoTest {
  protected:
@@ -54,8 +35,9 @@ class LoadBudgetTest : public DemoTest {
   // first failure; that result.
   int Load(CDemoSoft& demo, const script::Body& records) {
     EXPECT_EQ(demo.RegisterClasses(RegisterBuiltinClasses), 0);
-    static TEffectClassDesc<TestHugeEffect> huge("TestHuge", "runs out of memory");
-    static TEffectClassDesc<TestHugeFrameEffect> hugeFrame("TestHugeFrame", "runs out of memory drawing");
+    static TEffectClassDesc<test_support::OutOfMemoryAtInitEffect> huge("TestHuge", "runs out of memory");
+    static TEffectClassDesc<test_support::OutOfMemoryDrawingEffect> hugeFrame("TestHugeFrame",
+                                                                              "runs out of memory drawing");
     CClassList::Instance()->Add(&huge);
     CClassList::Instance()->Add(&hugeFrame);
     const std::string path = script::WriteFile(script::Saved(records));
@@ -234,8 +216,6 @@ TEST_F(LoadBudgetTest, AnAllocationFailureEndsTheStepWithAMessage) {
   EXPECT_FALSE(progress_.visual1Done);
 }
 
-}  // namespace
-
 TEST_F(LoadBudgetTest, AnAllocationFailureInAFrameFailsTheFrameWithAMessage) {
   CDemoSoft demo;
   ASSERT_EQ(Load(demo,
@@ -252,3 +232,5 @@ TEST_F(LoadBudgetTest, AnAllocationFailureInAFrameFailsTheFrameWithAMessage) {
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back(), "LibDemo : Cannot draw the frame at 1.50 s: not enough memory");
 }
+
+}  // namespace
