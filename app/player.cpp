@@ -375,7 +375,7 @@ bool CPlayer::Frame() {
 void CPlayer::ShowTitle() {
   if (!demo_) return;
   // Set only when it changes: a window manager redraws the caption each time.
-  std::string title = PlayInfoTitle(*demo_);
+  const std::string title = PlayInfoTitle(*demo_);
   if (title != display_->Title()) display_->SetTitle(title);
 }
 
