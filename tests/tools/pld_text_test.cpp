@@ -318,6 +318,31 @@ Bytes InterleavedRecords() {
   });
 }
 
+// Names of every shape of byte sequence: well-formed UTF-8 stays text, the
+// rest (overlong forms, surrogates, past U+10FFFF, cut sequences, lone
+// bytes of Windows code pages) keeps its bytes.
+struct NameCase {
+  const char* bytes;
+  bool text;  // written as a JSON string; else in the byte form
+};
+const NameCase kNameCases[] = {
+    {"plain.tga", true},         {"caf\xC3\xA9.tga", true},   {"\xE2\x82\xAC", true},
+    {"\xF0\x9F\x98\x80", true},  {"\xF4\x8F\xBF\xBF", true},  {"caf\xE9.tga", false},
+    {"\xC0\x80", false},         {"\xC1\xBF", false},         {"\xE0\x80\xAF", false},
+    {"\xED\xA0\x80", false},     {"\xF0\x80\x80\xAF", false}, {"\xF4\x90\x80\x80", false},
+    {"\xF5\x80\x80\x80", false}, {"\xE2\x82", false},         {"\x80", false},
+};
+
+Bytes NamesOfEveryShape() {
+  return Saved([](FileSaver& s) {
+    for (const NameCase& c : kNameCases) {
+      auto part = PartWith(c.bytes, 0, 1, {});
+      SavePart(s, 0, *part);
+      SaveMusic(s, c.bytes, 0, 1);
+    }
+  });
+}
+
 struct RoundTripCase {
   const char* name;
   Bytes (*script)();
@@ -348,8 +373,54 @@ INSTANTIATE_TEST_SUITE_P(Scripts, RoundTrip,
                                            RoundTripCase{"ValuesTheChecksRefuse", ValuesTheChecksRefuse},
                                            RoundTripCase{"OddFloatsAndNames", OddFloatsAndNames},
                                            RoundTripCase{"KeyTracks", KeyTracks},
-                                           RoundTripCase{"InterleavedRecords", InterleavedRecords}),
+                                           RoundTripCase{"InterleavedRecords", InterleavedRecords},
+                                           RoundTripCase{"NamesOfEveryShape", NamesOfEveryShape}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextForm, OnlyWellFormedUtf8StaysText) {
+  for (const NameCase& c : kNameCases) {
+    const std::string name = c.bytes;
+    const Bytes script = Saved([&](FileSaver& s) { SaveMusic(s, name.c_str(), 0, 1); });
+    std::string text;
+    std::vector<std::string> problems, warnings;
+    ASSERT_TRUE(pld::Decompile(script, &text, &problems, &warnings)) << name;
+    std::string hex;
+    for (unsigned char b : name) {
+      char digits[3];
+      std::snprintf(digits, sizeof digits, "%02x", b);
+      hex += digits;
+    }
+    const std::string expected = c.text ? "\"" + name + "\"" : "{\"bytes\": \"" + hex + "\"}";
+    EXPECT_NE(text.find("\"file\": " + expected), std::string::npos) << hex << "\n" << text;
+  }
+}
+
+// Inputs that once stopped the decompiler: each now gives text, which the
+// compiler reads without stopping either.
+TEST(TextForm, InputsThatOnceFailedDecompile) {
+  const char* kInputs[] = {
+      // A synchro named with an overlong two-byte form, which the JSON writer refuses.
+      "04000000e10200000000000005000000626561740001000000910000009a000000009100000000000000100000000100"
+      "0000080000000000004845666665637400010000000500000073696300010000000000803e000099993e02000000d400"
+      "0000d2000000cc0000006a000000c4000000030000000000000000000000000000000000000000000000000000000000"
+      "0000000000000000000000000000000000000000000000000000003d00000000000000000000c0bf504b030400000000"
+      "000000000200803f0000000000000000000000000000803f0000000003000000e401000078000000000000",
+  };
+  for (const char* hex : kInputs) {
+    Bytes script;
+    for (size_t i = 0; hex[i] && hex[i + 1]; i += 2)
+      script.push_back(static_cast<uint8_t>(std::stoi(std::string(hex + i, 2), nullptr, 16)));
+    std::string text;
+    std::vector<std::string> problems, warnings;
+    bool decompiled = false;
+    ASSERT_NO_THROW(decompiled = pld::Decompile(script, &text, &problems, &warnings));
+    ASSERT_TRUE(decompiled) << (problems.empty() ? "" : problems[0]);
+    EXPECT_NE(text.find("{\"bytes\": \"c0bf"), std::string::npos) << text;
+    Bytes again;
+    problems.clear();
+    EXPECT_NO_THROW(pld::Compile(text, "text", &again, &problems, &warnings));
+  }
+}
 
 TEST(TextForm, ReadsAsItIsDocumented) {
   std::string text;
