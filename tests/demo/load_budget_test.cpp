@@ -200,16 +200,20 @@ TEST_F(LoadBudgetTest, PicturesCountTooAsTheirHeadersGiveThem) {
   }
 }
 
+// A part with one plain layer over 0..1 s, then one over 1..2 s whose layer
+// (of the given blend) holds one effect of effectClass.
+script::Body FineThenTooBig(int32_t blend, const char* effectClass) {
+  return [=](FileSaver& s) {
+    script::Part(s, 0, "fine", 0.0f, 1.0f, [](FileSaver& p) { script::Layer(p, kBlendNone, 0); });
+    script::Part(s, 0, "too big", 1.0f, 2.0f, [=](FileSaver& p) {
+      script::Layer(p, blend, 0, [=](FileSaver& l) { script::Effect(l, effectClass); });
+    });
+  };
+}
+
 TEST_F(LoadBudgetTest, AnAllocationFailureEndsTheStepWithAMessage) {
   CDemoSoft demo;
-  EXPECT_EQ(Load(demo,
-                 [](FileSaver& s) {
-                   script::Part(s, 0, "fine", 0.0f, 1.0f, [](FileSaver& p) { script::Layer(p, kBlendNone, 0); });
-                   script::Part(s, 0, "too big", 1.0f, 2.0f, [](FileSaver& p) {
-                     script::Layer(p, kBlendNone, 0, [](FileSaver& l) { script::Effect(l, "TestHuge"); });
-                   });
-                 }),
-            kFailed);
+  EXPECT_EQ(Load(demo, FineThenTooBig(kBlendNone, "TestHuge")), kFailed);
   const std::vector<std::string> messages = Messages();
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back(), "LibDemo : Cannot allocate memory for visual1 part 1");
@@ -218,14 +222,7 @@ TEST_F(LoadBudgetTest, AnAllocationFailureEndsTheStepWithAMessage) {
 
 TEST_F(LoadBudgetTest, AnAllocationFailureInAFrameFailsTheFrameWithAMessage) {
   CDemoSoft demo;
-  ASSERT_EQ(Load(demo,
-                 [](FileSaver& s) {
-                   script::Part(s, 0, "fine", 0.0f, 1.0f, [](FileSaver& p) { script::Layer(p, kBlendNone, 0); });
-                   script::Part(s, 0, "too big", 1.0f, 2.0f, [](FileSaver& p) {
-                     script::Layer(p, kBlendAdd, 0, [](FileSaver& l) { script::Effect(l, "TestHugeFrame"); });
-                   });
-                 }),
-            kOk);
+  ASSERT_EQ(Load(demo, FineThenTooBig(kBlendAdd, "TestHugeFrame")), kOk);
   EXPECT_EQ(demo.UpdateAndRenderAt(0.5f), kOk);
   EXPECT_EQ(demo.UpdateAndRenderAt(1.5f), kFailed);
   const std::vector<std::string> messages = Messages();
