@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
+#include <tuple>
 #include <utility>
 
 uint64_t SteadyClockNanoseconds() {
@@ -13,8 +15,16 @@ CRenderProfile::CRenderProfile(ProfileClock clock) : clock_(std::move(clock)) {}
 
 void CRenderProfile::BeginFrame() { ++frame_; }
 
-void CRenderProfile::Add(const void* element, uint64_t ns) {
-  const auto [it, created] = entries_.try_emplace(element);
+void CRenderProfile::Add(const void* element, uint64_t ns) noexcept {
+  // Called from destructors, also while a failed allocation unwinds the
+  // frame: an element's first entry that cannot be made loses the sample.
+  std::unordered_map<const void*, Entry>::iterator it;
+  bool created = false;
+  try {
+    std::tie(it, created) = entries_.try_emplace(element);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   Entry& entry = it->second;
   if (created || entry.frame != frame_) {
     if (!created) entry.done = WithPending(entry);

@@ -33,8 +33,8 @@ class CRenderProfile {
 
   // Times measured from now on belong to a new frame.
   void BeginFrame();
-  // Adds ns to what element spent in the current frame.
-  void Add(const void* element, uint64_t ns);
+  // Adds ns to what element spent in the current frame; never throws.
+  void Add(const void* element, uint64_t ns) noexcept;
   // The element's stats, its current frame included; frames = 0 when it never drew.
   ProfileStats Stats(const void* element) const;
   // Forgets every element (their addresses may be reused by a new demo).

@@ -177,6 +177,7 @@ TEST(PlayerTest, AFrameThatRunsOutOfMemoryEndsTheRunWithStatus1) {
   options.frames = 3;
   options.framesGiven = true;
   options.rawDirectory = (dir / "raw").string();
+  options.profile = true;  // its timings unwind with the frame
   CPlayer player(options);
   testing::internal::CaptureStderr();
   const int status = player.Run();
