@@ -41,7 +41,9 @@ inline float Frac(float f) { return f - floorf(f); }
 bool CRenderDevice::clipSegment(LinePoint& a, LinePoint& b) const {
   if (!ClipAxis(1.0f, static_cast<float>(width - 2), a.x, a.y, a.w, b.x, b.y, b.w)) return false;
   if (!ClipAxis(1.0f, static_cast<float>(height - 2), a.y, a.x, a.w, b.y, b.x, b.w)) return false;
-  return true;
+  // An end at NaN passes every bound, and one at infinity is moved onto a
+  // bound as NaN: such a segment has no pixels to draw.
+  return !std::isnan(a.x) && !std::isnan(a.y) && !std::isnan(b.x) && !std::isnan(b.y);
 }
 
 uint32_t CRenderDevice::lineColour() const {

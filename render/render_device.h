@@ -210,7 +210,8 @@ class CRenderDevice {
   void drawProjectedDecal(RenderVertex* vertices, int vertexCount, const RenderFace* faces, int faceCount);
 
   // --- lines -------------------------------------------------------------------------
-  // Clips to 1 <= x <= width - 2, 1 <= y <= height - 2; false when nothing is left.
+  // Clips to 1 <= x <= width - 2, 1 <= y <= height - 2; false when nothing is left
+  // or an end is not a number (NaN, or infinite).
   bool clipSegment(LinePoint& a, LinePoint& b) const;
   // Anti-aliased line, depth-tested without writing depth; z in 0.32.
   void drawLine(float x0, float y0, float x1, float y1, uint32_t z0, uint32_t z1, uint32_t colour);

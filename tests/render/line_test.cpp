@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "tests/render/render_test_util.h"
@@ -53,6 +54,9 @@ TEST(Lines, SteepAndShallowLinesShareTheirCoverage) {
   }
 }
 
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
 TEST(Lines, ClipToTheInnerRectangle) {
   auto d = MakeDevice();
   const struct {
@@ -64,6 +68,12 @@ TEST(Lines, ClipToTheInnerRectangle) {
       {{-10, 50, 0.25f}, {30, 90, 0.75f}, true, 1.0f, 61.0f},  // crosses the left border
       {{600, 10, 0.5f}, {700, 20, 0.5f}, false, 0, 0},
       {{100, 300, 0.5f}, {110, 250, 0.5f}, true, 100.0f + 10.0f * (46.0f / 50.0f), 254.0f},  // bottom bound 254
+      // Ends that are no number, or infinitely far, leave nothing to draw.
+      {{kNaN, 50, 0.5f}, {30, 90, 0.5f}, false, 0, 0},
+      {{10, 50, 0.5f}, {30, kNaN, 0.5f}, false, 0, 0},
+      {{kInf, 50, 0.5f}, {30, 90, 0.5f}, false, 0, 0},
+      {{10, -kInf, 0.5f}, {30, 90, 0.5f}, false, 0, 0},
+      {{-kInf, 50, 0.5f}, {kInf, 90, 0.5f}, false, 0, 0},
   };
   for (const auto& c : cases) {
     LinePoint a = c.a, b = c.b;
@@ -125,6 +135,30 @@ TEST(Lines, EdgeBehindTheCameraIsNotDrawn) {
   EXPECT_EQ(e12.drawn, 0);
   EXPECT_EQ(e20.drawn, 1);
   EXPECT_FLOAT_EQ(v[1].cz, 0.0001f);
+}
+
+TEST(Lines, EdgesToAnEndThatIsNoNumberAreNotDrawn) {
+  // A corner at NaN, or so close to the camera's plane that it projects to
+  // infinity: the edges to it are skipped, the third one is drawn.
+  struct Case {
+    const char* label;
+    float x, z;
+  };
+  for (const Case& c : {Case{"NaN", kNaN, 4}, Case{"projected to infinity", 1e10f, 1e-30f}}) {
+    SCOPED_TRACE(c.label);
+    auto d = MakeDevice();
+    d->setCullBackFaces(0);
+    RenderVertex v[3] = {At(*d, 50, 20, 4), At(*d, 150, 20, 4), At(*d, 50, 120, 4)};
+    v[1].x = c.x;
+    v[1].z = c.z;
+    RenderFace f[1] = {Face(0, 1, 2)};
+    RenderEdge e01, e12, e20;
+    RenderFaceEdges edges[1] = {{{&e01, &e12, &e20}}};
+    d->drawMeshEdges(v, 3, f, edges, 1);
+    EXPECT_EQ(e01.drawn, 0);
+    EXPECT_EQ(e12.drawn, 0);
+    EXPECT_EQ(e20.drawn, 1);
+  }
 }
 
 }  // namespace
