@@ -27,7 +27,9 @@ loop_seconds=$(echo "$loop_line" | awk '{print $4}')
 echo "one loop: $demo_end s of demo, $loop_line"
 
 log=$(mktemp)
-(cd "$showcase" && exec "$player" --headless --loop --fps "$fps" --frames $((minutes * 60 * 1000 + loop_frames)) vo.pld) >"$log" 2>&1 &
+# Frames enough for a player far faster than real time (100,000 a second):
+# the run is ended here once the time is up.
+(cd "$showcase" && exec "$player" --headless --loop --fps "$fps" --frames $((minutes * 60 * 100000 + loop_frames)) vo.pld) >"$log" 2>&1 &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; rm -f "$log"' EXIT
 
