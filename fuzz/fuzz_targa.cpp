@@ -19,7 +19,7 @@ bool ClaimsManyPixels(const uint8_t* data, size_t size) {
   if (size < static_cast<size_t>(kTgaHeaderSize)) return false;
   const uint64_t width = data[12] | (data[13] << 8);
   const uint64_t height = data[14] | (data[15] << 8);
-  return width * height > kMaxClaimedPixels && width * height <= kMaxTargaPixels;
+  return width * height > kMaxClaimedPixels && width * height <= kMaxPicturePixels;
 }
 
 }  // namespace

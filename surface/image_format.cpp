@@ -36,7 +36,7 @@ bool ReadTargaSize(FILE* file, ImageSize* size) {
   if (std::fread(identification, 1, header[0], file) != header[0]) return false;
   const uint32_t width = header[12] | (header[13] << 8);
   const uint32_t height = header[14] | (header[15] << 8);
-  return AcceptSize(width, height, kMaxTargaPixels, size);
+  return AcceptSize(width, height, kMaxPicturePixels, size);
 }
 
 // The libraries' errors jump back here; their warnings are the loader's to
@@ -70,7 +70,7 @@ bool ReadJpegSize(FILE* file, ImageSize* size) {
   const uint32_t width = read ? info.image_width : 0;
   const uint32_t height = read ? info.image_height : 0;
   if (created) jpeg_destroy_decompress(&info);
-  return read && AcceptSize(width, height, kMaxJpegPixels, size);
+  return read && AcceptSize(width, height, kMaxPicturePixels, size);
 }
 
 [[noreturn]] void PngEscape(png_structp png, png_const_charp) { png_longjmp(png, 1); }
@@ -91,7 +91,7 @@ bool ReadPngSize(FILE* file, ImageSize* size) {
     read = true;
   }
   png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
-  return read && AcceptSize(width, height, kMaxPngPixels, size);
+  return read && AcceptSize(width, height, kMaxPicturePixels, size);
 }
 
 }  // namespace

@@ -11,11 +11,10 @@ enum class ImageFormat { kNoExtension, kUnsupported, kTarga, kJpeg, kPng };
 // ".jpg" or ".jpeg", ".png".
 ImageFormat ImageFormatOf(const char* path);
 
-// Larger pictures are refused by their loaders rather than allocated: a
-// small run-length or compressed file can claim this many.
-inline constexpr uint64_t kMaxTargaPixels = uint64_t{1} << 26;
-inline constexpr uint64_t kMaxJpegPixels = uint64_t{1} << 26;
-inline constexpr uint64_t kMaxPngPixels = uint64_t{1} << 28;
+// Larger pictures are refused by their loaders rather than allocated (256 MB
+// of pixels, far beyond any demo's picture): a small run-length or
+// compressed file can claim this many.
+inline constexpr uint64_t kMaxPicturePixels = uint64_t{1} << 26;
 
 // The Targa header's size and the image types the loader takes: true colour,
 // uncompressed or run-length.

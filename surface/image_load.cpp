@@ -230,7 +230,7 @@ int TKSurface::LoadTga(const char* path) {
     AddError(0, FormatText("TKSurface : Cannot read %s", path));
     return 1;
   }
-  if (count > kMaxTargaPixels) {
+  if (count > kMaxPicturePixels) {
     AddError(0, FormatText("TKSurface :  Cannot allocate memory for %s", path));
     return 1;
   }
@@ -275,7 +275,7 @@ int TKSurface::LoadJpeg(const char* path) {
   std::vector<uint32_t> picture;
   std::vector<uint8_t> row;
   const uint64_t count = static_cast<uint64_t>(newWidth) * newHeight;
-  bool allocated = decoder.info.output_components == 3 && count <= kMaxJpegPixels;
+  bool allocated = decoder.info.output_components == 3 && count <= kMaxPicturePixels;
   if (allocated) {
     try {
       picture.resize(count);

@@ -97,7 +97,7 @@ int LoadPng(TKSurface& surface, const char* path) {
   std::vector<png_bytep> rows;
   bool ok = reader.info && PngStart(reader, file, &width, &height);
   const uint64_t count = static_cast<uint64_t>(width) * height;
-  if (ok && count > kMaxPngPixels) {
+  if (ok && count > kMaxPicturePixels) {
     std::snprintf(reader.message, sizeof reader.message, "%ux%u pixels are too many", width, height);
     ok = false;
   }

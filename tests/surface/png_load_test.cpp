@@ -1,6 +1,7 @@
 #include "surface/png_load.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <string>
@@ -143,23 +144,28 @@ TEST_F(PngLoad, BadFilesFailWithAMessageAndKeepThePicture) {
 }
 
 TEST_F(PngLoad, HugeDimensionsAreRefused) {
-  // A valid header claiming 65536 x 65536 pixels and no data.
+  // Valid headers claiming more pixels than the loaders take, and no data.
   ASSERT_EQ(RunCommand(ImageMagick("-size 1x1 xc:red PNG32:small.png")), 0);
-  auto bytes = ReadBytes("small.png");
-  const uint8_t header[] = {0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00};  // width, height big-endian
-  std::copy(std::begin(header), std::end(header), bytes.begin() + 16);
-  // The header chunk's checksum over its type and data.
-  uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 12; i < 29; ++i) {
-    crc ^= bytes[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  const auto small = ReadBytes("small.png");
+  struct Claim {
+    uint32_t width, height;
+  };
+  for (const Claim& claim : {Claim{65536, 65536}, Claim{8193, 8192}}) {
+    auto bytes = small;
+    for (int i = 0; i < 4; ++i) {  // width and height, big-endian
+      bytes[16 + i] = static_cast<uint8_t>(claim.width >> (24 - 8 * i));
+      bytes[20 + i] = static_cast<uint8_t>(claim.height >> (24 - 8 * i));
+    }
+    // The header chunk's checksum over its type and data.
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, bytes.data() + 12, 17));
+    for (int i = 0; i < 4; ++i) bytes[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    WriteBytes("huge.png", bytes);
+    TKSurface surface;
+    EXPECT_EQ(surface.Load("huge.png"), 1);
+    const std::string expected = "TKSurface : Cannot decode huge.png - " + std::to_string(claim.width) + "x" +
+                                 std::to_string(claim.height) + " pixels are too many";
+    EXPECT_EQ(LastMessage(), expected);
   }
-  crc ^= 0xFFFFFFFFu;
-  for (int i = 0; i < 4; ++i) bytes[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
-  WriteBytes("huge.png", bytes);
-  TKSurface surface;
-  EXPECT_EQ(surface.Load("huge.png"), 1);
-  EXPECT_EQ(LastMessage().rfind("TKSurface : Cannot decode huge.png - ", 0), 0u) << LastMessage();
 }
 
 }  // namespace
