@@ -48,6 +48,14 @@ class LoadBudgetTest : public DemoTest {
     return r;
   }
 
+  // Load from a fresh log and progress, under the given limit.
+  int LoadUnder(uint64_t limit, CDemoSoft& demo, const script::Body& records) {
+    TKError::Destroy();
+    progress_ = LoadProgress{};
+    CLoadBudget::SetLimit(limit);
+    return Load(demo, records);
+  }
+
   // One part, one layer without a device of its own and one ImageEffect per file.
   static script::Body Pictures(const std::vector<std::string>& files) {
     return [=](FileSaver& s) {
@@ -90,11 +98,8 @@ TEST_F(LoadBudgetTest, LayerDevicesPastTheBudgetAreRefusedBeforeAllocating) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TKError::Destroy();
-    progress_ = LoadProgress{};
-    CLoadBudget::SetLimit(c.limit);
     CDemoSoft demo;
-    EXPECT_EQ(Load(demo, BlendingLayers(c.layers, c.blend)), c.result);
+    EXPECT_EQ(LoadUnder(c.limit, demo, BlendingLayers(c.layers, c.blend)), c.result);
     if (c.result == kOk) {
       EXPECT_TRUE(progress_.done);
       continue;
@@ -174,11 +179,8 @@ TEST_F(LoadBudgetTest, PicturesCountTooAsTheirHeadersGiveThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TKError::Destroy();
-    progress_ = LoadProgress{};
-    CLoadBudget::SetLimit(c.limit);
     CDemoSoft demo;
-    EXPECT_EQ(Load(demo, Pictures(c.files)), c.result);
+    EXPECT_EQ(LoadUnder(c.limit, demo, Pictures(c.files)), c.result);
     const std::vector<std::string> messages = Messages();
     if (c.result == kOk) {
       EXPECT_TRUE(progress_.done);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "tests/render/render_test_util.h"
@@ -122,34 +123,22 @@ TEST(Lines, DepthBiasLetsAnEdgeOverItsFaceThrough) {
   EXPECT_EQ(e12.drawn, 1);
 }
 
-TEST(Lines, EdgeBehindTheCameraIsNotDrawn) {
-  auto d = MakeDevice();
-  d->setCullBackFaces(0);
-  RenderVertex v[3] = {At(*d, 50, 20, 4), At(*d, 150, 20, 4), At(*d, 50, 120, 4)};
-  v[1].z = -1.0f;
-  RenderFace f[1] = {Face(0, 1, 2)};
-  RenderEdge e01, e12, e20;
-  RenderFaceEdges edges[1] = {{{&e01, &e12, &e20}}};
-  d->drawMeshEdges(v, 3, f, edges, 1);
-  EXPECT_EQ(e01.drawn, 0);
-  EXPECT_EQ(e12.drawn, 0);
-  EXPECT_EQ(e20.drawn, 1);
-  EXPECT_FLOAT_EQ(v[1].cz, 0.0001f);
-}
-
-TEST(Lines, EdgesToAnEndThatIsNoNumberAreNotDrawn) {
-  // A corner at NaN, or so close to the camera's plane that it projects to
-  // infinity: the edges to it are skipped, the third one is drawn.
+TEST(Lines, EdgesToACornerBehindTheCameraOrAtNoNumberAreNotDrawn) {
+  // A corner behind the camera, at NaN, or so close to the camera's plane
+  // that it projects to infinity: the edges to it are skipped, the third one
+  // is drawn.
   struct Case {
     const char* label;
-    float x, z;
+    std::optional<float> x;  // the corner's own when absent
+    float z;
   };
-  for (const Case& c : {Case{"NaN", kNaN, 4}, Case{"projected to infinity", 1e10f, 1e-30f}}) {
+  for (const Case& c :
+       {Case{"behind", std::nullopt, -1.0f}, Case{"NaN", kNaN, 4}, Case{"projected to infinity", 1e10f, 1e-30f}}) {
     SCOPED_TRACE(c.label);
     auto d = MakeDevice();
     d->setCullBackFaces(0);
     RenderVertex v[3] = {At(*d, 50, 20, 4), At(*d, 150, 20, 4), At(*d, 50, 120, 4)};
-    v[1].x = c.x;
+    if (c.x) v[1].x = *c.x;
     v[1].z = c.z;
     RenderFace f[1] = {Face(0, 1, 2)};
     RenderEdge e01, e12, e20;
@@ -158,6 +147,9 @@ TEST(Lines, EdgesToAnEndThatIsNoNumberAreNotDrawn) {
     EXPECT_EQ(e01.drawn, 0);
     EXPECT_EQ(e12.drawn, 0);
     EXPECT_EQ(e20.drawn, 1);
+    if (c.z < 0.0f) {
+      EXPECT_FLOAT_EQ(v[1].cz, 0.0001f);  // a corner behind is put just in front
+    }
   }
 }
 
