@@ -86,7 +86,10 @@ MemberRead ReadMember(unzFile archive, uint64_t expected, std::vector<uint8_t>& 
 
 // Zip tools store `/` between folders; scripts may name members with `\`.
 // The name as given first, so an archive that stored `\` still matches.
-bool LocateMember(unzFile archive, char* name) {
+// `name` receives the path (cut to the buffer) as it was looked up.
+bool LocateMember(unzFile archive, const char* path, char (&name)[kNameBufferSize]) {
+  std::strncpy(name, path, sizeof name - 1);
+  name[sizeof name - 1] = '\0';
   if (unzLocateFile(archive, name, kCaseInsensitive) == UNZ_OK) return true;
   if (!std::strchr(name, '\\')) return false;
   std::replace(name, name + std::strlen(name), '\\', '/');
@@ -115,12 +118,10 @@ int CArchiveStream::Open(const char* path, const char* archiveName) {
   }
   if (!path) path = "";
   char name[kNameBufferSize];
-  std::strncpy(name, path, sizeof name - 1);
-  name[sizeof name - 1] = '\0';
 
   SetData({});
   ArchiveHandle archive(unzOpen(ResolvePath(archiveName).c_str()));
-  if (!archive.get() || !LocateMember(archive.get(), name)) {
+  if (!archive.get() || !LocateMember(archive.get(), path, name)) {
     AddError(0, FormatText("LibUtils : file %s not found in the %s zipfile\n", path, archiveName));
     return 0;
   }
@@ -186,10 +187,8 @@ ResourceFile OpenResourceFile(const char* path, const char* archiveName) {
   if (FILE* plain = std::fopen(ResolvePath(path).c_str(), "rb")) return ResourceFile(plain);
   if (!archiveName) return nullptr;
   char name[kNameBufferSize];
-  std::strncpy(name, path, sizeof name - 1);
-  name[sizeof name - 1] = '\0';
   ArchiveHandle archive(unzOpen(ResolvePath(archiveName).c_str()));
-  if (!archive.get() || !LocateMember(archive.get(), name) || unzOpenCurrentFile(archive.get()) != UNZ_OK)
+  if (!archive.get() || !LocateMember(archive.get(), path, name) || unzOpenCurrentFile(archive.get()) != UNZ_OK)
     return nullptr;
   const cookie_io_functions_t io = {ReadMemberFile, nullptr, nullptr, CloseMemberFile};
   FILE* member = fopencookie(archive.get(), "rb", io);
