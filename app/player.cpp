@@ -26,7 +26,7 @@
 #include "platform/tick_clock.h"
 #include "render/render_device.h"
 #include "surface/surface.h"
-#include "tools/pld_text.h"
+#include "script/pld_text.h"
 
 namespace {
 

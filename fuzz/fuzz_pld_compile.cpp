@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "tools/pld_text.h"
+#include "script/pld_text.h"
 
 namespace {
 constexpr size_t kMaxTextSize = 64 * 1024;

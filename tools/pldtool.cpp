@@ -22,10 +22,10 @@
 #include "demo/class_registry.h"
 #include "demo/effect.h"
 #include "demo/transition.h"
-#include "tools/class_docs.h"
-#include "tools/pld_check.h"
-#include "tools/pld_text.h"
-#include "tools/pld_timeline.h"
+#include "script/class_docs.h"
+#include "script/pld_check.h"
+#include "script/pld_text.h"
+#include "script/pld_timeline.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/headless_display.h"
 #include "tests/app/card_scene.h"
 #include "tests/support/out_of_memory_effects.h"
-#include "tools/pld_text.h"
+#include "script/pld_text.h"
 
 namespace fs = std::filesystem;
 

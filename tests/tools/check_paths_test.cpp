@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tests/tools/tools_test_util.h"
-#include "tools/pld_check.h"
-#include "tools/pld_text.h"
+#include "script/pld_check.h"
+#include "script/pld_text.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "demo/effect.h"
 #include "demo/transition.h"
 #include "tests/tools/tools_test_util.h"
-#include "tools/class_docs.h"
-#include "tools/pld_text.h"
+#include "script/class_docs.h"
+#include "script/pld_text.h"
 
 namespace {
 

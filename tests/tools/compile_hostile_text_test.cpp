@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pld_text.h"
+#include "script/pld_text.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "tests/tools/tools_test_util.h"
-#include "tools/pld_check.h"
-#include "tools/pld_lint.h"
-#include "tools/pld_text.h"
+#include "script/pld_check.h"
+#include "script/pld_lint.h"
+#include "script/pld_text.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "sound/sound_item.h"
 #include "sound/sound_manager.h"
 #include "tests/tools/tools_test_util.h"
-#include "tools/pld_text.h"
+#include "script/pld_text.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "demo/transition.h"
 #include "maths/float_controller.h"
 #include "tests/tools/tools_test_util.h"
-#include "tools/pld_text.h"
+#include "script/pld_text.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "app/version.h"
 #include "tests/tools/tools_test_util.h"
-#include "tools/pld_check.h"
-#include "tools/pld_text.h"
+#include "script/pld_check.h"
+#include "script/pld_text.h"
 
 namespace {
 

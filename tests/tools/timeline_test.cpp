@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "tests/tools/tools_test_util.h"
-#include "tools/pld_text.h"
-#include "tools/pld_timeline.h"
+#include "script/pld_text.h"
+#include "script/pld_timeline.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/pld_lint.h"
+#include "script/pld_lint.h"
 
 #include <algorithm>
 #include <cstdint>

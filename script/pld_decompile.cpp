@@ -1,6 +1,6 @@
 // Decompiling: a script read by the engine's own readers, written as text.
 
-#include "tools/pld_text.h"
+#include "script/pld_text.h"
 
 #include <cinttypes>
 #include <cmath>
@@ -29,7 +29,7 @@
 #include "demo/synchro.h"
 #include "demo/transition.h"
 #include "maths/float_controller.h"
-#include "tools/pld_text_internal.h"
+#include "script/pld_text_internal.h"
 
 namespace pld {
 

@@ -1,4 +1,4 @@
-#include "tools/pld_check.h"
+#include "script/pld_check.h"
 
 #include <unistd.h>
 
@@ -20,7 +20,7 @@
 #include "demo/transition.h"
 #include "platform/audio_output.h"
 #include "render/render_device.h"
-#include "tools/pld_lint.h"
+#include "script/pld_lint.h"
 
 #include "demo/music_part.h"
 #include "effects/builtin_classes.h"

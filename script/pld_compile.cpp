@@ -1,7 +1,7 @@
 // Compiling: text to engine objects, checked as the loader would, then the
 // engine's Save writes the script.
 
-#include "tools/pld_text.h"
+#include "script/pld_text.h"
 
 #include <cctype>
 #include <cerrno>
@@ -32,7 +32,7 @@
 #include "demo/synchro.h"
 #include "demo/transition.h"
 #include "maths/float_controller.h"
-#include "tools/pld_text_internal.h"
+#include "script/pld_text_internal.h"
 
 namespace pld {
 

@@ -1,4 +1,4 @@
-#include "tools/class_docs.h"
+#include "script/class_docs.h"
 
 #include <cstring>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "demo/class_registry.h"
 #include "demo/effect.h"
 #include "demo/transition.h"
-#include "tools/pld_text.h"
+#include "script/pld_text.h"
 
 namespace pld {
 

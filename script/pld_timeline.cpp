@@ -1,4 +1,4 @@
-#include "tools/pld_timeline.h"
+#include "script/pld_timeline.h"
 
 #include <algorithm>
 #include <cmath>
