@@ -49,10 +49,11 @@ TEST(Layering, TheLibrariesLinkOnlyDownwards) {
 
 TEST(Layering, AWrongLinkIsReported) {
   const std::vector<std::string> problems =
-      CheckLinks("effects>demo\ndemo>effects\nrender>scene\ngadgets>core\n", ProjectRules());
+      CheckLinks("effects>demo\ndemo>effects\nrender>scene\nscript>app\ngadgets>core\n", ProjectRules());
   EXPECT_EQ(Joined(problems),
             "demo>effects: demo may not link effects\n"
             "render>scene: render may not link scene\n"
+            "script>app: script may not link app\n"
             "gadgets>core: a library outside every layer\n");
 }
 
@@ -61,7 +62,8 @@ TEST(Layering, AWrongLinkIsReported) {
 TEST(Layering, AWrongIncludeIsReported) {
   test_support::ScratchDir dir;
   const fs::path root = dir.path();
-  for (const char* folder : {"core", "maths", "scene", "render/scene", "demo", "effects", "tests/demo"})
+  for (const char* folder :
+       {"core", "maths", "scene", "render/scene", "demo", "effects", "script", "app", "tools", "tests/demo"})
     WriteFile(root / folder / "placeholder.h", "#pragma once\n");
   WriteFile(root / "render/triangles.cpp",
             "#include \"render/scene/placeholder.h\"\n"
@@ -74,17 +76,23 @@ TEST(Layering, AWrongIncludeIsReported) {
   WriteFile(root / "scene/mesh.h", "#include \"render/placeholder.h\"\n#include <nlohmann/json.hpp>\n");
   WriteFile(root / "effects/player.cpp", "#include \"render/scene/placeholder.h\"\n#include \"placeholder.h\"\n");
   WriteFile(root / "tests/demo/t.cpp", "#include \"effects/placeholder.h\"\n");
+  WriteFile(root / "script/compile.cpp", "#include \"app/placeholder.h\"\n#include \"effects/placeholder.h\"\n");
+  WriteFile(root / "app/player.cpp", "#include \"script/placeholder.h\"\n#include \"tools/placeholder.h\"\n");
+  WriteFile(root / "tools/tool.cpp", "#include \"app/placeholder.h\"\n#include \"render/scene/placeholder.h\"\n");
   WriteFile(root / "gadgets/g.cpp", "#include \"core/placeholder.h\"\n");
   WriteFile(root / "build-asan/generated.cpp", "#include \"effects/placeholder.h\"\n");
 
   const std::vector<std::string> problems = CheckIncludes(root, ProjectRules());
   EXPECT_EQ(Joined(problems),
+            "app/player.cpp:2: includes \"tools/placeholder.h\" (app may not use tools)\n"
             "demo/demo.cpp:1: includes \"effects/placeholder.h\" (demo may not use effects)\n"
             "demo/demo.cpp:2: includes \"scene/placeholder.h\" (demo may not use scene)\n"
             "gadgets: a source folder with no layer\n"
             "render/triangles.cpp:1: includes \"render/scene/placeholder.h\" (render may not use render/scene)\n"
             "render/triangles.cpp:4: includes \"scene/placeholder.h\" (render may not use scene)\n"
-            "scene/mesh.h:1: includes \"render/placeholder.h\" (scene may not use render)\n");
+            "scene/mesh.h:1: includes \"render/placeholder.h\" (scene may not use render)\n"
+            "script/compile.cpp:1: includes \"app/placeholder.h\" (script may not use app)\n"
+            "tools/tool.cpp:2: includes \"render/scene/placeholder.h\" (tools may not use render/scene)\n");
 }
 
 TEST(Layering, ATableNamingAnUnknownFolderIsRefused) {
