@@ -19,8 +19,8 @@
 #include "maths/rotation_controller.h"
 #include "ratio_reporter.h"
 #include "render/render_device.h"
-#include "render/scene/soft_mesh.h"
-#include "render/scene/soft_scene.h"
+#include "render_scene/soft_mesh.h"
+#include "render_scene/soft_scene.h"
 #include "scene/scene_data.h"
 
 #ifdef TK_HAVE_OSMESA

@@ -4,7 +4,7 @@
 
 #include "core/error_log.h"
 #include "render/render_device.h"
-#include "render/scene/soft_scene.h"
+#include "render_scene/soft_scene.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/stream.h"
 #include "fuzz/fuzz_input.h"
 #include "render/render_device.h"
-#include "render/scene/soft_scene.h"
+#include "render_scene/soft_scene.h"
 #include "scene/scene_data.h"
 
 namespace {

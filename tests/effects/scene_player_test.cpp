@@ -19,7 +19,7 @@
 #include "maths/controller_record.h"
 #include "maths/point_controller.h"
 #include "maths/rotation_controller.h"
-#include "render/scene/soft_scene.h"
+#include "render_scene/soft_scene.h"
 #include "scene/scene_data.h"
 
 using namespace fxtest;

@@ -63,22 +63,22 @@ TEST(Layering, AWrongIncludeIsReported) {
   test_support::ScratchDir dir;
   const fs::path root = dir.path();
   for (const char* folder :
-       {"core", "maths", "scene", "render/scene", "demo", "effects", "script", "app", "tools", "tests/demo"})
+       {"core", "maths", "scene", "render_scene", "demo", "effects", "script", "app", "tools", "tests/demo"})
     WriteFile(root / folder / "placeholder.h", "#pragma once\n");
   WriteFile(root / "render/triangles.cpp",
-            "#include \"render/scene/placeholder.h\"\n"
+            "#include \"render_scene/placeholder.h\"\n"
             "#include \"maths/placeholder.h\"\n"
             "#include <vector>\n"
             "  #  include \"scene/placeholder.h\"\n");
-  WriteFile(root / "render/scene/renderer.cpp", "#include \"scene/placeholder.h\"\n#include \"render/x.h\"\n");
+  WriteFile(root / "render_scene/renderer.cpp", "#include \"scene/placeholder.h\"\n#include \"render/x.h\"\n");
   WriteFile(root / "demo/demo.cpp",
             "#include \"effects/placeholder.h\"\n#include <scene/placeholder.h>\n#include <render/x.h>\n");
   WriteFile(root / "scene/mesh.h", "#include \"render/placeholder.h\"\n#include <nlohmann/json.hpp>\n");
-  WriteFile(root / "effects/player.cpp", "#include \"render/scene/placeholder.h\"\n#include \"placeholder.h\"\n");
+  WriteFile(root / "effects/player.cpp", "#include \"render_scene/placeholder.h\"\n#include \"placeholder.h\"\n");
   WriteFile(root / "tests/demo/t.cpp", "#include \"effects/placeholder.h\"\n");
   WriteFile(root / "script/compile.cpp", "#include \"app/placeholder.h\"\n#include \"effects/placeholder.h\"\n");
   WriteFile(root / "app/player.cpp", "#include \"script/placeholder.h\"\n#include \"tools/placeholder.h\"\n");
-  WriteFile(root / "tools/tool.cpp", "#include \"app/placeholder.h\"\n#include \"render/scene/placeholder.h\"\n");
+  WriteFile(root / "tools/tool.cpp", "#include \"app/placeholder.h\"\n#include \"render_scene/placeholder.h\"\n");
   WriteFile(root / "gadgets/g.cpp", "#include \"core/placeholder.h\"\n");
   WriteFile(root / "build-asan/generated.cpp", "#include \"effects/placeholder.h\"\n");
 
@@ -88,11 +88,11 @@ TEST(Layering, AWrongIncludeIsReported) {
             "demo/demo.cpp:1: includes \"effects/placeholder.h\" (demo may not use effects)\n"
             "demo/demo.cpp:2: includes \"scene/placeholder.h\" (demo may not use scene)\n"
             "gadgets: a source folder with no layer\n"
-            "render/triangles.cpp:1: includes \"render/scene/placeholder.h\" (render may not use render/scene)\n"
+            "render/triangles.cpp:1: includes \"render_scene/placeholder.h\" (render may not use render_scene)\n"
             "render/triangles.cpp:4: includes \"scene/placeholder.h\" (render may not use scene)\n"
             "scene/mesh.h:1: includes \"render/placeholder.h\" (scene may not use render)\n"
             "script/compile.cpp:1: includes \"app/placeholder.h\" (script may not use app)\n"
-            "tools/tool.cpp:2: includes \"render/scene/placeholder.h\" (tools may not use render/scene)\n");
+            "tools/tool.cpp:2: includes \"render_scene/placeholder.h\" (tools may not use render_scene)\n");
 }
 
 TEST(Layering, ATableNamingAnUnknownFolderIsRefused) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
-#include "render/scene/soft_material.h"
+#include "render_scene/soft_material.h"
 #include "render_scene_fixture.h"
 #include "tests/support/image_files.h"
 #include "tests/support/scratch_dir.h"

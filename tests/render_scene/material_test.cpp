@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "render/scene/soft_material.h"
+#include "render_scene/soft_material.h"
 #include "render_scene_fixture.h"
 #include "tests/support/box_capture.h"
 #include "tests/support/image_files.h"

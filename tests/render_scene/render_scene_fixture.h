@@ -14,7 +14,7 @@
 #include "maths/point_controller.h"
 #include "maths/rotation_controller.h"
 #include "render/render_device.h"
-#include "render/scene/soft_scene.h"
+#include "render_scene/soft_scene.h"
 #include "scene/scene_data.h"
 #include "tests/support/saved_bytes.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "render/scene/render_list.h"
-#include "render/scene/soft_material.h"
-#include "render/scene/soft_light.h"
-#include "render/scene/soft_mesh.h"
+#include "render_scene/render_list.h"
+#include "render_scene/soft_material.h"
+#include "render_scene/soft_light.h"
+#include "render_scene/soft_mesh.h"
 #include "render_scene_fixture.h"
 #include "tests/support/box_capture.h"
 

@@ -1,9 +1,9 @@
-#include "render/scene/render_list.h"
+#include "render_scene/render_list.h"
 
 #include <utility>
 
-#include "render/scene/soft_material.h"
-#include "render/scene/soft_mesh.h"
+#include "render_scene/soft_material.h"
+#include "render_scene/soft_mesh.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "render/scene/soft_scene.h"
+#include "render_scene/soft_scene.h"
 
 #include <utility>
 
 #include "core/error_log.h"
-#include "render/scene/render_list.h"
-#include "render/scene/soft_camera.h"
-#include "render/scene/soft_light.h"
-#include "render/scene/soft_material.h"
-#include "render/scene/soft_mesh.h"
+#include "render_scene/render_list.h"
+#include "render_scene/soft_camera.h"
+#include "render_scene/soft_light.h"
+#include "render_scene/soft_material.h"
+#include "render_scene/soft_mesh.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "render/scene/soft_mesh.h"
+#include "render_scene/soft_mesh.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "maths/quaternion.h"
-#include "render/scene/soft_material.h"
+#include "render_scene/soft_material.h"
 
 namespace {
 

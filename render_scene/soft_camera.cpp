@@ -1,4 +1,4 @@
-#include "render/scene/soft_camera.h"
+#include "render_scene/soft_camera.h"
 
 #include "render/render_device.h"
 

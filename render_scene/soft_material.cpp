@@ -1,4 +1,4 @@
-#include "render/scene/soft_material.h"
+#include "render_scene/soft_material.h"
 
 #include <cmath>
 

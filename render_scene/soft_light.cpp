@@ -1,4 +1,4 @@
-#include "render/scene/soft_light.h"
+#include "render_scene/soft_light.h"
 
 #include <algorithm>
 
