@@ -2,9 +2,9 @@
 
 #include "surface/bilinear_rows.h"
 
+#include "core/cpu_features.h"
 #include "core/kernel_mode.h"
 #include "surface/bilinear.h"
-#include "surface/blend_kernels.h"
 
 namespace bilinear {
 
@@ -59,7 +59,7 @@ void Rows(const TexelMap& map, uint32_t* out, ptrdiff_t pitch, int n, const Line
 
 RowKernels Choose() {
   if (UsePlainKernels()) return PlainRows();
-  return tk_blend::HasAvx2() ? Avx2Rows() : Sse2Rows();
+  return HasAvx2() ? Avx2Rows() : Sse2Rows();
 }
 
 RowKernels& Table() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/cpu_features.h"
 #include "core/kernel_mode.h"
 #include "surface/blend_kernels.h"
 #include "surface/surface.h"

@@ -109,11 +109,6 @@ TK_AVX2 void AlphaRowAvx2(uint32_t* d, const uint32_t* s, int n) {
 
 }  // namespace
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 RowKernels Avx2Kernels() {
   return {AddRowAvx2, SubRowAvx2, MixRowAvx2, AddScaledRowAvx2, SubScaledRowAvx2, AlphaRowAvx2, CopyRowSse2};
 }

@@ -32,8 +32,7 @@ void SelectKernels();
 // (blend_plain.cpp, blend_sse2.cpp, blend_avx2.cpp).
 RowKernels PlainKernels();
 RowKernels Sse2Kernels();
-RowKernels Avx2Kernels();  // only where HasAvx2()
-bool HasAvx2();
+RowKernels Avx2Kernels();  // only where HasAvx2() (core/cpu_features.h)
 
 // The plain rows, also the reference the tests compare the tables with.
 void AddRowPlain(uint32_t* d, const uint32_t* s, int n);

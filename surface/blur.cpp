@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/cpu_features.h"
 #include "core/kernel_mode.h"
-#include "surface/blend_kernels.h"
 #include "surface/blur_kernels.h"
 #include "surface/surface.h"
 
@@ -129,7 +129,7 @@ namespace {
 
 BlurKernels Choose() {
   if (UsePlainKernels()) return {BlurRowsPlain, BlurColumnsPlain};
-  return {tk_blend::HasAvx2() ? BlurRowsAvx2 : BlurRowsSse2, BlurColumnsSse2};
+  return {HasAvx2() ? BlurRowsAvx2 : BlurRowsSse2, BlurColumnsSse2};
 }
 
 BlurKernels& Table() {

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "core/cpu_features.h"
 #include "surface/scale_kernels.h"
 
 namespace tk_scale {
@@ -288,14 +289,6 @@ void RunAvx2(const BilinearBlock& b) {
     else
       RowsAvx2<C, kPairs>(b, first, n, table);
   }
-}
-
-bool HasAvx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
 }
 
 bool wideEnabled = true;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/cpu_features.h"
 #include "surface/bilinear_rows.h"
-#include "surface/blend_kernels.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ void ExpectSameRows(const bilinear::RowKernels& packed, const char* name) {
 TEST(BilinearRows, Sse2MatchesThePlainRows) { ExpectSameRows(bilinear::Sse2Rows(), "SSE2"); }
 
 TEST(BilinearRows, Avx2MatchesThePlainRows) {
-  if (!tk_blend::HasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
   ExpectSameRows(bilinear::Avx2Rows(), "AVX2");
 }
 

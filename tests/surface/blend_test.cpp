@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cpu_features.h"
 #include "surface/blend_kernels.h"
 #include "surface/surface.h"
 #include "tests/support/kernel_mode_guard.h"

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "surface/blend_kernels.h"
+#include "core/cpu_features.h"
 #include "surface/blur_kernels.h"
 
 namespace {
@@ -41,6 +41,6 @@ void ExpectSameRows(tk_blur::HorizontalOp packed, const char* name) {
 TEST(BlurRows, Sse2MatchesThePlainKernel) { ExpectSameRows(tk_blur::BlurRowsSse2, "SSE2"); }
 
 TEST(BlurRows, Avx2MatchesThePlainKernel) {
-  if (!tk_blend::HasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  if (!HasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
   ExpectSameRows(tk_blur::BlurRowsAvx2, "AVX2");
 }
