@@ -110,39 +110,44 @@ void InvertSse2(uint32_t* p, int count) {
   for (; i < end; ++i) p[i] = ~p[i];
 }
 
+// The loops in force, chosen once like the blend rows: the plain twins when
+// UsePlainKernels(), else the SSE2 ones.
+struct ColourKernels {
+  void (*intensify)(uint32_t* p, int count, uint32_t k);
+  void (*darken)(uint32_t* p, int count, uint32_t k);
+  void (*fadeTo)(uint32_t* p, int count, uint32_t k, uint32_t colour);
+  void (*invert)(uint32_t* p, int count);
+};
+
+ColourKernels Choose() {
+  if (UsePlainKernels()) return {IntensifyPlain, DarkenPlain, FadeToPlain, InvertPlain};
+  return {IntensifySse2, DarkenSse2, FadeToSse2, InvertSse2};
+}
+
+ColourKernels& Table() {
+  static ColourKernels table = Choose();
+  return table;
+}
+
+void SelectKernels() { Table() = Choose(); }
+
+// Chooses again whenever the kernel switch moves.
+const bool kFollowsKernelMode = (AddKernelModeListener(SelectKernels), true);
+
 }  // namespace
 
 void TKSurface::Intensify(uint32_t level) {
-  if (!pixels) return;
-  const uint32_t k = level & 0xFFu;
-  if (UsePlainKernels())
-    IntensifyPlain(pixels, PixelCount(), k);
-  else
-    IntensifySse2(pixels, PixelCount(), k);
+  if (pixels) Table().intensify(pixels, PixelCount(), level & 0xFFu);
 }
 
 void TKSurface::Darken(uint32_t level) {
-  if (!pixels) return;
-  const uint32_t k = level & 0xFFu;
-  if (UsePlainKernels())
-    DarkenPlain(pixels, PixelCount(), k);
-  else
-    DarkenSse2(pixels, PixelCount(), k);
+  if (pixels) Table().darken(pixels, PixelCount(), level & 0xFFu);
 }
 
 void TKSurface::Invert() {
-  if (!pixels) return;
-  if (UsePlainKernels())
-    InvertPlain(pixels, PixelCount());
-  else
-    InvertSse2(pixels, PixelCount());
+  if (pixels) Table().invert(pixels, PixelCount());
 }
 
 void TKSurface::FadeTo(uint32_t level, uint32_t colour) {
-  if (!pixels) return;
-  const uint32_t k = level & 0xFFu;
-  if (UsePlainKernels())
-    FadeToPlain(pixels, PixelCount(), k, colour);
-  else
-    FadeToSse2(pixels, PixelCount(), k, colour);
+  if (pixels) Table().fadeTo(pixels, PixelCount(), level & 0xFFu, colour);
 }
