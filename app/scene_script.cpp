@@ -69,21 +69,15 @@ bool BuildSceneScript(const std::string& tkfPath, SceneScript* script) {
   if (!layer) return false;
   part.layers.push_back(std::move(layer));
 
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* memory = open_memstream(&buffer, &size);
-  if (!memory) {
-    AddError(0, "demoplayer : Cannot allocate the scene's script");
-    return false;
-  }
-  {
-    FileSaver saver(memory);
+  std::optional<std::vector<uint8_t>> bytes = SaveToBytes([&part](FileSaver& saver) {
     saver.FSBeginChunk(kRecordVisual1Part);
     part.Save(saver);
     saver.FSEndChunk();
+  });
+  if (!bytes) {
+    AddError(0, "demoplayer : Cannot allocate the scene's script");
+    return false;
   }
-  std::fclose(memory);
-  script->bytes.assign(buffer, buffer + size);
-  std::free(buffer);
+  script->bytes = std::move(*bytes);
   return true;
 }

@@ -146,16 +146,7 @@ std::unique_ptr<CSoftScene> BuildScene() {
   data.addLight(std::move(light));
   data.addNode(Posed("spot", kNodeLight, CVector3(30, 20, -40)));
   data.addNode(Posed("spot target", kNodeLightTarget, CVector3(0, 0, 25)));
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* memory = open_memstream(&buffer, &size);
-  {
-    FileSaver saver(memory);
-    data.Save(saver);
-  }
-  std::fclose(memory);
-  std::vector<uint8_t> bytes(buffer, buffer + size);
-  std::free(buffer);
+  const std::vector<uint8_t> bytes = SaveToBytes([&data](FileSaver& saver) { data.Save(saver); }).value();
   auto scene = std::make_unique<CSoftScene>();
   CStream stream;
   stream.SetData(bytes);

@@ -61,17 +61,7 @@ std::vector<uint8_t> GridSceneBytes(MaterialLayout layout) {
   mesh->setCornerNormals(normals);
   scene.addMesh(std::move(mesh));
 
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* file = open_memstream(&buffer, &size);
-  {
-    FileSaver saver(file);
-    scene.Save(saver);
-  }
-  std::fclose(file);
-  std::vector<uint8_t> bytes(buffer, buffer + size);
-  std::free(buffer);
-  return bytes;
+  return SaveToBytes([&scene](FileSaver& saver) { scene.Save(saver); }).value();
 }
 
 // Counts points through the modifier interface so that init prepares the

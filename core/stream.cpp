@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/error_log.h"
@@ -155,4 +156,39 @@ int FileSaver::FSEndChunk() {
 void FileSaver::WriteString(const char* text) {
   const size_t length = std::strlen(text);
   Write(text, 1, static_cast<uint32_t>(length + 1));
+}
+
+namespace {
+
+// An open_memstream buffer, closed and freed however the writing ends.
+struct MemoryFile {
+  char* buffer = nullptr;
+  size_t size = 0;
+  FILE* file = open_memstream(&buffer, &size);
+
+  MemoryFile() = default;
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  ~MemoryFile() {
+    if (file) std::fclose(file);
+    std::free(buffer);
+  }
+  // The bytes written so far; the stream is closed first so they are all there.
+  std::vector<uint8_t> Close() {
+    std::fclose(file);
+    file = nullptr;
+    return std::vector<uint8_t>(buffer, buffer + size);
+  }
+};
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> SaveToBytes(const std::function<void(FileSaver&)>& write) {
+  MemoryFile memory;
+  if (!memory.file) return std::nullopt;
+  {
+    FileSaver saver(memory.file);
+    write(saver);
+  }
+  return memory.Close();
 }

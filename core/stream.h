@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,3 +81,8 @@ class FileSaver {
   std::vector<uint8_t> buffer_;
   FILE* file_;
 };
+
+// Runs `write` on a saver over a memory stream and returns what reached it
+// once the saver is gone (every chunk closed); nothing when no memory stream
+// can be opened, and then `write` is not run.
+std::optional<std::vector<uint8_t>> SaveToBytes(const std::function<void(FileSaver&)>& write);

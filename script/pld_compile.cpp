@@ -1091,22 +1091,16 @@ bool Compile(const std::string& text, const std::string& sourceName, std::vector
     problems->push_back(sourceName + ":1: " + e.what());
     return false;
   }
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* memory = open_memstream(&buffer, &size);
-  if (!memory) {
+  bool ok = false;
+  std::optional<std::vector<uint8_t>> bytes = SaveToBytes([&](FileSaver& saver) {
+    Compiler compiler(lines, sourceName, problems, warnings);
+    ok = compiler.Run(doc, saver);
+  });
+  if (!bytes) {
     problems->push_back(sourceName + ": cannot allocate the output buffer");
     return false;
   }
-  bool ok;
-  {
-    FileSaver saver(memory);
-    Compiler compiler(lines, sourceName, problems, warnings);
-    ok = compiler.Run(doc, saver);
-  }
-  std::fclose(memory);
-  if (ok) script->assign(buffer, buffer + size);
-  std::free(buffer);
+  if (ok) *script = std::move(*bytes);
   TKError::Destroy();
   return ok;
 }

@@ -11,12 +11,11 @@
 #include "core/message_box.h"
 #include "tests/support/box_capture.h"
 #include "tests/support/files.h"
-#include "tests/support/saved_bytes.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
-std::vector<uint8_t> Saved(void (*write)(FileSaver&)) { return test_support::SavedBytes(write); }
+std::vector<uint8_t> Saved(void (*write)(FileSaver&)) { return SaveToBytes(write).value(); }
 
 }  // namespace
 

@@ -1,14 +1,14 @@
 #include "script_builder.h"
 
+#include "core/stream.h"
 #include "demo/param_value.h"
 #include "maths/controller_record.h"
 #include "tests/support/files.h"
-#include "tests/support/saved_bytes.h"
 #include "tests/support/scratch_dir.h"
 
 namespace script {
 
-Bytes Saved(const Body& write) { return test_support::SavedBytes(write); }
+Bytes Saved(const Body& write) { return SaveToBytes(write).value(); }
 
 void Load(CStream& stream, const Bytes& bytes) { stream.SetData(bytes); }
 

@@ -10,16 +10,14 @@
 #include <vector>
 
 #include "core/message_box.h"
+#include "core/stream.h"
 #include "maths/controller_record.h"
 #include "tests/support/box_capture.h"
-#include "tests/support/saved_bytes.h"
 
 namespace {
 
-using test_support::SavedBytes;
-
 std::vector<uint8_t> Record(CController* controller) {
-  return SavedBytes([controller](FileSaver& saver) { WriteController(saver, controller); });
+  return SaveToBytes([controller](FileSaver& saver) { WriteController(saver, controller); }).value();
 }
 
 template <typename T>

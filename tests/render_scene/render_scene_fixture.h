@@ -16,12 +16,12 @@
 #include "render/render_device.h"
 #include "render_scene/soft_scene.h"
 #include "scene/scene_data.h"
-#include "tests/support/saved_bytes.h"
+#include "core/stream.h"
 
 namespace rs_test {
 
 inline std::unique_ptr<CSoftScene> Reload(CScene& data) {
-  const std::vector<uint8_t> bytes = test_support::SavedBytes([&](FileSaver& saver) { data.Save(saver); });
+  const std::vector<uint8_t> bytes = SaveToBytes([&](FileSaver& saver) { data.Save(saver); }).value();
   auto scene = std::make_unique<CSoftScene>();
   CStream stream;
   stream.SetData(bytes);

@@ -16,7 +16,6 @@
 #include "maths/controller_record.h"
 #include "scene/modifier.h"
 #include "scene/modifier_explode.h"
-#include "tests/support/saved_bytes.h"
 
 namespace modifier_test {
 
@@ -44,11 +43,11 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
 }
 
 inline Bytes SaveBytes(CModifier& modifier) {
-  return test_support::SavedBytes([&modifier](FileSaver& saver) { modifier.Save(saver); });
+  return SaveToBytes([&modifier](FileSaver& saver) { modifier.Save(saver); }).value();
 }
 
 inline Bytes ControllerRecord(CController* controller) {
-  return test_support::SavedBytes([controller](FileSaver& saver) { WriteController(saver, controller); });
+  return SaveToBytes([controller](FileSaver& saver) { WriteController(saver, controller); }).value();
 }
 
 // Opens the one chunk in `bytes` and lets the modifier its id names read it

@@ -12,12 +12,12 @@
 #include "maths/rotation_controller.h"
 #include "scene/scene_data.h"
 #include "scene/tkf_format.h"
-#include "tests/support/saved_bytes.h"
+#include "core/stream.h"
 
 namespace scene_test {
 
 inline std::vector<uint8_t> SceneBytes(CScene& scene) {
-  return test_support::SavedBytes([&](FileSaver& saver) { scene.Save(saver); });
+  return SaveToBytes([&](FileSaver& saver) { scene.Save(saver); }).value();
 }
 
 // Loads bytes as a scene file; the result of load in `result`.
@@ -33,7 +33,7 @@ inline std::unique_ptr<CSceneData> LoadBytes(const std::vector<uint8_t>& bytes, 
 // Bytes of top-level chunks written by hand (for files our Save would not write).
 template <typename Write>
 std::vector<uint8_t> ChunkBytes(Write&& write) {
-  return test_support::SavedBytes(write);
+  return SaveToBytes(write).value();
 }
 
 inline MeshFace Face(uint16_t a, uint16_t b, uint16_t c, int32_t material = 0) {

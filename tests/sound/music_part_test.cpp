@@ -13,7 +13,6 @@
 #include "core/message_box.h"
 #include "core/stream.h"
 #include "sound/sound_manager.h"
-#include "tests/support/saved_bytes.h"
 #include "tests/support/box_capture.h"
 
 using namespace audio_fixtures;
@@ -26,11 +25,12 @@ const std::string& SixtySeconds() {
 }
 
 std::vector<uint8_t> Saved(CMusicPart& part) {
-  return test_support::SavedBytes([&part](FileSaver& saver) {
-    saver.FSBeginChunk(3);
-    part.Save(saver);
-    saver.FSEndChunk();
-  });
+  return SaveToBytes([&part](FileSaver& saver) {
+           saver.FSBeginChunk(3);
+           part.Save(saver);
+           saver.FSEndChunk();
+         })
+      .value();
 }
 
 std::unique_ptr<CMusicPart> Part(const std::string& file, float start, float end) {

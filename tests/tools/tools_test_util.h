@@ -23,19 +23,7 @@ namespace tools_test {
 using Bytes = std::vector<uint8_t>;
 
 // Everything `write` saves through a FileSaver, as bytes.
-inline Bytes Saved(const std::function<void(FileSaver&)>& write) {
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* memory = open_memstream(&buffer, &size);
-  {
-    FileSaver saver(memory);
-    write(saver);
-  }
-  std::fclose(memory);
-  Bytes bytes(buffer, buffer + size);
-  std::free(buffer);
-  return bytes;
-}
+inline Bytes Saved(const std::function<void(FileSaver&)>& write) { return SaveToBytes(write).value(); }
 
 inline Bytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
