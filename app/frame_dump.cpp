@@ -7,7 +7,7 @@
 
 #include "app/progress_screen.h"
 #include "core/error_log.h"
-#include "platform/png_writer.h"
+#include "surface/png_write.h"
 
 bool CFrameDumper::Prepare() {
   std::error_code error;

@@ -1,4 +1,4 @@
-#include "platform/png_writer.h"
+#include "surface/png_write.h"
 
 #include <png.h>
 
