@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/gcc_false_positives.h"
 #include "demo/class_registry.h"
 #include "demo/effect.h"
 #include "demo/transition.h"
@@ -269,7 +270,9 @@ bool Describe(ClassDesc* desc, std::vector<ParamInfo>* params, int* synchros) {
 
 }  // namespace
 
+TK_BEGIN_GCC_STRING_INSERT_RESTRICT
 std::string ParamKey(const char* name, int index) { return name ? std::string(name) : "#" + std::to_string(index); }
+TK_END_GCC_STRING_INSERT_RESTRICT
 
 const ParamDoc* FindParamDoc(const std::string& className, const std::string& key) {
   for (const ParamDoc* d = kParamDocs; d->className; ++d)
@@ -322,10 +325,12 @@ std::string ClassesMarkdown() {
       const int index = static_cast<int>(i);
       const ParamDoc* doc = FindParamDoc(desc->ClassName(), ParamKey(params[i].name, index));
       const char* kind = KindName(params[i].kind);
+      TK_BEGIN_GCC_STRING_INSERT_RESTRICT
       out += "| " + std::to_string(i) + " | " + (params[i].name ? params[i].name : "(no name)") + " | " +
              (*kind ? kind : "?") + " | " + (doc ? Escaped(doc->meaning) : "(not documented)") + " | " +
              (doc ? Escaped(doc->unit) : "") + " | " + (doc ? Escaped(doc->range) : "") + " | " +
              (doc ? "`" + std::string(doc->defaultValue) + "`" : "") + " |\n";
+      TK_END_GCC_STRING_INSERT_RESTRICT
     }
   }
   return out;

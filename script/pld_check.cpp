@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/error_log.h"
+#include "core/gcc_false_positives.h"
 #include "core/message_box.h"
 #include "demo/class_registry.h"
 #include "demo/demo.h"
@@ -41,7 +42,9 @@ std::string TakeLog() {
   return text;
 }
 
+TK_BEGIN_GCC_STRING_INSERT_RESTRICT
 std::string Quoted(const char* name) { return name ? "\"" + std::string(name) + "\"" : "(unnamed)"; }
+TK_END_GCC_STRING_INSERT_RESTRICT
 
 std::string Seconds(float s) {
   char buf[32];

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/error_log.h"
+#include "core/gcc_false_positives.h"
 #include "core/stream.h"
 #include "demo/class_registry.h"
 #include "demo/effect.h"
@@ -1032,6 +1033,7 @@ bool Compiler::Run(const Json& doc, FileSaver& saver) {
     }
     ok = Section(id, value, path, saver) && ok;
   };
+  TK_BEGIN_GCC_STRING_INSERT_RESTRICT
   if (doc.is_object()) {
     for (auto it = doc.begin(); it != doc.end(); ++it) section(it.key(), it.value(), "/" + EscapeKey(it.key()));
   } else if (doc.is_array()) {
@@ -1048,6 +1050,7 @@ bool Compiler::Run(const Json& doc, FileSaver& saver) {
     Problem("", "expected an object of sections, got " + JsonTypeName(doc));
     return false;
   }
+  TK_END_GCC_STRING_INSERT_RESTRICT
   for (const auto& [path, name] : links_)
     if (!synchroNames_.count(name)) Warning(path, "no synchro is named \"" + name + "\": the link will read 0");
   return ok && problems_->empty();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/error_log.h"
+#include "core/gcc_false_positives.h"
 #include "demo/class_registry.h"
 #include "demo/demo.h"
 #include "effects/builtin_classes.h"
@@ -32,7 +33,9 @@ std::string Seconds(float s) {
   return buf;
 }
 
+TK_BEGIN_GCC_STRING_INSERT_RESTRICT
 std::string Quoted(const char* name) { return name && *name ? "\"" + std::string(name) + "\"" : "(unnamed)"; }
+TK_END_GCC_STRING_INSERT_RESTRICT
 
 std::string Spanned(const std::string& what, const CPartTime& t) {
   return what + " (" + Seconds(t.start) + " to " + Seconds(t.end) + ")";

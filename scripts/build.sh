@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds one tree: build.sh [release|asan] [TARGET...]
+# Configures and builds one tree: build.sh [release|o3|asan] [TARGET...]
+# (o3: CMake's Release flags, -O3, whose deeper inlining must add no warning)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}
@@ -7,8 +8,9 @@ shift || true
 jobs=$(nproc)
 case "$kind" in
   release) dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+  o3) dir=build-o3; flags=(-DCMAKE_BUILD_TYPE=Release) ;;
   asan) dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DTK_SANITIZE=ON -DTK_BUILD_BENCH=OFF) ;;
-  *) echo "usage: $0 [release|asan]" >&2; exit 2 ;;
+  *) echo "usage: $0 [release|o3|asan]" >&2; exit 2 ;;
 esac
 # The test command builds with warnings as errors, so none can creep in.
 if [ -n "${TK_WERROR:-}" ]; then flags+=(-DTK_WERROR=ON); else flags+=(-DTK_WERROR=OFF); fi

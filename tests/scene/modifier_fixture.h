@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gcc_false_positives.h"
 #include "core/message_box.h"
 #include "core/stream.h"
 #include "maths/controller_record.h"
@@ -32,7 +33,9 @@ inline Bytes Chunk(int32_t id, const Bytes& body) {
   Bytes bytes;
   Put(bytes, id);
   Put(bytes, static_cast<uint32_t>(body.size()));
+  TK_BEGIN_GCC_VECTOR_INSERT_BOUNDS
   bytes.insert(bytes.end(), body.begin(), body.end());
+  TK_END_GCC_VECTOR_INSERT_BOUNDS
   return bytes;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <system_error>
 
+#include "core/gcc_false_positives.h"
 #include "tools/tkf_import/import_report.h"
 
 namespace {
@@ -178,9 +179,11 @@ std::optional<std::filesystem::path> TextureConverter::findFile(const std::strin
 std::optional<RgbaImage> TextureConverter::decode(const std::string& reference, bool* isJpeg, std::string* stem) {
   int width = 0, height = 0, channels = 0;
   if (const aiTexture* embedded = scene_.GetEmbeddedTexture(reference.c_str())) {
+    TK_BEGIN_GCC_STRING_INSERT_RESTRICT
     *stem = std::filesystem::path(scene_.mName.length ? scene_.mName.C_Str() : "embedded").stem().string() +
             (reference.size() > 1 && reference[0] == '*' ? "_texture" + reference.substr(1)
                                                          : "_" + std::filesystem::path(reference).stem().string());
+    TK_END_GCC_STRING_INSERT_RESTRICT
     if (embedded->mHeight == 0) {
       const auto* bytes = reinterpret_cast<const unsigned char*>(embedded->pcData);
       *isJpeg = LooksLikeJpeg(bytes, embedded->mWidth);
