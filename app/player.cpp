@@ -16,7 +16,7 @@
 #include "demo/demo.h"
 #include "demo/render_profile.h"
 #include "demo/script_shape.h"
-#include "effects/builtin_classes.h"
+#include "engine/engine.h"
 #include "platform/audio_output.h"
 #include "platform/display.h"
 #include "platform/headless_display.h"
@@ -26,7 +26,6 @@
 #include "platform/tick_clock.h"
 #include "render/render_device.h"
 #include "surface/surface.h"
-#include "script/pld_text.h"
 
 namespace {
 
@@ -180,9 +179,9 @@ CPlayer::LoadResult CPlayer::LoadDemo(const char* path) {
 }
 
 CPlayer::LoadResult CPlayer::LoadAndInit(const char* path) {
-  demo_.reset();
-  demo_ = std::make_unique<CDemoSoft>();
-  if (demo_->RegisterClasses(RegisterBuiltinClasses) != 0 || ReadDemo(path) != 0) {
+  engine_.reset();
+  engine_ = std::make_unique<CEngine>();
+  if (OpenDemo(path) != 0) {
     AddError(0, "Cannot load the Demo!");
     TKError::Instance()->ReportErrors();
     return kLoadFailed;
@@ -195,7 +194,7 @@ CPlayer::LoadResult CPlayer::LoadAndInit(const char* path) {
       if (event.kind == PumpEvent::kQuit) return kQuitWhileLoading;
       Dispatch(event);
     } else if (active_ == 1 && ready_ == 1) {
-      if (demo_->InitStep(device_.get(), &progress) != 0) {
+      if (engine_->LoadStep(device_.get(), &progress) != 0) {
         if (options_.headless) std::fputc('\n', stderr);
         AddError(0, "Cannot init the Demo!");
         TKError::Instance()->ReportErrors();
@@ -207,44 +206,43 @@ CPlayer::LoadResult CPlayer::LoadAndInit(const char* path) {
       if (options_.headless) ShowHeadlessProgress(progress);
     }
     if (progress.done) {
-      demo_->Stop();
-      demo_->Start();
+      Demo()->Stop();
+      Demo()->Start();
       return kLoaded;
     }
   }
 }
 
-int CPlayer::ReadDemo(const char* path) {
-  if (options_.scene.empty()) return ReadScriptFile(path);
+int CPlayer::OpenDemo(const char* path) {
+  if (options_.scene.empty()) return OpenScriptFile(path);
+  const int registered = engine_->RegisterClasses();
+  if (registered != kOk) return registered;
   SceneScript script;
   if (!BuildSceneScript(options_.scene, &script)) return 1;
-  return demo_->ReadScriptData(std::move(script.bytes), options_.scene.c_str());
+  return engine_->OpenBytes(std::move(script.bytes), options_.scene.c_str());
 }
 
-int CPlayer::ReadScriptFile(const char* path) {
+int CPlayer::OpenScriptFile(const char* path) {
   std::vector<uint8_t> bytes;
-  if (!ReadBytes(path, &bytes)) return demo_->ReadScript(path);  // which says why it cannot
-  if (LooksLikeScriptText(bytes)) return CompileScriptText(path, bytes);
+  if (!ReadBytes(path, &bytes)) return engine_->OpenFile(path);  // which says why it cannot
+  if (LooksLikeScriptText(bytes)) return OpenScriptText(path, bytes);
   if (!bytes.empty()) {
     const std::string shape = ScriptShapeProblem(bytes);
     if (!shape.empty()) std::fprintf(stderr, "demoplayer: warning: %s: %s\n", path, shape.c_str());
   }
-  return demo_->ReadScriptData(std::move(bytes), path);
+  return engine_->OpenBytes(std::move(bytes), path);
 }
 
-int CPlayer::CompileScriptText(const char* path, const std::vector<uint8_t>& text) {
-  std::vector<uint8_t> script;
-  std::vector<std::string> problems, warnings;
-  const bool compiled = pld::Compile(std::string(text.begin(), text.end()), path, &script, &problems, &warnings);
-  // The compiler leaves with a fresh error log: it needs its settings again.
-  SetUpErrorLog();
-  for (const std::string& warning : warnings) std::fprintf(stderr, "demoplayer: warning: %s\n", warning.c_str());
-  if (!compiled) {
-    for (const std::string& problem : problems) AddError(0, problem.c_str());
-    return 1;
-  }
-  return demo_->ReadScriptData(std::move(script), path);
+int CPlayer::OpenScriptText(const char* path, const std::vector<uint8_t>& text) {
+  ScriptDiagnostics diagnostics;
+  const int opened = engine_->OpenText(std::string(text.begin(), text.end()), path, &diagnostics);
+  for (const std::string& warning : diagnostics.warnings)
+    std::fprintf(stderr, "demoplayer: warning: %s\n", warning.c_str());
+  for (const std::string& problem : diagnostics.problems) AddError(0, problem.c_str());
+  return opened;
 }
+
+CDemoSoft* CPlayer::Demo() const { return engine_ ? &engine_->Demo() : nullptr; }
 
 void CPlayer::SetUpErrorLog() {
   TKError* log = TKError::Instance();
@@ -253,8 +251,8 @@ void CPlayer::SetUpErrorLog() {
 }
 
 void CPlayer::DrawProgress(const LoadProgress& progress) {
-  const auto lines = ProgressLines(progress, demo_->Count(kListVisual1Parts), demo_->Count(kListTransitions),
-                                   demo_->Count(kListVisual2Parts));
+  const auto lines = ProgressLines(progress, Demo()->Count(kListVisual1Parts), Demo()->Count(kListTransitions),
+                                   Demo()->Count(kListVisual2Parts));
   for (const ProgressLine& line : lines) {
     display_->DrawText(line.text.c_str(), static_cast<float>(static_cast<int>(presenter_.Layout().frameX) + line.dx),
                        static_cast<float>(static_cast<int>(presenter_.Layout().frameY) + line.dy));
@@ -262,8 +260,8 @@ void CPlayer::DrawProgress(const LoadProgress& progress) {
 }
 
 void CPlayer::ShowHeadlessProgress(const LoadProgress& progress) {
-  const float fraction = ProgressFraction(progress, demo_->Count(kListVisual1Parts), demo_->Count(kListTransitions),
-                                          demo_->Count(kListVisual2Parts));
+  const float fraction = ProgressFraction(progress, Demo()->Count(kListVisual1Parts), Demo()->Count(kListTransitions),
+                                          Demo()->Count(kListVisual2Parts));
   std::fprintf(stderr, "\r%s%s", ProgressBar(fraction, kProgressCells).c_str(), progress.done ? "\n" : "");
   std::fflush(stderr);
 }
@@ -291,7 +289,7 @@ void CPlayer::RunFrames() {
       continue;
     }
     if (active_ != 1 || ready_ != 1) continue;
-    if (toTheEnd && demo_ && PlayedToTheEnd()) {
+    if (toTheEnd && engine_ && PlayedToTheEnd()) {
       ShowPlayProgress(1.0f);
       break;
     }
@@ -350,7 +348,7 @@ bool CPlayer::Frame() {
     const int pitchWords = display_->Pitch() / 4;
     presenter_.Target(*device_, locked, pitchWords);
     // Without a demo (a watched reload that failed) the last frame stays.
-    if (demo_ && demo_->UpdateAndRender() != kOk) {
+    if (engine_ && engine_->RenderNow() != kOk) {
       // Nothing of the frame is shown or captured; the run ends with the log,
       // on a line of its own after a headless progress bar.
       display_->Unlock();
@@ -361,21 +359,21 @@ bool CPlayer::Frame() {
 
     ok = captures_.AddFrame(frame_, device_->frame()) && ok;
     presenter_.Present(*device_, locked, pitchWords);
-    presenter_.DrawOverlay(*display_, fpsCounter_->Frame(), demo_ ? demo_->CurrentTime() : 0.0f,
-                           demo_ && presenter_.ShowsInfo() ? PlayInfoText(*demo_, kInfoDecimals) : std::string());
+    presenter_.DrawOverlay(*display_, fpsCounter_->Frame(), engine_ ? Demo()->CurrentTime() : 0.0f,
+                           engine_ && presenter_.ShowsInfo() ? PlayInfoText(*Demo(), kInfoDecimals) : std::string());
     ok = captures_.AddScreen(frame_, locked, display_->Width(), display_->Height(), pitchWords) && ok;
     display_->Unlock();
   }
-  ok = captures_.AddSound(frame_, demo_ ? demo_->SoundManager() : nullptr) && ok;
+  ok = captures_.AddSound(frame_, engine_ ? Demo()->SoundManager() : nullptr) && ok;
   ShowTitle();
   display_->Flip();
   return ok;
 }
 
 void CPlayer::ShowTitle() {
-  if (!demo_) return;
+  if (!engine_) return;
   // Set only when it changes: a window manager redraws the caption each time.
-  const std::string title = PlayInfoTitle(*demo_);
+  const std::string title = PlayInfoTitle(*Demo());
   if (title != display_->Title()) display_->SetTitle(title);
 }
 
@@ -387,7 +385,7 @@ void CPlayer::Shutdown() {
   captures_.Release();  // an unfinished soundtrack is still closed with its sizes
   display_.reset();
   device_.reset();
-  demo_.reset();
+  engine_.reset();
   fpsCounter_.reset();
   if (virtualClock_) {
     SetTickClock(previousClock_);

@@ -16,6 +16,7 @@
 
 class CDisplay;
 class CDemoSoft;
+class CEngine;
 class CFpsCounter;
 class CRenderDevice;
 class CRenderProfile;
@@ -56,12 +57,14 @@ class CPlayer {
   LoadResult LoadDemo(const char* path);
   LoadResult LoadAndInit(const char* path);
   // The script at path, or the demo made around --scene; 0 or the failing result.
-  int ReadDemo(const char* path);
-  // A binary script (warned about when its outline is damaged) or its text form, compiled here.
-  int ReadScriptFile(const char* path);
-  int CompileScriptText(const char* path, const std::vector<uint8_t>& text);
+  int OpenDemo(const char* path);
+  // A binary script (warned about when its outline is damaged) or its text form.
+  int OpenScriptFile(const char* path);
+  int OpenScriptText(const char* path, const std::vector<uint8_t>& text);
   void SetUpErrorLog();
   // The file the demo comes from: the scene or the script.
+  // The engine's demo; null before the first load and after the shutdown.
+  CDemoSoft* Demo() const;
   const std::string& SourcePath() const { return options_.scene.empty() ? options_.script : options_.scene; }
   void DrawProgress(const LoadProgress& progress);
   void ShowHeadlessProgress(const LoadProgress& progress);
@@ -105,7 +108,7 @@ class CPlayer {
   std::unique_ptr<CFpsCounter> fpsCounter_;
   std::unique_ptr<CRenderDevice> device_;
   std::unique_ptr<CRenderProfile> profile_;  // outlives the demo that points to it
-  std::unique_ptr<CDemoSoft> demo_;
+  std::unique_ptr<CEngine> engine_;
 
   CCaptureSet captures_;
   std::vector<ScriptedKey> keys_;

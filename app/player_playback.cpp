@@ -16,6 +16,7 @@
 #include "demo/music_part.h"
 #include "demo/part.h"
 #include "demo/render_profile.h"
+#include "engine/engine.h"
 #include "platform/event_pump.h"
 #include "platform/tick_clock.h"
 #include "render/render_device.h"
@@ -48,17 +49,17 @@ void CPlayer::StartProfile() {
   // may have had): the table covers the demo that played last, from its load.
   if (!profile_) return;
   profile_->Reset();
-  if (demo_) demo_->SetProfile(profile_.get());
+  if (engine_) Demo()->SetProfile(profile_.get());
 }
 
 void CPlayer::ReportProfile() {
   if (!profile_) return;
-  std::fputs(ProfileReport(*profile_, demo_.get()).c_str(), stdout);
+  std::fputs(ProfileReport(*profile_, Demo()).c_str(), stdout);
   std::fflush(stdout);
 }
 
 void CPlayer::StartPlayback() {
-  controls_.Attach(demo_.get());
+  controls_.Attach(Demo());
   if (options_.playback.start > 0.0f) controls_.Seek(options_.playback.start);
   if (options_.scene.empty()) lastGoodScript_ = ReadWhole(options_.script);
   if (options_.playback.watch) WatchDemoFiles();
@@ -66,8 +67,8 @@ void CPlayer::StartPlayback() {
 
 void CPlayer::WatchDemoFiles() {
   std::vector<std::string> files{SourcePath()};
-  if (demo_)
-    for (const std::string& file : DemoFiles(*demo_))
+  if (engine_)
+    for (const std::string& file : DemoFiles(*Demo()))
       if (file != SourcePath()) files.push_back(file);
   watch_.Watch(files);
 }
@@ -101,7 +102,7 @@ bool CPlayer::Reload() {
   if (result != kLoaded) {
     // Nothing to play. A watching player waits for the files to change
     // again; otherwise the run ends.
-    demo_.reset();
+    engine_.reset();
     if (options_.playback.watch) {
       std::fprintf(stderr, "demoplayer: %s does not load, nor its previous version; waiting for a change\n",
                    SourcePath().c_str());
@@ -111,13 +112,13 @@ bool CPlayer::Reload() {
     return false;
   }
   if (options_.playback.watch) WatchDemoFiles();
-  controls_.Attach(demo_.get(), paused);
+  controls_.Attach(Demo(), paused);
   controls_.Seek(time);
   std::fprintf(stderr, "demoplayer: reloaded %s (%s, %s, %s, %s) at %.2f s\n", SourcePath().c_str(),
-               Count(demo_->Count(kListVisual1Parts), "visual1 part").c_str(),
-               Count(demo_->Count(kListVisual2Parts), "visual2 part").c_str(),
-               Count(demo_->Count(kListTransitions), "transition").c_str(),
-               Count(demo_->Count(kListMusicParts), "music part").c_str(), static_cast<double>(time));
+               Count(Demo()->Count(kListVisual1Parts), "visual1 part").c_str(),
+               Count(Demo()->Count(kListVisual2Parts), "visual2 part").c_str(),
+               Count(Demo()->Count(kListTransitions), "transition").c_str(),
+               Count(Demo()->Count(kListMusicParts), "music part").c_str(), static_cast<double>(time));
   return true;
 }
 

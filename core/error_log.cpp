@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 #include "core/message_box.h"
 
@@ -65,6 +66,20 @@ void TKError::CaptureCurrentDirectory() {
 }
 
 const char* TKError::GetCurrentDirectory() const { return hasDirectory_ ? directory_.c_str() : "./"; }
+
+ErrorLogCapture::ErrorLogCapture() : callersEntries_(std::move(TKError::Instance()->entries_)) {
+  TKError::Instance()->entries_.clear();
+}
+
+ErrorLogCapture::~ErrorLogCapture() { TKError::Instance()->entries_ = std::move(callersEntries_); }
+
+std::vector<std::string> ErrorLogCapture::TakeMessages() {
+  std::vector<std::string> messages;
+  std::vector<CErrorEntry>& entries = TKError::Instance()->entries_;
+  for (const CErrorEntry& entry : entries) messages.push_back(entry.Message());
+  entries.clear();
+  return messages;
+}
 
 void AddError(int32_t code, const char* message) { TKError::Instance()->AddError(CErrorEntry(code, message)); }
 

@@ -42,12 +42,31 @@ class TKError {
   const std::vector<CErrorEntry>& Entries() const { return entries_; }
 
  private:
+  friend class ErrorLogCapture;
   TKError() = default;
 
   void* window_ = nullptr;
   std::vector<CErrorEntry> entries_;
   std::string directory_;
   bool hasDirectory_ = false;
+};
+
+// Collects what is logged while it lives apart from what the log held
+// before, which comes back when it ends; the log's window and directory stay
+// as they are. Captures nest.
+class ErrorLogCapture {
+ public:
+  ErrorLogCapture();
+  ~ErrorLogCapture();
+  ErrorLogCapture(const ErrorLogCapture&) = delete;
+  ErrorLogCapture& operator=(const ErrorLogCapture&) = delete;
+
+  const std::vector<CErrorEntry>& Entries() const { return TKError::Instance()->Entries(); }
+  // The messages logged so far, which leave the log.
+  std::vector<std::string> TakeMessages();
+
+ private:
+  std::vector<CErrorEntry> callersEntries_;
 };
 
 // Appends (code, message) to the log.

@@ -1061,6 +1061,8 @@ bool Compiler::Run(const Json& doc, FileSaver& saver) {
 bool Compile(const std::string& text, const std::string& sourceName, std::vector<uint8_t>* script,
              std::vector<std::string>* problems, std::vector<std::string>* warnings) {
   EnsureClasses();
+  // The engine's readers log what they refuse; the problems already say it.
+  ErrorLogCapture capture;
   script->clear();
   const std::string nul = NulByteFault(text);
   if (!nul.empty()) {
@@ -1104,7 +1106,6 @@ bool Compile(const std::string& text, const std::string& sourceName, std::vector
     return false;
   }
   if (ok) *script = std::move(*bytes);
-  TKError::Destroy();
   return ok;
 }
 

@@ -405,18 +405,12 @@ Json SynchroToJson(CSynchro& s) {
   return j;
 }
 
-// Moves the error log's entries into problems and empties it.
-void TakeLog(std::vector<std::string>* problems) {
-  for (const CErrorEntry& e : TKError::Instance()->Entries()) problems->push_back(e.Message());
-  TKError::Destroy();
-}
-
 }  // namespace
 
 bool Decompile(const std::vector<uint8_t>& script, std::string* text, std::vector<std::string>* problems,
                std::vector<std::string>* warnings) {
   EnsureClasses();
-  TKError::Destroy();
+  ErrorLogCapture capture;
   CStream stream;
   stream.SetData(script);
   struct Record {
@@ -470,7 +464,7 @@ bool Decompile(const std::vector<uint8_t>& script, std::string* text, std::vecto
     stream.CloseChunk();
     if (!ok) break;
   }
-  TakeLog(problems);
+  for (std::string& message : capture.TakeMessages()) problems->push_back(std::move(message));
   if (!ok) return false;
 
   // Sections in the order of first appearance; the array form when a kind

@@ -23,9 +23,9 @@
 #include "demo/effect.h"
 #include "demo/transition.h"
 #include "script/class_docs.h"
-#include "script/pld_check.h"
+#include "inspect/pld_check.h"
 #include "script/pld_text.h"
-#include "script/pld_timeline.h"
+#include "inspect/pld_timeline.h"
 
 namespace {
 
@@ -182,7 +182,7 @@ int Check(const std::string& input) {
 }
 
 int Timeline(const std::string& input, const std::string& svg) {
-  std::vector<pld::TimelineEntry> entries;
+  std::vector<TimelineEntry> entries;
   std::vector<std::string> problems;
   if (!pld::ReadTimeline(input, &entries, &problems)) {
     for (const std::string& p : problems) std::cerr << input << ": " << p << "\n";

@@ -103,3 +103,33 @@ TEST_F(ErrorLogTest, FormattedTextsAreCutAt512Bytes) {
   // Boxes are not logged.
   EXPECT_TRUE(TKError::Instance()->Entries().empty());
 }
+
+// Library code collects its own messages without losing the caller's, nor
+// the caller's window and directory, even when captures nest.
+TEST_F(ErrorLogTest, ACaptureKeepsTheCallersLog) {
+  int owner = 0;
+  TKError* log = TKError::Instance();
+  log->SetWindow(&owner);
+  log->CaptureCurrentDirectory();
+  const std::string directory = log->GetCurrentDirectory();
+  AddError(12, "the caller's");
+  {
+    ErrorLogCapture outer;
+    EXPECT_TRUE(outer.Entries().empty());
+    AddError(0, "outer");
+    {
+      ErrorLogCapture inner;
+      AddError(0, "inner one");
+      AddError(0, "inner two");
+      EXPECT_EQ(inner.TakeMessages(), (std::vector<std::string>{"inner one", "inner two"}));
+      EXPECT_TRUE(inner.Entries().empty());
+      AddError(0, "left in the inner capture");
+    }
+    EXPECT_EQ(outer.TakeMessages(), std::vector<std::string>{"outer"});
+    EXPECT_EQ(TKError::Instance()->GetWindow(), &owner);
+    EXPECT_EQ(TKError::Instance()->GetCurrentDirectory(), directory);
+  }
+  ASSERT_EQ(log->Entries().size(), 1u);
+  EXPECT_EQ(log->Entries()[0].Code(), 12);
+  EXPECT_EQ(log->Entries()[0].Message(), "the caller's");
+}

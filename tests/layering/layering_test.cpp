@@ -63,7 +63,7 @@ TEST(Layering, AWrongIncludeIsReported) {
   test_support::ScratchDir dir;
   const fs::path root = dir.path();
   for (const char* folder :
-       {"core", "maths", "scene", "render_scene", "demo", "effects", "script", "app", "tools", "tests/demo"})
+       {"core", "maths", "scene", "render_scene", "demo", "effects", "script", "engine", "app", "tools", "tests/demo"})
     WriteFile(root / folder / "placeholder.h", "#pragma once\n");
   WriteFile(root / "render/triangles.cpp",
             "#include \"render_scene/placeholder.h\"\n"
@@ -77,14 +77,17 @@ TEST(Layering, AWrongIncludeIsReported) {
   WriteFile(root / "effects/player.cpp", "#include \"render_scene/placeholder.h\"\n#include \"placeholder.h\"\n");
   WriteFile(root / "tests/demo/t.cpp", "#include \"effects/placeholder.h\"\n");
   WriteFile(root / "script/compile.cpp", "#include \"app/placeholder.h\"\n#include \"effects/placeholder.h\"\n");
-  WriteFile(root / "app/player.cpp", "#include \"script/placeholder.h\"\n#include \"tools/placeholder.h\"\n");
+  WriteFile(
+      root / "app/player.cpp",
+      "#include \"engine/placeholder.h\"\n#include \"effects/placeholder.h\"\n#include \"tools/placeholder.h\"\n");
   WriteFile(root / "tools/tool.cpp", "#include \"app/placeholder.h\"\n#include \"render_scene/placeholder.h\"\n");
   WriteFile(root / "gadgets/g.cpp", "#include \"core/placeholder.h\"\n");
   WriteFile(root / "build-asan/generated.cpp", "#include \"effects/placeholder.h\"\n");
 
   const std::vector<std::string> problems = CheckIncludes(root, ProjectRules());
   EXPECT_EQ(Joined(problems),
-            "app/player.cpp:2: includes \"tools/placeholder.h\" (app may not use tools)\n"
+            "app/player.cpp:2: includes \"effects/placeholder.h\" (app may not use effects)\n"
+            "app/player.cpp:3: includes \"tools/placeholder.h\" (app may not use tools)\n"
             "demo/demo.cpp:1: includes \"effects/placeholder.h\" (demo may not use effects)\n"
             "demo/demo.cpp:2: includes \"scene/placeholder.h\" (demo may not use scene)\n"
             "gadgets: a source folder with no layer\n"

@@ -9,7 +9,7 @@
 
 #include "app/version.h"
 #include "tests/tools/tools_test_util.h"
-#include "script/pld_check.h"
+#include "inspect/pld_check.h"
 #include "script/pld_text.h"
 
 namespace {

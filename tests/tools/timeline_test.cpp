@@ -8,7 +8,7 @@
 
 #include "tests/tools/tools_test_util.h"
 #include "script/pld_text.h"
-#include "script/pld_timeline.h"
+#include "inspect/pld_timeline.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ const char* kScript = R"({
 TEST(Timeline, TableListsEveryTimedRecordInScriptOrder) {
   Scratch dir;
   CompileTo(kScript, dir / "vo.pld");
-  std::vector<pld::TimelineEntry> entries;
+  std::vector<TimelineEntry> entries;
   std::vector<std::string> problems;
   ASSERT_TRUE(pld::ReadTimeline(dir / "vo.pld", &entries, &problems));
   EXPECT_EQ(pld::TimelineTable(entries),
@@ -80,7 +80,7 @@ TEST(Timeline, PictureHasARowPerOverlapAndEscapedLabels) {
 TEST(Timeline, UnreadableScriptFails) {
   Scratch dir;
   EXPECT_EQ(Shell(Pldtool() + " timeline '" + (dir / "none.pld") + "' 2>/dev/null"), 1);
-  std::vector<pld::TimelineEntry> entries;
+  std::vector<TimelineEntry> entries;
   std::vector<std::string> problems;
   EXPECT_FALSE(pld::ReadTimeline(dir / "none.pld", &entries, &problems));
   ASSERT_FALSE(problems.empty());

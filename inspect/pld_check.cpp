@@ -1,4 +1,4 @@
-#include "script/pld_check.h"
+#include "inspect/pld_check.h"
 
 #include <unistd.h>
 
@@ -21,24 +21,22 @@
 #include "demo/transition.h"
 #include "platform/audio_output.h"
 #include "render/render_device.h"
-#include "script/pld_lint.h"
+#include "inspect/pld_lint.h"
 
 #include "demo/music_part.h"
-#include "effects/builtin_classes.h"
+#include "engine/engine.h"
 
 namespace pld {
 
 namespace {
 
-// The log's messages since the last call, joined; the log is emptied.
-std::string TakeLog() {
+// The messages captured since the last call, joined; they leave the log.
+std::string TakeLog(ErrorLogCapture& capture) {
   std::string text;
-  for (const CErrorEntry& e : TKError::Instance()->Entries()) {
-    std::string m = e.Message();
+  for (std::string& m : capture.TakeMessages()) {
     while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
     text += "\n    " + m;
   }
-  TKError::Destroy();
   return text;
 }
 
@@ -122,24 +120,26 @@ void CollectBox(const char* caption, const char* text, MessageBoxIcon) {
 
 enum class PlayerRun { kPlays, kLoadFails, kFrameFails };
 
+// A load that has not finished after this many steps is taken for a failure.
+constexpr int kMostLoadSteps = 1000000;
+
 // The player's own sequence: plug-in step, script, every initialisation
 // step. A demo that loads then draws one frame at the start of every part,
 // and what it shows in message boxes becomes warnings. failure receives
 // what stopped the player.
 PlayerRun RunsLikeThePlayer(const std::string& file, std::string* failure, std::vector<std::string>* warnings) {
-  TKError::Destroy();
+  ErrorLogCapture capture;
   PlayerRun run = PlayerRun::kLoadFails;
   {
-    CDemoSoft demo;
+    CEngine engine;
+    const CDemo& demo = engine.Demo();
     CRenderDevice device(512, 256);
     device.init();
-    if (demo.RegisterClasses(RegisterBuiltinClasses) == 0 && demo.ReadScript(file.c_str()) == 0) {
+    if (engine.OpenFile(file.c_str()) == 0) {
       LoadProgress progress;
-      int r = 0;
-      for (int step = 0; !progress.done && r == 0 && step < 1000000; ++step) r = demo.InitStep(&device, &progress);
-      if (r == 0 && progress.done) run = PlayerRun::kPlays;
+      if (engine.Load(&device, &progress, kMostLoadSteps) == 0 && progress.done) run = PlayerRun::kPlays;
     }
-    *failure = "loading fails:" + TakeLog();
+    *failure = "loading fails:" + TakeLog(capture);
     if (run == PlayerRun::kPlays) {
       std::vector<float> starts;
       for (const auto* list : {&demo.Visual1Parts(), &demo.Visual2Parts()})
@@ -149,49 +149,47 @@ PlayerRun RunsLikeThePlayer(const std::string& file, std::string* failure, std::
       MessageBoxSink previous = SetMessageBoxSink(CollectBox);
       for (float t : starts) {
         boxes.clear();
-        const int drawn = demo.UpdateAndRenderAt(t);
+        const int drawn = engine.RenderAt(t);
         for (size_t i = 0; i < boxes.size(); ++i) {
           bool seen = false;
           for (size_t j = 0; j < i; ++j) seen = seen || boxes[j] == boxes[i];
           if (!seen) warnings->push_back("warning: the frame at " + Seconds(t) + " shows " + boxes[i]);
         }
         if (drawn != 0) {
-          *failure = "the frame at " + Seconds(t) + " cannot be drawn:" + TakeLog();
+          *failure = "the frame at " + Seconds(t) + " cannot be drawn:" + TakeLog(capture);
           run = PlayerRun::kFrameFails;
           break;
         }
       }
       SetMessageBoxSink(previous);
       g_boxes = nullptr;
-      TakeLog();
     }
   }
-  TKError::Destroy();
   return run;
 }
 
 // Every element initialised on its own, so that one failure does not hide
 // the next.
 void Diagnose(const std::string& file, std::vector<std::string>* problems, std::vector<std::string>* warnings) {
-  TKError::Destroy();
-  CDemoSoft demo;
-  if (demo.RegisterClasses(RegisterBuiltinClasses) != 0) {
-    problems->push_back("the classes cannot be registered:" + TakeLog());
-    return;
-  }
-  if (demo.ReadScript(file.c_str()) != 0) {
-    problems->push_back("the script cannot be read:" + TakeLog());
+  ErrorLogCapture capture;
+  CEngine engine;
+  CDemoSoft& demo = engine.Demo();
+  const int opened = engine.OpenFile(file.c_str());
+  if (opened != kOk) {
+    problems->push_back(
+        std::string(opened == kPluginStepFailed ? "the classes cannot be registered:" : "the script cannot be read:") +
+        TakeLog(capture));
     return;
   }
   CRenderDevice visual1(512, 256);
   visual1.init();
   // The first step brings up the sound manager and the visual2 device.
   LoadProgress progress;
-  if (demo.InitStep(&visual1, &progress) != 0) {
-    problems->push_back("the devices cannot be created:" + TakeLog());
+  if (engine.LoadStep(&visual1, &progress) != 0) {
+    problems->push_back("the devices cannot be created:" + TakeLog(capture));
     return;
   }
-  TakeLog();
+  TakeLog(capture);
   CRenderDevice* visual2 = demo.Visual2Device();
 
   auto span = [&](const std::string& what, const CPartTime& t) {
@@ -218,7 +216,7 @@ void Diagnose(const std::string& file, std::vector<std::string>* problems, std::
               layerName + ", effect " + std::to_string(k) + " \"" + effect.ClassNameText() + "\"";
           WarnAboutFilesOutside(effectName, effect.parameters, warnings);
           const int r = effect.SetDeviceAndInit(device);
-          const std::string log = TakeLog();
+          const std::string log = TakeLog(capture);
           if (r != 0) {
             problems->push_back(effectName + ": " + Reason(r) + log);
             continue;
@@ -241,7 +239,7 @@ void Diagnose(const std::string& file, std::vector<std::string>* problems, std::
     span(name, t.time);
     WarnAboutFilesOutside(name, t.parameters, warnings);
     const int r = t.InitDevices(&visual1, visual2);
-    const std::string log = TakeLog();
+    const std::string log = TakeLog(capture);
     if (r != 0) problems->push_back(name + ": " + Reason(r) + log);
   }
   const auto& music = demo.MusicParts();
@@ -251,7 +249,7 @@ void Diagnose(const std::string& file, std::vector<std::string>* problems, std::
                              " to " + Seconds(m.time.end) + ")";
     if (m.Name()) WarnIfOutside(name, m.Name(), warnings);
     const int r = m.Init(demo.SoundManager());
-    const std::string log = TakeLog();
+    const std::string log = TakeLog(capture);
     if (r != 0) {
       problems->push_back(name + ": " +
                           (demo.SoundManager() ? std::string("it names no file (code 5)")
@@ -264,7 +262,7 @@ void Diagnose(const std::string& file, std::vector<std::string>* problems, std::
     else
       span(name, m.time);
   }
-  TakeLog();
+  TakeLog(capture);
 }
 
 }  // namespace

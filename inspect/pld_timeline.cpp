@@ -1,16 +1,13 @@
-#include "script/pld_timeline.h"
+#include "inspect/pld_timeline.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "core/error_log.h"
-#include "demo/demo.h"
-#include "effects/builtin_classes.h"
-#include "demo/music_part.h"
-#include "demo/part.h"
-#include "demo/transition.h"
+#include "engine/engine.h"
 
 namespace pld {
 
@@ -57,11 +54,6 @@ std::string Escaped(const std::string& text) {
   return out;
 }
 
-void AddTimed(const std::string& lane, int index, const char* label, const CPartTime& time,
-              std::vector<TimelineEntry>* entries) {
-  entries->push_back({lane, index, label && *label ? label : "(unnamed)", time.start, time.end});
-}
-
 // --- the picture ------------------------------------------------------------------
 
 constexpr double kWidth = 1000;
@@ -101,29 +93,17 @@ std::vector<int> AssignRows(const std::vector<const TimelineEntry*>& lane, int* 
 }  // namespace
 
 bool ReadTimeline(const std::string& path, std::vector<TimelineEntry>* entries, std::vector<std::string>* problems) {
-  TKError::Destroy();
-  CDemoSoft demo;
-  if (demo.RegisterClasses(RegisterBuiltinClasses) != 0 || demo.ReadScript(path.c_str()) != 0) {
-    for (const CErrorEntry& e : TKError::Instance()->Entries()) {
-      std::string message = e.Message();
+  ErrorLogCapture capture;
+  CEngine engine;
+  if (engine.OpenFile(path.c_str()) != 0) {
+    for (std::string& message : capture.TakeMessages()) {
       while (!message.empty() && message.back() == '\n') message.pop_back();
-      problems->push_back(message);
+      problems->push_back(std::move(message));
     }
-    TKError::Destroy();
     return false;
   }
-  TKError::Destroy();
-  for (int l = 0; l < 2; ++l) {
-    const auto& parts = l == 0 ? demo.Visual1Parts() : demo.Visual2Parts();
-    for (size_t i = 0; i < parts.size(); ++i)
-      AddTimed(kLanes[l], static_cast<int>(i), parts[i]->Name(), parts[i]->time, entries);
-  }
-  const auto& transitions = demo.Transitions();
-  for (size_t i = 0; i < transitions.size(); ++i)
-    AddTimed(kLanes[2], static_cast<int>(i), transitions[i]->ClassNameText(), transitions[i]->time, entries);
-  const auto& music = demo.MusicParts();
-  for (size_t i = 0; i < music.size(); ++i)
-    AddTimed(kLanes[3], static_cast<int>(i), music[i]->Name(), music[i]->time, entries);
+  const std::vector<TimelineEntry> read = engine.Timeline();
+  entries->insert(entries->end(), read.begin(), read.end());
   return true;
 }
 

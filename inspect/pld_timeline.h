@@ -3,16 +3,9 @@
 #include <string>
 #include <vector>
 
-namespace pld {
+#include "engine/engine.h"
 
-// One timed record of a script: a part, a transition or a music part.
-struct TimelineEntry {
-  std::string lane;   // "visual1", "visual2", "transition", "music"
-  int index = 0;      // position among the records of its lane
-  std::string label;  // part name, transition class or music file
-  float start = 0.0f;
-  float end = 0.0f;
-};
+namespace pld {
 
 // The timed records of the script, lane by lane in script order. false (with
 // the reader's messages) when the script cannot be read.

@@ -1,4 +1,4 @@
-#include "script/pld_lint.h"
+#include "inspect/pld_lint.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,13 +12,13 @@
 #include "core/gcc_false_positives.h"
 #include "demo/class_registry.h"
 #include "demo/demo.h"
-#include "effects/builtin_classes.h"
 #include "demo/effect.h"
 #include "demo/layer.h"
 #include "demo/part.h"
 #include "demo/synchro.h"
 #include "demo/transition.h"
 #include "demo/script_shape.h"
+#include "engine/engine.h"
 #include "maths/float_controller.h"
 
 namespace pld {
@@ -313,13 +313,11 @@ bool LintScript(const std::string& file, std::vector<std::string>* problems, std
   }
   std::vector<std::string> found;
   {
-    TKError::Destroy();
-    CDemoSoft demo;
     // A script the reader refuses is reported by the load that follows.
-    if (demo.RegisterClasses(RegisterBuiltinClasses) == 0 && demo.ReadScript(file.c_str()) == 0)
-      LintParts(demo, file + ": ", &found);
+    ErrorLogCapture capture;
+    CEngine engine;
+    if (engine.OpenFile(file.c_str()) == 0) LintParts(engine.Demo(), file + ": ", &found);
   }
-  TKError::Destroy();
   for (const std::string& f : found) warnings->push_back("warning: " + f);
   return true;
 }
