@@ -25,6 +25,8 @@ void AddTimed(const char* lane, size_t index, const char* label, const CPartTime
 
 CEngine::CEngine() : demo_(std::make_unique<CDemoSoft>()) {}
 
+CEngine::CEngine(std::unique_ptr<CDemoSoft> demo) : demo_(std::move(demo)) {}
+
 CEngine::~CEngine() = default;
 
 int CEngine::RegisterClasses() {

@@ -35,6 +35,8 @@ class CEngine {
   static constexpr int kEveryStep = 1 << 30;
 
   CEngine();
+  // Over a demo of the caller's making (a test's, that reaches inside it).
+  explicit CEngine(std::unique_ptr<CDemoSoft> demo);
   ~CEngine();
   CEngine(const CEngine&) = delete;
   CEngine& operator=(const CEngine&) = delete;

@@ -15,7 +15,7 @@
 #include "demo/demo.h"
 #include "demo/load_progress.h"
 #include "demo/part.h"
-#include "effects/builtin_classes.h"
+#include "engine/engine.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/audio_output.h"
 #include "render/render_device.h"
@@ -28,7 +28,8 @@ constexpr int kMaxInitSteps = 100000;
 constexpr size_t kMaxFrames = 6;
 constexpr size_t kMaxScriptSize = 64 * 1024;
 
-void RenderSomeFrames(CDemo& demo) {
+void RenderSomeFrames(CEngine& engine) {
+  const CDemo& demo = engine.Demo();
   std::vector<float> times = {0.0f};
   for (const auto* list : {&demo.Visual1Parts(), &demo.Visual2Parts()})
     for (const auto& part : *list) {
@@ -38,7 +39,7 @@ void RenderSomeFrames(CDemo& demo) {
   if (times.size() > kMaxFrames) times.resize(kMaxFrames);
   // As the player, which stops at the first frame it cannot draw.
   for (float t : times)
-    if (demo.UpdateAndRenderAt(t) != kOk) return;
+    if (engine.RenderAt(t) != kOk) return;
 }
 
 }  // namespace
@@ -55,15 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fuzz::TooLarge(size, kMaxScriptSize)) return 0;
   const std::string path = fuzz::WriteInput("vo.pld", data, size);
   {
-    CDemoSoft demo;
+    CEngine engine;
     CRenderDevice device(kFrameWidth, kFrameHeight);
     device.init();
-    if (demo.RegisterClasses(RegisterBuiltinClasses) == 0 && demo.ReadScript(path.c_str()) == 0) {
+    if (engine.OpenFile(path.c_str()) == 0) {
       LoadProgress progress;
-      int r = 0;
-      for (int step = 0; !progress.done && r == 0 && step < kMaxInitSteps; ++step)
-        r = demo.InitStep(&device, &progress);
-      if (r == 0 && progress.done) RenderSomeFrames(demo);
+      if (engine.Load(&device, &progress, kMaxInitSteps) == 0 && progress.done) RenderSomeFrames(engine);
     }
   }
   fuzz::ForgetLog();

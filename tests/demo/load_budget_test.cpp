@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/error_log.h"
-#include "effects/builtin_classes.h"
+#include "engine/engine.h"
 #include "demo/class_desc.h"
 #include "demo/class_registry.h"
 #include "demo/demo.h"
@@ -33,27 +33,25 @@ class LoadBudgetTest : public DemoTest {
 
   // Reads the script and runs the initialisation steps to the end or the
   // first failure; that result.
-  int Load(CDemoSoft& demo, const script::Body& records) {
-    EXPECT_EQ(demo.RegisterClasses(RegisterBuiltinClasses), 0);
+  int Load(CEngine& engine, const script::Body& records) {
+    EXPECT_EQ(engine.RegisterClasses(), 0);
     static TEffectClassDesc<test_support::OutOfMemoryAtInitEffect> huge("TestHuge", "runs out of memory");
     static TEffectClassDesc<test_support::OutOfMemoryDrawingEffect> hugeFrame("TestHugeFrame",
                                                                               "runs out of memory drawing");
     CClassList::Instance()->Add(&huge);
     CClassList::Instance()->Add(&hugeFrame);
     const std::string path = script::WriteFile(script::Saved(records));
-    const int read = demo.ReadScript(path.c_str());
+    const int read = engine.OpenFile(path.c_str());
     if (read != 0) return read;
-    int r = 0;
-    for (int step = 0; !progress_.done && r == 0 && step < 100000; ++step) r = demo.InitStep(&device_, &progress_);
-    return r;
+    return engine.Load(&device_, &progress_, 100000);
   }
 
   // Load from a fresh log and progress, under the given limit.
-  int LoadUnder(uint64_t limit, CDemoSoft& demo, const script::Body& records) {
+  int LoadUnder(uint64_t limit, CEngine& engine, const script::Body& records) {
     TKError::Destroy();
     progress_ = LoadProgress{};
     CLoadBudget::SetLimit(limit);
-    return Load(demo, records);
+    return Load(engine, records);
   }
 
   // One part, one layer without a device of its own and one ImageEffect per file.
@@ -98,8 +96,9 @@ TEST_F(LoadBudgetTest, LayerDevicesPastTheBudgetAreRefusedBeforeAllocating) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CDemoSoft demo;
-    EXPECT_EQ(LoadUnder(c.limit, demo, BlendingLayers(c.layers, c.blend)), c.result);
+    CEngine engine;
+    CDemoSoft& demo = engine.Demo();
+    EXPECT_EQ(LoadUnder(c.limit, engine, BlendingLayers(c.layers, c.blend)), c.result);
     if (c.result == kOk) {
       EXPECT_TRUE(progress_.done);
       continue;
@@ -117,8 +116,8 @@ TEST_F(LoadBudgetTest, MusicFilesCountToo) {
   const std::string music = script::TempPath("big.ogg");
   ASSERT_TRUE(test_support::WriteBytes(music, std::vector<uint8_t>(4 * kMegabyte, 'x')));
   CLoadBudget::SetLimit(5 * kMegabyte);
-  CDemoSoft demo;
-  EXPECT_EQ(Load(demo, [&](FileSaver& s) { script::Music(s, music.c_str(), 0.0f, 1.0f); }), kFailed);
+  CEngine engine;
+  EXPECT_EQ(Load(engine, [&](FileSaver& s) { script::Music(s, music.c_str(), 0.0f, 1.0f); }), kFailed);
   const std::vector<std::string> messages = Messages();
   ASSERT_FALSE(messages.empty());
   EXPECT_NE(messages.back().find("Cannot allocate the music of 1 music parts (6 MB with the layers' devices, more "
@@ -179,8 +178,8 @@ TEST_F(LoadBudgetTest, PicturesCountTooAsTheirHeadersGiveThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CDemoSoft demo;
-    EXPECT_EQ(LoadUnder(c.limit, demo, Pictures(c.files)), c.result);
+    CEngine engine;
+    EXPECT_EQ(LoadUnder(c.limit, engine, Pictures(c.files)), c.result);
     const std::vector<std::string> messages = Messages();
     if (c.result == kOk) {
       EXPECT_TRUE(progress_.done);
@@ -214,8 +213,8 @@ script::Body FineThenTooBig(int32_t blend, const char* effectClass) {
 }
 
 TEST_F(LoadBudgetTest, AnAllocationFailureEndsTheStepWithAMessage) {
-  CDemoSoft demo;
-  EXPECT_EQ(Load(demo, FineThenTooBig(kBlendNone, "TestHuge")), kFailed);
+  CEngine engine;
+  EXPECT_EQ(Load(engine, FineThenTooBig(kBlendNone, "TestHuge")), kFailed);
   const std::vector<std::string> messages = Messages();
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back(), "LibDemo : Cannot allocate memory for visual1 part 1");
@@ -223,10 +222,10 @@ TEST_F(LoadBudgetTest, AnAllocationFailureEndsTheStepWithAMessage) {
 }
 
 TEST_F(LoadBudgetTest, AnAllocationFailureInAFrameFailsTheFrameWithAMessage) {
-  CDemoSoft demo;
-  ASSERT_EQ(Load(demo, FineThenTooBig(kBlendAdd, "TestHugeFrame")), kOk);
-  EXPECT_EQ(demo.UpdateAndRenderAt(0.5f), kOk);
-  EXPECT_EQ(demo.UpdateAndRenderAt(1.5f), kFailed);
+  CEngine engine;
+  ASSERT_EQ(Load(engine, FineThenTooBig(kBlendAdd, "TestHugeFrame")), kOk);
+  EXPECT_EQ(engine.RenderAt(0.5f), kOk);
+  EXPECT_EQ(engine.RenderAt(1.5f), kFailed);
   const std::vector<std::string> messages = Messages();
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back(), "LibDemo : Cannot draw the frame at 1.50 s: not enough memory");

@@ -6,7 +6,7 @@
 #include "core/error_log.h"
 #include "demo/demo.h"
 #include "demo/music_part.h"
-#include "effects/builtin_classes.h"
+#include "engine/engine.h"
 #include "render/render_device.h"
 #include "script_builder.h"
 #include "sound/sound_manager.h"
@@ -33,14 +33,10 @@ class MusicTest : public DemoTest {
  protected:
   MusicTest() : device_(512, 256) { device_.init(); }
 
-  template <class Demo>
-  void Load(Demo& demo, const script::Body& records, int expected = 0) {
-    ASSERT_EQ(demo.RegisterClasses(RegisterBuiltinClasses), 0);
+  void Load(CEngine& engine, const script::Body& records, int expected = 0) {
     const std::string path = script::WriteFile(script::Saved(records));
-    ASSERT_EQ(demo.ReadScript(path.c_str()), 0);
-    int r = 0;
-    for (int calls = 0; !progress_.done && calls < 20 && r == 0; ++calls) r = demo.InitStep(&device_, &progress_);
-    ASSERT_EQ(r, expected);
+    ASSERT_EQ(engine.OpenFile(path.c_str()), 0);
+    ASSERT_EQ(engine.Load(&device_, &progress_, 20), expected);
   }
 
   CRenderDevice device_;
@@ -52,8 +48,9 @@ TEST_F(MusicTest, CurrentMusicPartIsSelectedPositionedAndPlayed) {
   const std::string second = MakeOgg("second");
   ASSERT_FALSE(first.empty());
   ASSERT_FALSE(second.empty());
-  CDemoSoft demo;
-  Load(demo, [&](FileSaver& s) {
+  CEngine engine;
+  CDemoSoft& demo = engine.Demo();
+  Load(engine, [&](FileSaver& s) {
     script::Music(s, first.c_str(), 0.0f, 2.0f);
     script::Music(s, second.c_str(), 2.0f, 100.0f);  // cut to the file's 3 s
   });
@@ -100,30 +97,32 @@ TEST_F(MusicTest, CurrentMusicPartIsSelectedPositionedAndPlayed) {
 }
 
 TEST_F(MusicTest, MusicPartsNeedASoundManager) {
-  SoundlessDemo demo;
-  ASSERT_EQ(demo.RegisterClasses(RegisterBuiltinClasses), 0);
+  auto soundless = std::make_unique<SoundlessDemo>();
+  SoundlessDemo& demo = *soundless;
+  CEngine engine(std::move(soundless));
   const std::string path = script::WriteFile(script::Saved([](FileSaver& s) { script::Music(s, "x.ogg", 0, 1); }));
-  ASSERT_EQ(demo.ReadScript(path.c_str()), 0);
-  ASSERT_EQ(demo.InitStep(&device_, &progress_), 0);
+  ASSERT_EQ(engine.OpenFile(path.c_str()), 0);
+  ASSERT_EQ(engine.LoadStep(&device_, &progress_), 0);
   demo.DropSound();  // as when the sound library cannot start
-  int r = 0;
-  for (int calls = 0; calls < 10 && r == 0 && !progress_.done; ++calls) r = demo.InitStep(&device_, &progress_);
-  EXPECT_EQ(r, 5);
+  EXPECT_EQ(engine.Load(&device_, &progress_, 10), 5);
   EXPECT_EQ(progress_.audioDone, 0);
   // Without music parts the same demo loads and plays silently.
-  SoundlessDemo silent;
+  auto silentDemo = std::make_unique<SoundlessDemo>();
+  SoundlessDemo& silent = *silentDemo;
+  CEngine silentEngine(std::move(silentDemo));
   LoadProgress progress;
-  ASSERT_EQ(silent.InitStep(&device_, &progress), 0);
+  ASSERT_EQ(silentEngine.LoadStep(&device_, &progress), 0);
   silent.DropSound();
-  for (int calls = 0; calls < 10 && !progress.done; ++calls) ASSERT_EQ(silent.InitStep(&device_, &progress), 0);
+  ASSERT_EQ(silentEngine.Load(&device_, &progress, 10), 0);
   EXPECT_EQ(progress.done, 1);
   silent.Start();
-  EXPECT_EQ(silent.UpdateAndRenderAt(1.0f), 0);
+  EXPECT_EQ(silentEngine.RenderAt(1.0f), 0);
 }
 
 TEST_F(MusicTest, UnknownExtensionCollapsesThePart) {
-  CDemoSoft demo;
-  Load(demo, [](FileSaver& s) { script::Music(s, "song.wav", 1.0f, 4.0f); });
+  CEngine engine;
+  CDemoSoft& demo = engine.Demo();
+  Load(engine, [](FileSaver& s) { script::Music(s, "song.wav", 1.0f, 4.0f); });
   ASSERT_EQ(demo.Count(3), 1);
   const CMusicPart& part = *demo.MusicParts()[0];
   EXPECT_EQ(part.SoundItem(), -1);

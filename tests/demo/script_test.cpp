@@ -7,7 +7,7 @@
 #include "demo/class_registry.h"
 #include "demo/demo.h"
 #include "demo/part.h"
-#include "effects/builtin_classes.h"
+#include "engine/engine.h"
 #include "render/render_device.h"
 #include "script_builder.h"
 #include "test_support.h"
@@ -19,14 +19,15 @@ class ScriptTest : public DemoTest {
   ScriptTest() : device_(512, 256) { device_.init(); }
 
   int Read(const script::Body& records) {
-    EXPECT_EQ(demo_.RegisterClasses(RegisterBuiltinClasses), 0);
+    EXPECT_EQ(engine_.RegisterClasses(), 0);
     RegisterTestClasses();
     const std::string path = script::WriteFile(script::Saved(records));
-    return demo_.ReadScript(path.c_str());
+    return engine_.OpenFile(path.c_str());
   }
 
   CRenderDevice device_;
-  CDemoSoft demo_;
+  CEngine engine_;
+  CDemoSoft& demo_ = engine_.Demo();
   LoadProgress progress_;
 };
 
@@ -45,7 +46,7 @@ TEST_F(ScriptTest, EmptyScriptTakesOneStepPerStage) {
                                           &LoadProgress::transitionsDone, &LoadProgress::visual2Done,
                                           &LoadProgress::audioDone,       &LoadProgress::done};
   for (size_t call = 0; call < std::size(flags); ++call) {
-    ASSERT_EQ(demo_.InitStep(&device_, &progress_), 0);
+    ASSERT_EQ(engine_.LoadStep(&device_, &progress_), 0);
     for (size_t f = 0; f < std::size(flags); ++f) EXPECT_EQ(progress_.*flags[f], f <= call ? 1 : 0) << call;
   }
   EXPECT_EQ(demo_.Visual1Device(), &device_);
@@ -57,7 +58,7 @@ TEST_F(ScriptTest, EmptyScriptTakesOneStepPerStage) {
   for (int list = 0; list < 4; ++list) EXPECT_EQ(demo_.Count(list), 0);
   EXPECT_EQ(demo_.Count(4), -1);
   EXPECT_EQ(demo_.Count(-1), -1);
-  EXPECT_EQ(demo_.InitStep(&device_, &progress_), 0);  // done stays done
+  EXPECT_EQ(engine_.LoadStep(&device_, &progress_), 0);  // done stays done
   EXPECT_TRUE(Messages().empty());
 }
 
@@ -81,20 +82,20 @@ TEST_F(ScriptTest, VisualPartsAreInitialisedOnePerStep) {
   EXPECT_EQ(demo_.Count(0), 2);
   EXPECT_EQ(demo_.Count(1), 1);
   EXPECT_EQ(demo_.Count(2), 1);
-  ASSERT_EQ(demo_.InitStep(&device_, &progress_), 0);  // sound and devices
-  ASSERT_EQ(demo_.InitStep(&device_, &progress_), 0);  // first visual1 part
+  ASSERT_EQ(engine_.LoadStep(&device_, &progress_), 0);  // sound and devices
+  ASSERT_EQ(engine_.LoadStep(&device_, &progress_), 0);  // first visual1 part
   EXPECT_EQ(progress_.visual1Index, 1);
   EXPECT_EQ(progress_.visual1Done, 0);
   auto* effect = static_cast<TestFillEffect*>(demo_.Visual1Parts()[0]->layers[0]->effects[0].get());
   EXPECT_EQ(effect->device, &device_);
-  ASSERT_EQ(demo_.InitStep(&device_, &progress_), 0);
+  ASSERT_EQ(engine_.LoadStep(&device_, &progress_), 0);
   EXPECT_EQ(progress_.visual1Index, 2);
   EXPECT_EQ(progress_.visual1Done, 1);
-  ASSERT_EQ(demo_.InitStep(&device_, &progress_), 0);  // the transition
+  ASSERT_EQ(engine_.LoadStep(&device_, &progress_), 0);  // the transition
   EXPECT_EQ(progress_.transitionIndex, 1);
   EXPECT_EQ(progress_.transitionsDone, 1);
   EXPECT_EQ(demo_.Transitions()[0]->secondDevice, demo_.Visual2Device());
-  ASSERT_EQ(demo_.InitStep(&device_, &progress_), 0);  // the visual2 part, on the visual2 device
+  ASSERT_EQ(engine_.LoadStep(&device_, &progress_), 0);  // the visual2 part, on the visual2 device
   EXPECT_EQ(progress_.visual2Done, 1);
   EXPECT_EQ(demo_.Visual2Parts()[0]->device, demo_.Visual2Device());
 }
@@ -106,9 +107,9 @@ TEST_F(ScriptTest, FailingPartInitStopsLoadingThere) {
               FillPart(s, 0, "TestFail");
             }),
             0);
-  ASSERT_EQ(demo_.InitStep(&device_, &progress_), 0);
-  ASSERT_EQ(demo_.InitStep(&device_, &progress_), 0);
-  EXPECT_EQ(demo_.InitStep(&device_, &progress_), 5);
+  ASSERT_EQ(engine_.LoadStep(&device_, &progress_), 0);
+  ASSERT_EQ(engine_.LoadStep(&device_, &progress_), 0);
+  EXPECT_EQ(engine_.LoadStep(&device_, &progress_), 5);
   EXPECT_EQ(TestFailEffect::inits, 1);
   EXPECT_EQ(progress_.visual1Index, 1);
   EXPECT_EQ(progress_.visual1Done, 0);
@@ -117,7 +118,7 @@ TEST_F(ScriptTest, FailingPartInitStopsLoadingThere) {
 
 TEST_F(ScriptTest, NullDeviceIsRefusedFirst) {
   ASSERT_EQ(Read([](FileSaver&) {}), 0);
-  EXPECT_EQ(demo_.InitStep(nullptr, &progress_), 1);
+  EXPECT_EQ(engine_.LoadStep(nullptr, &progress_), 1);
   ASSERT_EQ(TKError::Instance()->Entries().size(), 1u);
   EXPECT_EQ(TKError::Instance()->Entries()[0].Code(), 1);
   EXPECT_EQ(Messages()[0], "LibDemo : Device is NULL");
@@ -149,11 +150,12 @@ TEST_F(ScriptTest, ReadFailuresLogEveryContext) {
   for (const auto& c : cases) {
     TKError::Destroy();
     CClassRegistry::Destroy();
-    CDemoSoft demo;
-    ASSERT_EQ(demo.RegisterClasses(RegisterBuiltinClasses), 0);
+    CEngine engine;
+    const CDemoSoft& demo = engine.Demo();
+    ASSERT_EQ(engine.RegisterClasses(), 0);
     RegisterTestClasses();
     const std::string path = script::WriteFile(script::Saved(c.records));
-    EXPECT_EQ(demo.ReadScript(path.c_str()), c.result) << c.label;
+    EXPECT_EQ(engine.OpenFile(path.c_str()), c.result) << c.label;
     EXPECT_EQ(Messages(), c.messages) << c.label;
     EXPECT_EQ(demo.Count(0) + demo.Count(1) + demo.Count(2), 0) << c.label;
   }
@@ -161,7 +163,7 @@ TEST_F(ScriptTest, ReadFailuresLogEveryContext) {
 
 TEST_F(ScriptTest, MissingScript) {
   const std::string path = script::TempPath("no-such-script.pld");
-  EXPECT_EQ(demo_.ReadScript(path.c_str()), 12);
+  EXPECT_EQ(engine_.OpenFile(path.c_str()), 12);
   ASSERT_FALSE(Messages().empty());
   EXPECT_EQ(Messages().back(), "LibDemo : Cannot open pld file " + path);
 }
@@ -220,17 +222,15 @@ TEST_F(ScriptTest, TruncatedScriptsFailCleanly) {
   for (size_t length = 0; length <= full.size(); ++length) {
     TKError::Destroy();
     CClassRegistry::Destroy();
-    CDemoSoft demo;
-    ASSERT_EQ(demo.RegisterClasses(RegisterBuiltinClasses), 0);
+    CEngine engine;
+    ASSERT_EQ(engine.RegisterClasses(), 0);
     RegisterTestClasses();
     const std::string path = script::WriteFile(script::Bytes(full.begin(), full.begin() + length), "cut.pld");
-    if (demo.ReadScript(path.c_str()) != 0) continue;
+    if (engine.OpenFile(path.c_str()) != 0) continue;
     LoadProgress progress;
-    int r = 0;
-    for (int calls = 0; calls < 20 && r == 0 && !progress.done; ++calls) r = demo.InitStep(&small, &progress);
-    if (r != 0) continue;
-    demo.Start();
-    for (float t : {0.0f, 1.5f, 2.5f}) EXPECT_EQ(demo.UpdateAndRenderAt(t), 0) << length;
+    if (engine.Load(&small, &progress, 20) != 0) continue;
+    engine.Demo().Start();
+    for (float t : {0.0f, 1.5f, 2.5f}) EXPECT_EQ(engine.RenderAt(t), 0) << length;
   }
 }
 

@@ -7,7 +7,7 @@
 #include "demo/demo.h"
 #include "demo/part.h"
 #include "demo/timer.h"
-#include "effects/builtin_classes.h"
+#include "engine/engine.h"
 #include "platform/tick_clock.h"
 #include "render/render_device.h"
 #include "script_builder.h"
@@ -31,15 +31,15 @@ class TimelineTest : public DemoTest {
  protected:
   TimelineTest() : device_(512, 256) { device_.init(); }
 
-  // Registers, reads and initialises the script; the number of InitStep calls.
+  // Registers, reads and initialises the script; the number of loading steps.
   int Load(const script::Body& records) {
-    EXPECT_EQ(demo_.RegisterClasses(RegisterBuiltinClasses), 0);
+    EXPECT_EQ(engine_.RegisterClasses(), 0);
     RegisterTestClasses();
     const std::string path = script::WriteFile(script::Saved(records));
-    EXPECT_EQ(demo_.ReadScript(path.c_str()), 0);
+    EXPECT_EQ(engine_.OpenFile(path.c_str()), 0);
     int calls = 0;
     while (!progress_.done && calls < 100) {
-      EXPECT_EQ(demo_.InitStep(&device_, &progress_), 0);
+      EXPECT_EQ(engine_.LoadStep(&device_, &progress_), 0);
       ++calls;
     }
     return calls;
@@ -48,13 +48,14 @@ class TimelineTest : public DemoTest {
   uint32_t Centre() const { return Pixel(device_.frame(), 256, 128); }
 
   CRenderDevice device_;
-  CDemoSoft demo_;
+  CEngine engine_;
+  CDemoSoft& demo_ = engine_.Demo();
   LoadProgress progress_;
 };
 
 TEST_F(TimelineTest, NoCurrentPartFillsGreyAndClearsTheBorder) {
   Load([](FileSaver& s) { FillPart(s, 0, 1.0f, 2.0f, kRed); });
-  demo_.UpdateAndRenderAt(0.5f);
+  engine_.RenderAt(0.5f);
   EXPECT_EQ(demo_.CurrentVisual1(), -1);
   const TKSurface& frame = device_.frame();
   for (int y = 1; y < 255; ++y) {
@@ -84,7 +85,7 @@ TEST_F(TimelineTest, FirstContainingPartOfEachListIsCurrent) {
       {1.75f, 1, kGreen}, {2.0f, 2, kBlue},  {3.0f, -1, 0x282828u},
   };
   for (const auto& c : cases) {
-    demo_.UpdateAndRenderAt(c.t);
+    engine_.RenderAt(c.t);
     EXPECT_EQ(demo_.CurrentVisual1(), c.current) << c.t;
     EXPECT_EQ(Centre(), c.pixel) << c.t;
   }
@@ -111,7 +112,7 @@ TEST_P(Composition, Frame) {
     if (c.v2End > c.v2Start) FillPart(s, 1, c.v2Start, c.v2End, kBlue);
     if (c.transition) script::Transition(s, "TRLinear", 10.0f, 12.0f, c.transitionSpan);
   });
-  demo_.UpdateAndRenderAt(c.t);
+  engine_.RenderAt(c.t);
   EXPECT_EQ(Centre(), c.pixel) << std::hex << Centre();
   EXPECT_EQ(Pixel(device_.frame(), 0, 128), 0u);
 }
@@ -138,7 +139,7 @@ TEST_F(TimelineTest, TransitionWithoutSpanKeepsZeroTimes) {
   const CPartTime& time = demo_.Transitions()[0]->time;
   EXPECT_EQ(time.start, 0.0f);
   EXPECT_EQ(time.end, 0.0f);
-  demo_.UpdateAndRenderAt(0.0f);
+  engine_.RenderAt(0.0f);
   EXPECT_EQ(demo_.CurrentTransition(), -1);
   EXPECT_EQ(time.progress, 0.0f);
 }
@@ -147,9 +148,9 @@ TEST_F(TimelineTest, SynchrosAreUpdatedEveryFrame) {
   Load([](FileSaver& s) { script::Synchro(s, "beat", 0.5f, {{0.0f, 0.0f}, {0.5f, 1.0f}}, {1.0f, 2.0f}); });
   auto& synchros = CClassRegistry::Instance()->Synchros();
   ASSERT_EQ(synchros.size(), 1u);
-  demo_.UpdateAndRenderAt(1.75f);
+  engine_.RenderAt(1.75f);
   EXPECT_EQ(synchros[0]->Value(), 1.0f);
-  demo_.UpdateAndRenderAt(3.0f);
+  engine_.RenderAt(3.0f);
   EXPECT_EQ(synchros[0]->Value(), 2.0f);
 }
 

@@ -12,7 +12,7 @@
 #include "core/message_box.h"
 #include "core/stream.h"
 #include "demo/demo.h"
-#include "effects/builtin_classes.h"
+#include "engine/engine.h"
 #include "effect_fixture.h"
 #include "maths/controller_record.h"
 
@@ -159,18 +159,15 @@ TEST(DemoScript, EveryEffectClassLoadsAndPlaysHundredFrames) {
     g_warnings = 0;
     CRenderDevice device(512, 256);
     device.init();
-    CDemoSoft demo;
-    ASSERT_EQ(demo.RegisterClasses(RegisterBuiltinClasses), 0);
-    ASSERT_EQ(demo.ReadScript(script.c_str()), 0) << TKError::Instance()->ReportText();
+    CEngine engine;
+    ASSERT_EQ(engine.OpenFile(script.c_str()), 0) << TKError::Instance()->ReportText();
     LoadProgress progress;
-    int r = 0;
-    for (int calls = 0; !progress.done && calls < 50 && r == 0; ++calls) r = demo.InitStep(&device, &progress);
-    ASSERT_EQ(r, 0) << TKError::Instance()->ReportText();
+    ASSERT_EQ(engine.Load(&device, &progress, 50), 0) << TKError::Instance()->ReportText();
     ASSERT_TRUE(progress.done);
     uint64_t changes = 0;
     std::vector<uint32_t> previous;
     for (int frame = 0; frame < 100; ++frame) {
-      ASSERT_EQ(demo.UpdateAndRenderAt(0.1f * static_cast<float>(frame)), 0) << frame;
+      ASSERT_EQ(engine.RenderAt(0.1f * static_cast<float>(frame)), 0) << frame;
       std::vector<uint32_t> now = Snapshot(device.frame());
       if (!previous.empty() && now != previous) ++changes;
       previous = std::move(now);

@@ -14,7 +14,7 @@
 #include "core/error_log.h"
 #include "demo/demo.h"
 #include "effect_fixture.h"
-#include "effects/builtin_classes.h"
+#include "engine/engine.h"
 #include "effects/scene_player_effects.h"
 #include "maths/controller_record.h"
 #include "maths/point_controller.h"
@@ -306,18 +306,15 @@ TEST(ScenePlayers, ScriptWithBothPlayersPlaysHundredFrames) {
   const std::string script = WriteScript(dir.path(), scene);
   CRenderDevice device(512, 256);
   device.init();
-  CDemoSoft demo;
-  ASSERT_EQ(demo.RegisterClasses(RegisterBuiltinClasses), 0);
-  ASSERT_EQ(demo.ReadScript(script.c_str()), 0) << TKError::Instance()->ReportText();
+  CEngine engine;
+  ASSERT_EQ(engine.OpenFile(script.c_str()), 0) << TKError::Instance()->ReportText();
   LoadProgress progress;
-  int r = 0;
-  for (int calls = 0; !progress.done && calls < 50 && r == 0; ++calls) r = demo.InitStep(&device, &progress);
-  ASSERT_EQ(r, 0) << TKError::Instance()->ReportText();
+  ASSERT_EQ(engine.Load(&device, &progress, 50), 0) << TKError::Instance()->ReportText();
   ASSERT_TRUE(progress.done);
   int changes = 0;
   std::vector<uint32_t> previous;
   for (int frame = 0; frame < 100; ++frame) {
-    ASSERT_EQ(demo.UpdateAndRenderAt(0.04f * static_cast<float>(frame)), 0) << frame;
+    ASSERT_EQ(engine.RenderAt(0.04f * static_cast<float>(frame)), 0) << frame;
     std::vector<uint32_t> now = Snapshot(device.frame());
     if (!previous.empty() && now != previous) ++changes;
     previous = std::move(now);

@@ -21,7 +21,7 @@
 #include "demo/demo.h"
 #include "demo/music_part.h"
 #include "demo/timer.h"
-#include "effects/builtin_classes.h"
+#include "engine/engine.h"
 #include "platform/audio_output.h"
 #include "platform/tick_clock.h"
 #include "render/render_device.h"
@@ -251,13 +251,14 @@ TEST(PlaybackControls, MusicFollowsPauseAndSeek) {
   const std::string cwd = std::filesystem::current_path().string();
   std::filesystem::current_path(ShowcaseDir());
   {
-    CDemoSoft demo;
+    CEngine engine;
+    CDemoSoft& demo = engine.Demo();
     CRenderDevice device(512, 256);
     device.init();
-    ASSERT_EQ(demo.RegisterClasses(RegisterBuiltinClasses), 0);
-    ASSERT_EQ(demo.ReadScript("vo.pld"), 0);
+    ASSERT_EQ(engine.OpenFile("vo.pld"), 0);
     LoadProgress progress;
-    while (!progress.done) ASSERT_EQ(demo.InitStep(&device, &progress), 0);
+    ASSERT_EQ(engine.Load(&device, &progress), 0);
+    ASSERT_TRUE(progress.done);
     demo.Stop();
     demo.Start();
     CSoundManager* sound = demo.SoundManager();
@@ -270,7 +271,7 @@ TEST(PlaybackControls, MusicFollowsPauseAndSeek) {
     CPlaybackControls controls;
     controls.Attach(&demo);
     ticks.SetFrame(5);
-    demo.UpdateAndRender();
+    engine.RenderNow();
     EXPECT_FLOAT_EQ(controls.Time(), 0.5f);
 
     controls.Seek(20.25f);
@@ -283,7 +284,7 @@ TEST(PlaybackControls, MusicFollowsPauseAndSeek) {
     EXPECT_EQ(sound->State(), 1);
     EXPECT_FALSE(sound->Item(ogg)->IsPlaying());
     ticks.SetFrame(50);  // time passes, the clock does not
-    demo.UpdateAndRender();
+    engine.RenderNow();
     controls.AfterFrame();
     EXPECT_FLOAT_EQ(controls.Time(), 20.25f);
 
@@ -291,7 +292,7 @@ TEST(PlaybackControls, MusicFollowsPauseAndSeek) {
     // also after the timeline has switched to it.
     controls.SeekBy(35);
     EXPECT_EQ(sound->Current(), mod);
-    demo.UpdateAndRender();
+    engine.RenderNow();
     controls.AfterFrame();
     EXPECT_EQ(sound->Current(), mod);
     EXPECT_EQ(sound->State(), 1);
@@ -318,17 +319,15 @@ TEST(PlaybackControls, FrameStepsLandOnTheFrameGrid) {
   CVirtualTickClock ticks(60);
   CTickClock* previous = SetTickClock(&ticks);
   {
-    Bytes script;
-    std::vector<std::string> problems, warnings;
-    ASSERT_TRUE(
-        pld::Compile(R"({"visual1": [{"start": 0, "end": 100, "layers": []}]})", "t", &script, &problems, &warnings));
-    CDemoSoft demo;
+    CEngine engine;
+    CDemoSoft& demo = engine.Demo();
+    ScriptDiagnostics diagnostics;
+    ASSERT_EQ(engine.OpenText(R"({"visual1": [{"start": 0, "end": 100, "layers": []}]})", "t", &diagnostics), 0);
     CRenderDevice device(512, 256);
     device.init();
-    ASSERT_EQ(demo.RegisterClasses(RegisterBuiltinClasses), 0);
-    ASSERT_EQ(demo.ReadScriptData(script, "t"), 0);
     LoadProgress progress;
-    while (!progress.done) ASSERT_EQ(demo.InitStep(&device, &progress), 0);
+    ASSERT_EQ(engine.Load(&device, &progress), 0);
+    ASSERT_TRUE(progress.done);
     demo.Stop();
     demo.Start();
     // The clock's milliseconds before and after steps of a clock at fps.
