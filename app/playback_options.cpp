@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "app/key_script.h"
-#include "app/options.h"
+#include "app/option_values.h"
 
 void AddPlaybackOptions(CLI::App& app, PlaybackOptions& options) {
   app.add_option_function<std::string>(
@@ -25,7 +25,8 @@ void AddPlaybackOptions(CLI::App& app, PlaybackOptions& options) {
   app.add_flag("--watch", options.watch, "reload when the script or a file the demo reads changes");
   app.add_option("--keys", options.keys,
                  "scripted keys before given frames, e.g. \"50:space,100:right\" "
-                 "(" + KeyNames() + ", in any letter case)")
+                 "(" +
+                     KeyNames() + ", in any letter case)")
       ->check(
           [](const std::string& text) {
             std::vector<ScriptedKey> keys;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/key_script.h"
+#include "app/option_values.h"
 
 namespace {
 
