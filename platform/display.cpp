@@ -51,10 +51,3 @@ void CDisplay::AllocateBackBuffer(int width, int height, int padWords) {
   pitch_ = rowWords_ * 4;
   locked_ = false;
 }
-
-void CDisplay::ReleaseBackBuffer() {
-  backBuffer_.clear();
-  backBuffer_.shrink_to_fit();
-  rowWords_ = 0;
-  locked_ = false;
-}

@@ -28,7 +28,6 @@ class CDisplay {
 
   // 0 on success, 1 on failure (its message already shown).
   virtual int Create(const DisplayMode& mode, bool fullScreen, bool createWindow) = 0;
-  virtual int Query() { return 0; }
   virtual void ToggleFullScreen() = 0;
   // Records the moved window's client rectangle (windowed only).
   virtual void Move(int x, int y);
@@ -48,7 +47,6 @@ class CDisplay {
   int Width() const { return width_; }
   int Height() const { return height_; }
   int Pitch() const { return pitch_; }  // bytes
-  bool FullScreen() const { return fullScreen_; }
   // The window's caption; a display without a window only keeps it.
   virtual void SetTitle(const std::string& title) { title_ = title; }
   const std::string& Title() const { return title_; }
@@ -59,7 +57,6 @@ class CDisplay {
  protected:
   // A back buffer of width x height with padWords extra words per row.
   void AllocateBackBuffer(int width, int height, int padWords);
-  void ReleaseBackBuffer();
   bool HasBackBuffer() const { return !backBuffer_.empty(); }
   const uint32_t* BackBuffer() const { return backBuffer_.data(); }
   int RowWords() const { return rowWords_; }

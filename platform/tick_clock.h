@@ -22,8 +22,6 @@ class CVirtualTickClock : public CTickClock {
   explicit CVirtualTickClock(uint32_t fps) : fps_(fps ? fps : 1) {}
   uint32_t Milliseconds() override;
   void SetFrame(uint64_t frame) { frame_ = frame; }
-  uint64_t Frame() const { return frame_; }
-  uint32_t Fps() const { return fps_; }
 
  private:
   uint32_t fps_;
