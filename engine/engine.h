@@ -32,6 +32,7 @@ struct TimelineEntry {
 // result code with the reasons in the process-wide error log.
 class CEngine {
  public:
+  // No limit to the steps of Load.
   static constexpr int kEveryStep = 1 << 30;
 
   CEngine();
