@@ -23,6 +23,6 @@ inline constexpr uint32_t kSceneBackground = 0xFF181820u;
 float SceneSeconds(int32_t frameCount, int32_t frameRate);
 
 // Reads the scene's length from the file and writes the script. The classes
-// must be registered (CDemo::RegisterClasses). false, with the reasons in the
-// error log, when the file does not load.
+// must be registered (CEngine::RegisterClasses). false, with the reasons in
+// the error log, when the file does not load.
 bool BuildSceneScript(const std::string& tkfPath, SceneScript* script);
