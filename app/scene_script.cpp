@@ -12,7 +12,7 @@
 #include "demo/param_value.h"
 #include "demo/part.h"
 #include "demo/script_records.h"
-#include "scene/scene_data.h"
+#include "scene/null_scene.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ float SceneSeconds(int32_t frameCount, int32_t frameRate) {
 }
 
 bool BuildSceneScript(const std::string& tkfPath, SceneScript* script) {
-  CSceneData scene;
+  CNullScene scene;
   if (scene.load(tkfPath.c_str()) != 0) return false;
   script->seconds = SceneSeconds(scene.frameCount(), scene.frameRate());
 

@@ -21,7 +21,7 @@
 #include "render/render_device.h"
 #include "render_scene/soft_mesh.h"
 #include "render_scene/soft_scene.h"
-#include "scene/scene_data.h"
+#include "scene/null_scene.h"
 
 #ifdef TK_HAVE_OSMESA
 #include <GL/gl.h>
@@ -62,7 +62,7 @@ std::string TexturePath() {
 }
 
 std::unique_ptr<CMesh> Grid(int gx, int gy) {
-  auto mesh = std::make_unique<CMeshData>();
+  auto mesh = std::make_unique<CNullMesh>();
   mesh->setName("grid" + std::to_string(gy * kGridsX + gx));
   mesh->setVertexFormat(kFormatNormalUV);
   mesh->setShadowBytes(gx == 2 && gy == 1 ? 1 : 0, 1);
@@ -120,7 +120,7 @@ std::unique_ptr<CNode> Posed(const std::string& name, int32_t type, const CVecto
 
 // The scene written with Save and read back, as a player reads a file.
 std::unique_ptr<CSoftScene> BuildScene() {
-  CSceneData data;
+  CNullScene data;
   auto material = std::make_unique<CMaterial>();
   MaterialHeader h;
   h.diffuse.r = h.diffuse.g = h.diffuse.b = 0.9f;
@@ -157,7 +157,7 @@ std::unique_ptr<CSoftScene> BuildScene() {
 struct Fixture {
   Fixture() : device(kWidth, kHeight) {
     device.init();
-    device.setFieldOfView(CSoftScene::kDefaultFieldOfView * 0.31831014f * 180.0f);
+    device.setFieldOfView(kDefaultCameraFieldOfView * 0.31831014f * 180.0f);
     scene = BuildScene();
     if (scene) scene->init(&device);
   }

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "core/message_box.h"
-#include "scene/scene_data.h"
+#include "scene/null_scene.h"
 
 namespace {
 
@@ -23,10 +23,10 @@ enum class MaterialLayout {
 std::vector<uint8_t> GridSceneBytes(MaterialLayout layout) {
   constexpr int kQuads = 224;
   constexpr int kSide = kQuads + 1;
-  CSceneData scene;
+  CNullScene scene;
   scene.addMaterial(std::make_unique<CMaterial>());
   scene.addMaterial(std::make_unique<CMaterial>());
-  auto mesh = std::make_unique<CMeshData>();
+  auto mesh = std::make_unique<CNullMesh>();
   mesh->setName("grid");
   std::vector<CVector3> positions;
   for (int y = 0; y < kSide; ++y)
@@ -76,7 +76,7 @@ void LoadAndInitGridMesh(benchmark::State& state, MaterialLayout layout) {
   SetMessageBoxSink([](const char*, const char*, MessageBoxIcon) {});
   int vertices = 0;
   for (auto _ : state) {
-    CSceneData scene;
+    CNullScene scene;
     CStream stream;
     stream.SetData(bytes);
     scene.load(stream, "grid.tkf");

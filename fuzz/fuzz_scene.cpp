@@ -10,7 +10,7 @@
 #include "fuzz/fuzz_input.h"
 #include "render/render_device.h"
 #include "render_scene/soft_scene.h"
-#include "scene/scene_data.h"
+#include "scene/null_scene.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void SetStream(CStream& stream, const uint8_t* data, size_t size) {
 void PoseAndDeform(const uint8_t* data, size_t size) {
   CStream stream;
   SetStream(stream, data, size);
-  CSceneData scene;
+  CNullScene scene;
   if (scene.load(stream, "fuzz.tkf") == 0 && scene.init(nullptr) == 0) {
     for (float t : kPosedFrames) {
       scene.update(t);

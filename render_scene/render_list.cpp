@@ -1,5 +1,6 @@
 #include "render_scene/render_list.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "render_scene/soft_material.h"
@@ -11,37 +12,41 @@ constexpr float kThird = 0.33333334f;
 
 }  // namespace
 
-int CRenderList::init(CScene& scene) {
+int CRenderList::init(const std::vector<CSoftMesh*>& meshes) {
   records_.clear();
-  const auto& materials = scene.materials();
-  for (const auto& entry : scene.meshes()) {
-    auto* mesh = static_cast<CSoftMesh*>(entry.get());
-    const std::vector<MeshFace>& faces = mesh->faces();
-    const std::vector<RenderFace>& renderFaces = mesh->renderFaces();
-    const std::vector<RenderVertex>& vertices = mesh->renderVertices();
-    for (size_t j = 0; j < faces.size() && j < renderFaces.size(); ++j) {
-      const int32_t index = faces[j].material;
-      if (index < 0 || static_cast<size_t>(index) >= materials.size()) continue;
-      auto* material = static_cast<CSoftMaterial*>(materials[static_cast<size_t>(index)].get());
-      if (!material->isTransparent()) continue;
-      const RenderFace& face = renderFaces[j];
-      if (face.a >= vertices.size() || face.b >= vertices.size() || face.c >= vertices.size()) continue;
-      const RenderVertex &a = vertices[face.a], &b = vertices[face.b], &c = vertices[face.c];
-      RenderListRecord record;
-      record.index = static_cast<int>(records_.size());
-      record.face = &face;
-      record.mesh = mesh;
-      record.material = material;
-      record.centroid = CVector3(a.x + b.x + c.x, a.y + b.y + c.y, a.z + b.z + c.z) * kThird;
-      records_.push_back(record);
+  for (CSoftMesh* mesh : meshes) {
+    const std::vector<FaceGroup>& groups = mesh->faceGroups();
+    for (size_t g = 0; g < groups.size(); ++g) {
+      CSoftMaterial* material = mesh->groupMaterial(g);
+      if (!material || !material->isTransparent()) continue;
+      addFaces(*mesh, groups[g], material);
     }
   }
   return 0;
 }
 
-void CRenderList::draw(CScene& scene, CRenderDevice* device) {
-  if (records_.empty() || scene.cameras().empty()) return;
-  computeKeys(scene.cameras().front()->viewDirection());
+void CRenderList::addFaces(CSoftMesh& mesh, const FaceGroup& group, CSoftMaterial* material) {
+  const std::vector<RenderFace>& faces = mesh.renderFaces();
+  const std::vector<RenderVertex>& vertices = mesh.renderVertices();
+  const size_t first = static_cast<size_t>(std::max(group.firstIndex / 3, 0));
+  const size_t end = std::min(first + static_cast<size_t>(std::max(group.faceCount, 0)), faces.size());
+  for (size_t j = first; j < end; ++j) {
+    const RenderFace& face = faces[j];
+    if (face.a >= vertices.size() || face.b >= vertices.size() || face.c >= vertices.size()) continue;
+    const RenderVertex &a = vertices[face.a], &b = vertices[face.b], &c = vertices[face.c];
+    RenderListRecord record;
+    record.index = static_cast<int>(records_.size());
+    record.face = &face;
+    record.mesh = &mesh;
+    record.material = material;
+    record.centroid = CVector3(a.x + b.x + c.x, a.y + b.y + c.y, a.z + b.z + c.z) * kThird;
+    records_.push_back(record);
+  }
+}
+
+void CRenderList::draw(const CCamera& camera, CRenderDevice* device) {
+  if (records_.empty()) return;
+  computeKeys(camera.viewDirection());
   sortFarthestFirst(0, static_cast<int>(records_.size()) - 1);
   for (const RenderListRecord& record : records_) drawRecord(record, device);
 }

@@ -24,14 +24,15 @@ struct RenderListRecord {
 // map), drawn after everything else, farthest first.
 class CRenderList : public CSceneRenderList {
  public:
-  // Records the faces, mesh by mesh; 0.
-  int init(CScene& scene);
-  // Sorts by depth along the first camera's view and draws each face alone.
-  void draw(CScene& scene, CRenderDevice* device);
+  // Records the faces of the transparent face groups, mesh by mesh; 0.
+  int init(const std::vector<CSoftMesh*>& meshes);
+  // Sorts by depth along the camera's view and draws each face alone.
+  void draw(const CCamera& camera, CRenderDevice* device);
 
   const std::vector<RenderListRecord>& records() const { return records_; }
 
  private:
+  void addFaces(CSoftMesh& mesh, const FaceGroup& group, CSoftMaterial* material);
   void computeKeys(const CVector3& viewDirection);
   void sortFarthestFirst(int low, int high);
   void drawRecord(const RenderListRecord& record, CRenderDevice* device);

@@ -9,23 +9,6 @@ constexpr uint32_t kSpotSize = 135;
 constexpr uint32_t kWhite = 0x00FFFFFF;
 constexpr uint32_t kBlack = 0x00000000;
 
-DeviceLight ToDeviceLight(const LightRecord& r) {
-  DeviceLight d;
-  d.size = r.size;
-  d.type = r.type;
-  std::copy(r.colour, r.colour + 4, d.colour);
-  d.position = r.position;
-  d.direction = r.direction;
-  d.range = r.range;
-  d.falloff = r.falloff;
-  d.attenuation0 = r.attenuation0;
-  d.attenuation1 = r.attenuation1;
-  d.attenuation2 = r.attenuation2;
-  d.theta = r.theta;
-  d.phi = r.phi;
-  return d;
-}
-
 }  // namespace
 
 int CSoftLight::init(CRenderDevice* device, CScene* scene) {
@@ -51,8 +34,26 @@ uint8_t CSoftLight::shadowGrey() const {
   return grey > 0.0f ? static_cast<uint8_t>(grey) : 0;  // NaN gives no shadow
 }
 
+// The device reads the type, the world position, the range and the fall-off
+// exponent (attenuation 0, which the light's intensity gives).
+DeviceLight CSoftLight::deviceLight() const {
+  DeviceLight light;
+  light.type = kLightPoint;
+  const CColour4& c = colour();
+  light.colour[0] = c.r;
+  light.colour[1] = c.g;
+  light.colour[2] = c.b;
+  light.colour[3] = c.a;
+  light.position = position();
+  light.range = range()[1];
+  light.attenuation0 = intensity();
+  light.attenuation1 = attenuation()[1];
+  light.attenuation2 = attenuation()[2];
+  return light;
+}
+
 void CSoftLight::registerDeviceLight(CRenderDevice* device, int index) {
   if (!device) return;
-  const DeviceLight light = ToDeviceLight(deviceLight_);
+  const DeviceLight light = deviceLight();
   device->setLight(index, &light);
 }

@@ -14,13 +14,15 @@ class CSoftLight : public CLight {
  public:
   static constexpr int kProjectorSize = 256;
 
-  // The point light's record, or the projector for the other types; 0.
+  // The projector for every type but the point light; 0.
   int init(CRenderDevice* device, CScene* scene) override;
 
   CRenderDevice* projector() const { return projector_.get(); }
   CTexture* projectorTexture() const { return projectorTexture_.get(); }
   // trunc(clamp(intensity, 0, 1) x 255).
   uint8_t shadowGrey() const;
+  // The point light's record for the device, from the light's own values.
+  DeviceLight deviceLight() const;
 
  protected:
   void registerDeviceLight(CRenderDevice* device, int index) override;

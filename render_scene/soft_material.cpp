@@ -35,10 +35,6 @@ void FitTo(CTexture& texture, const CTexture& diffuse) {
 
 std::unique_ptr<CMaterialMap> CSoftMaterialMap::createSubMap() { return std::make_unique<CSoftMaterialMap>(); }
 
-CBumpTexture* CSoftMaterialMap::bumpTexture() const {
-  return kind() == kMapBump ? static_cast<CBumpTexture*>(texture_.get()) : nullptr;
-}
-
 void CSoftMaterialMap::load(CRenderDevice*) {
   if (fileName().empty()) return;
   if (LoadsTexture(kind()))
@@ -48,6 +44,7 @@ void CSoftMaterialMap::load(CRenderDevice*) {
 }
 
 void CSoftMaterialMap::loadTexture() {
+  bumpTexture_ = nullptr;
   texture_ = std::make_unique<CTexture>();
   if (texture_->Load(fileName().c_str()) == 0) return;
   ShowWarning("LibTKFSoft : Error while loading texture : %s", fileName().c_str());
@@ -67,6 +64,7 @@ void CSoftMaterialMap::loadBumpTexture() {
     bump->BuildGuardRow();
     bump->BuildDeltaTable();
   }
+  bumpTexture_ = bump.get();
   texture_ = std::move(bump);
 }
 
@@ -104,11 +102,25 @@ int32_t CSoftMaterial::opacity() const {
   return opaque - static_cast<int32_t>(scaled);
 }
 
+bool CSoftMaterial::collectMaps() {
+  softMaps_.clear();
+  for (const auto& map : maps()) {
+    auto* soft = dynamic_cast<CSoftMaterialMap*>(map.get());
+    if (!soft) {
+      ShowError("LibTKFSoft : A map of the material %s was not made by the scene renderer", name().c_str());
+      softMaps_.clear();
+      return false;
+    }
+    softMaps_.push_back(soft);
+  }
+  return true;
+}
+
 void CSoftMaterial::build(CRenderDevice* device) {
   mapFlags_ = 0;
   diffuse_ = opacity_ = bump_ = environment_ = nullptr;
-  for (const auto& entry : maps()) {
-    auto* map = static_cast<CSoftMaterialMap*>(entry.get());
+  collectMaps();
+  for (CSoftMaterialMap* map : softMaps_) {
     switch (map->kind()) {
       case kMapDiffuse:
         mapFlags_ |= kHasDiffuseMap;
@@ -165,7 +177,7 @@ void CSoftMaterial::buildShadeMaterial() {
 
 void CSoftMaterial::apply(CRenderDevice* device) {
   device->setMaterial(shade_);
-  for (const auto& map : maps()) static_cast<CSoftMaterialMap*>(map.get())->apply(device);
+  for (CSoftMaterialMap* map : softMaps_) map->apply(device);
   device->setCullBackFaces(header().twoSided ? 0 : 1);
   if (wireframe()) {
     const int32_t mode = kRenderWireframe;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "render/render_device.h"
 #include "render/texture.h"
@@ -27,13 +28,15 @@ class CSoftMaterialMap : public CMaterialMap {
   virtual void apply(CRenderDevice* device);
 
   CTexture* texture() const { return texture_.get(); }
-  CBumpTexture* bumpTexture() const;
+  // The texture as a bump texture, for a bump map that loaded one.
+  CBumpTexture* bumpTexture() const { return kind() == kMapBump ? bumpTexture_ : nullptr; }
 
  private:
   void loadTexture();
   void loadBumpTexture();
 
   std::unique_ptr<CTexture> texture_;
+  CBumpTexture* bumpTexture_ = nullptr;  // texture_ itself when it is a bump texture
 };
 
 // A material turned into drawing state: its shade ramp and which maps it
@@ -43,7 +46,9 @@ class CSoftMaterial : public CMaterial {
   CSoftMaterial();
 
   std::unique_ptr<CMaterialMap> createMap() override;
-  // Loads the maps, fits them to the diffuse texture and builds the ramp.
+  // Takes the maps as the renderer's class (every map or, with a message
+  // when one was made by another factory, none), loads them, fits them to
+  // the diffuse texture and builds the ramp.
   virtual void build(CRenderDevice* device);
   // Sets material, textures, culling, blending and raster mode on the device.
   virtual void apply(CRenderDevice* device);
@@ -55,12 +60,14 @@ class CSoftMaterial : public CMaterial {
   int32_t opacity() const;
 
  private:
+  bool collectMaps();
   void fitMapsToDiffuse();
   void buildShadeMaterial();
   void applyBlend(CRenderDevice* device) const;
   void applyShadingBlock(CRenderDevice* device, const ShadingBlock& block) const;
   void applyPlain(CRenderDevice* device) const;
 
+  std::vector<CSoftMaterialMap*> softMaps_;  // maps(), as filled by collectMaps
   int32_t mapFlags_ = 0;
   CSoftMaterialMap* diffuse_ = nullptr;
   CSoftMaterialMap* opacity_ = nullptr;

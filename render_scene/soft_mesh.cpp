@@ -37,6 +37,13 @@ void SetColour(float* target, uint32_t colour) {
 
 // --- drawing data -------------------------------------------------------------------
 
+int CSoftMesh::init(CRenderDevice* device, CScene* scene) {
+  const int result = CMesh::init(device, scene);
+  groupMaterials_.clear();
+  for (const FaceGroup& group : faceGroups()) groupMaterials_.push_back(dynamic_cast<CSoftMaterial*>(group.material));
+  return result;
+}
+
 int CSoftMesh::buildRenderData(CRenderDevice*) {
   fillVertices();
   shadowVertices_ = vertices_;
@@ -182,7 +189,8 @@ void CSoftMesh::draw(CRenderDevice* device) {
   CMatrix4 savedView;
   placeOnDevice(device, savedView);
   if (!vertexColoured_) device->pointLightLevels(vertices_.data(), renderVertexCount());
-  for (const FaceGroup& group : faceGroups()) drawGroup(device, group);
+  const std::vector<FaceGroup>& groups = faceGroups();
+  for (size_t g = 0; g < groups.size(); ++g) drawGroup(device, groups[g], groupMaterial(g));
   device->viewMatrix = savedView;
 }
 
@@ -202,9 +210,9 @@ void CSoftMesh::shiftTexCoords(const FaceGroup& group, const CSoftMaterial& mate
   }
 }
 
-void CSoftMesh::drawGroup(CRenderDevice* device, const FaceGroup& group) {
-  if (!group.material) return;
-  auto& material = static_cast<CSoftMaterial&>(*group.material);
+void CSoftMesh::drawGroup(CRenderDevice* device, const FaceGroup& group, CSoftMaterial* soft) {
+  if (!soft) return;
+  CSoftMaterial& material = *soft;
   shiftTexCoords(group, material);
   if (material.isTransparent()) return;  // drawn back to front afterwards
   const int firstFace = group.firstIndex / 3;

@@ -14,6 +14,8 @@ class CSoftMaterial;
 // meshes a shade ramp of their own.
 class CSoftMesh : public CMesh {
  public:
+  // The mesh's init, then the renderer's view of each face group's material.
+  int init(CRenderDevice* device, CScene* scene) override;
   void draw(CRenderDevice* device) override;
   void afterModifiersBound() override {}
   // Positions from the deformed points; face normals and vertex normals again.
@@ -36,6 +38,11 @@ class CSoftMesh : public CMesh {
   uint8_t vertexColoured() const { return vertexColoured_; }
   const ShadeMaterial& ownMaterial() const { return ownMaterial_; }
   int renderVertexCount() const { return static_cast<int>(vertices_.size()); }
+  // The material of face group `group` as the renderer's class; null where
+  // the group has none.
+  CSoftMaterial* groupMaterial(size_t group) const {
+    return group < groupMaterials_.size() ? groupMaterials_[group] : nullptr;
+  }
 
  private:
   void fillVertices();
@@ -45,13 +52,14 @@ class CSoftMesh : public CMesh {
   void computeFaceNormals();
   void computeVertexNormals();
   void shiftTexCoords(const FaceGroup& group, const CSoftMaterial& material);
-  void drawGroup(CRenderDevice* device, const FaceGroup& group);
+  void drawGroup(CRenderDevice* device, const FaceGroup& group, CSoftMaterial* material);
 
   std::vector<RenderVertex> vertices_;
   std::vector<RenderVertex> shadowVertices_;
   std::vector<RenderFace> renderFaces_;
   std::vector<RenderEdge> renderEdges_;
   std::vector<RenderFaceEdges> renderFaceEdges_;
+  std::vector<CSoftMaterial*> groupMaterials_;  // one per face group
   uint8_t vertexColoured_ = 0;
   ShadeMaterial ownMaterial_;
 };

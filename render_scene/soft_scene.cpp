@@ -13,6 +13,23 @@ namespace {
 
 constexpr uint32_t kGreyBytes = 0x00010101;
 
+// The objects of one list as the renderer's class; false, with a message,
+// at the first one another factory made (the list is then left empty).
+template <typename Soft, typename Base>
+bool CollectAs(const std::vector<std::unique_ptr<Base>>& list, std::vector<Soft*>& out, const char* kind) {
+  out.clear();
+  for (const auto& object : list) {
+    auto* soft = dynamic_cast<Soft*>(object.get());
+    if (!soft) {
+      ShowError("LibTKFSoft : The %s %s was not made by the scene renderer", kind, object->name().c_str());
+      out.clear();
+      return false;
+    }
+    out.push_back(soft);
+  }
+  return true;
+}
+
 }  // namespace
 
 // --- factories ------------------------------------------------------------------------
@@ -57,64 +74,17 @@ int CSoftScene::createRenderList() {
 // --- init -------------------------------------------------------------------------------
 
 int CSoftScene::init(CRenderDevice* device) {
-  for (const auto& material : materials()) static_cast<CSoftMaterial*>(material.get())->build(device);
-  if (cameras().empty()) addDefaultCamera();
-  for (const auto& light : lights())
-    if (light->init(device, this) != 0) return 1;
-  for (const auto& shape : shapes())
-    if (shape->init(device, this) != 0) return 1;
-  prepareMeshes(device);
-  moveTransparentMeshesLast();
-  if (link() != 0) return 1;
-  update(0.0f);
-  if (createRenderList() != 0 || !renderList_ || renderList_->init(*this) != 0) return 1;
+  if (!CollectAs(materials(), softMaterials_, "material")) return 1;
+  for (CSoftMaterial* material : softMaterials_) material->build(device);
+  if (prepare(device, MeshOrder::kTransparentLast) != 0) return 1;
+  // After the preparation, which has put the meshes in their drawing order.
+  if (!CollectAs(meshes(), softMeshes_, "mesh") || !CollectAs(lights(), softLights_, "light")) {
+    softMeshes_.clear();
+    softLights_.clear();
+    return 1;
+  }
+  if (createRenderList() != 0 || !renderList_ || renderList_->init(softMeshes_) != 0) return 1;
   return 0;
-}
-
-void CSoftScene::addDefaultCamera() {
-  std::unique_ptr<CCamera> camera;
-  if (createCamera(camera) != 0 || !camera) return;
-  const CVector3 eye(0.0f, 0.0f, kDefaultCameraZ);
-  CMatrix4 placed;
-  placed.m[3][0] = eye.x;
-  placed.m[3][1] = eye.y;
-  placed.m[3][2] = eye.z;
-  camera->setInitialMatrix(placed);
-  camera->setPosition(eye);
-  // Like every camera no node poses, it keeps the identity rotation, whose w
-  // of 1 is read as a roll of one radian: scenes without a camera were seen
-  // that way.
-  camera->setFieldOfView(kDefaultFieldOfView);
-  camera->setTarget(std::make_unique<CSceneObject>());
-  addCamera(std::move(camera));
-}
-
-void CSoftScene::prepareMeshes(CRenderDevice* device) {
-  for (const auto& mesh : meshes()) {
-    mesh->buildVertexBuffer();
-    reportInvalidMaterials(*mesh);
-    // A mesh that cannot bind its bones or space warps stays undrawn; the
-    // others still play.
-    mesh->init(device, this);
-  }
-}
-
-void CSoftScene::reportInvalidMaterials(const CMesh& mesh) const {
-  const int32_t count = static_cast<int32_t>(materials().size());
-  for (const MeshFace& face : mesh.faces())
-    if (face.material != -1 && (face.material < 0 || face.material >= count))
-      ShowError("Materiaux non valide ID:%d/%d", face.material, count);
-}
-
-// Meshes with a wireframe or transparent material go after the others: at
-// each flagged position every later unflagged mesh is exchanged in turn.
-void CSoftScene::moveTransparentMeshesLast() {
-  auto& list = meshes();
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (!list[i]->transparent()) continue;
-    for (size_t j = i + 1; j < list.size(); ++j)
-      if (!list[j]->transparent()) std::swap(list[i], list[j]);
-  }
 }
 
 // --- drawing ----------------------------------------------------------------------------
@@ -136,22 +106,21 @@ void CSoftScene::drawObjects(CRenderDevice* device) {
   int index = 0;
   for (const auto& light : lights()) index += light->addToDevice(device, index);
   for (const auto& shape : shapes()) shape->draw(device);
-  for (const auto& mesh : meshes()) {
+  for (CSoftMesh* mesh : softMeshes_) {
     mesh->setDrawable(1);
     mesh->draw(device);
   }
 }
 
 void CSoftScene::drawTransparent(CRenderDevice* device) {
-  if (renderList_) renderList_->draw(*this, device);
+  if (renderList_ && !cameras().empty()) renderList_->draw(*cameras().front(), device);
 }
 
 // Each shadow-casting light in turn: its projector draws the casters'
 // silhouettes and gives the receivers their projector coordinates, then the
 // masked shadow image is subtracted from the receivers on the scene device.
 void CSoftScene::drawShadows(CRenderDevice* device) {
-  for (const auto& entry : lights()) {
-    auto* light = static_cast<CSoftLight*>(entry.get());
+  for (CSoftLight* light : softLights_) {
     if (light->lightType() != kLightShadowSpot || !light->projector() || !light->target()) continue;
     castShadows(*light);
     receiveShadows(*light, device);
@@ -169,8 +138,7 @@ void CSoftScene::castShadows(CSoftLight& light) {
   grey.diffuse[0] = grey.diffuse[1] = grey.diffuse[2] = static_cast<float>(g);
   grey.diffuse[3] = 0.0f;
   projector.setMaterial(grey);
-  for (const auto& entry : meshes()) {
-    auto* mesh = static_cast<CSoftMesh*>(entry.get());
+  for (CSoftMesh* mesh : softMeshes_) {
     if (mesh->renderVertices().empty()) continue;
     CMatrix4 savedView;
     mesh->placeOnDevice(&projector, savedView);
@@ -205,8 +173,7 @@ void CSoftScene::receiveShadows(CSoftLight& light, CRenderDevice* device) {
   const CTexture& mask = *light.projectorTexture();
   projector.frame().BlitSub(mask.pixels, mask.width, mask.height, 0, 0);
   const int32_t mode = kRenderAffine, blend = raster::kSub, filter = 1;
-  for (const auto& entry : meshes()) {
-    auto* mesh = static_cast<CSoftMesh*>(entry.get());
+  for (CSoftMesh* mesh : softMeshes_) {
     if (!mesh->receivesShadow() || mesh->shadowVertices().empty()) continue;
     CMatrix4 savedView;
     mesh->placeOnDevice(device, savedView);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "render/render_device.h"
 #include "scene/scene.h"
 
 class CRenderList;
 class CSoftLight;
+class CSoftMaterial;
 class CSoftMesh;
 
 // A TKF scene drawn by the software renderer: opaque objects, then the
@@ -14,10 +16,6 @@ class CSoftMesh;
 // transparent materials back to front.
 class CSoftScene : public CScene {
  public:
-  // Where a scene without cameras looks from.
-  static constexpr float kDefaultCameraZ = -50.0f;
-  static constexpr float kDefaultFieldOfView = 1.8f;
-
   int createMaterial(std::unique_ptr<CMaterial>& material) override;
   int createMesh(std::unique_ptr<CMesh>& mesh) override;
   int createCamera(std::unique_ptr<CCamera>& camera) override;
@@ -29,9 +27,10 @@ class CSoftScene : public CScene {
   void drawTransparent(CRenderDevice* device) override;
   void drawShadows(CRenderDevice* device) override;
   void drawObjects(CRenderDevice* device) override;
-  // Materials, default camera, lights and shapes, meshes, mesh order, link
-  // and first pose, render list. 0, or 1 when a light, a shape, the link or
-  // the render list fails.
+  // Materials, the shared preparation (meshes with a wireframe or
+  // transparent material last), the render list. 0, or 1 when a material,
+  // mesh or light was not made by this renderer (nothing is drawn then), or
+  // a light, a shape, the link or the render list fails.
   int init(CRenderDevice* device) override;
   // drawObjects, drawShadows, drawTransparent; 0.
   virtual int render(CRenderDevice* device);
@@ -39,12 +38,12 @@ class CSoftScene : public CScene {
   CRenderList* softRenderList() const { return renderList_; }
 
  private:
-  void addDefaultCamera();
-  void prepareMeshes(CRenderDevice* device);
-  void reportInvalidMaterials(const CMesh& mesh) const;
-  void moveTransparentMeshesLast();
   void castShadows(CSoftLight& light);
   void receiveShadows(CSoftLight& light, CRenderDevice* device);
 
+  // The scene's objects as the renderer's classes, filled once by init.
+  std::vector<CSoftMaterial*> softMaterials_;
+  std::vector<CSoftMesh*> softMeshes_;  // in the drawing order
+  std::vector<CSoftLight*> softLights_;
   CRenderList* renderList_ = nullptr;  // owned by the scene base
 };

@@ -4,6 +4,11 @@
 
 #include "scene/scene_object.h"
 
+// The camera a scene without one is seen through: on the z axis before the
+// origin, looking at it.
+inline constexpr float kDefaultCameraZ = -50.0f;
+inline constexpr float kDefaultCameraFieldOfView = 1.8f;
+
 // A camera looks from its position at its target's position, rolled by the
 // w of its rotation. The renderer's class hands the view to the device.
 class CCamera : public CSceneObject {

@@ -94,28 +94,10 @@ int CLight::Save(FileSaver& saver) {
   return 0;
 }
 
-int CLight::init(CRenderDevice*, CScene*) {
-  if (lightType_ != kLightPoint) return 0;
-  deviceLight_.size = static_cast<int32_t>(sizeof(LightRecord));
-  deviceLight_.type = kLightPoint;
-  deviceLight_.colour[0] = colour_.r;
-  deviceLight_.colour[1] = colour_.g;
-  deviceLight_.colour[2] = colour_.b;
-  deviceLight_.colour[3] = colour_.a;
-  deviceLight_.position = position_;
-  deviceLight_.range = range_[1];
-  deviceLight_.attenuation0 = attenuation_[0];
-  deviceLight_.attenuation1 = attenuation_[1];
-  deviceLight_.attenuation2 = attenuation_[2];
-  return 0;
-}
+int CLight::init(CRenderDevice*, CScene*) { return 0; }
 
 uint8_t CLight::addToDevice(CRenderDevice* device, int index) {
-  if (takesPartInLighting()) {
-    deviceLight_.position = position_;
-    deviceLight_.attenuation0 = intensity_;
-    registerDeviceLight(device, index);
-  }
+  if (takesPartInLighting()) registerDeviceLight(device, index);
   return 1;
 }
 

@@ -12,23 +12,6 @@ enum LightType : int32_t {
   kLightTargeted = 4,
 };
 
-// The values a point light registers with the render device, in the field
-// order of the device's light record.
-struct LightRecord {
-  int32_t size = 0;
-  int32_t type = 0;
-  float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  CVector3 position;
-  CVector3 direction;
-  float range = 0.0f;
-  float falloff = 0.0f;
-  float attenuation0 = 0.0f;
-  float attenuation1 = 0.0f;
-  float attenuation2 = 0.0f;
-  float theta = 0.0f;
-  float phi = 0.0f;
-};
-
 // A light: type, colour, intensity, cone and range values. Point lights
 // with their range flag set take part in the device's lighting.
 class CLight : public CSceneObject {
@@ -36,13 +19,13 @@ class CLight : public CSceneObject {
   CLight() = default;
   ~CLight() override;
 
-  // Fills the light record of a point light; 0.
+  // Nothing to prepare in the model; 0.
   int init(CRenderDevice* device, CScene* scene) override;
   int Load(CStream& stream) override;
   int Save(FileSaver& saver) override;
   // Every frame, light `index` of the scene's list: a point light with its
-  // range flag refreshes its record and registers it. Always 1, so the
-  // renderer's index stays the light's list position.
+  // range flag registers itself. Always 1, so the renderer's index stays the
+  // light's list position.
   virtual uint8_t addToDevice(CRenderDevice* device, int index);
 
   int32_t lightType() const { return lightType_; }
@@ -62,14 +45,11 @@ class CLight : public CSceneObject {
   const float* attenuation() const { return attenuation_; }
   void setAttenuation(float a0, float a1, float a2);
 
-  const LightRecord& deviceLight() const { return deviceLight_; }
   bool takesPartInLighting() const { return lightType_ == kLightPoint && rangeFlag_ != 0; }
 
  protected:
-  // Hands the refreshed record to the device at `index`; the renderer's class does it.
+  // Hands the light's values to the device at `index`; the renderer's class does it.
   virtual void registerDeviceLight(CRenderDevice* device, int index);
-
-  LightRecord deviceLight_;
 
  private:
   void readRange(CStream& stream);

@@ -4,6 +4,7 @@
 
 #include "core/error_log.h"
 #include "scene/mesh_layout.h"
+#include "scene/modifier_factory.h"
 #include "scene/tkf_format.h"
 
 namespace {

@@ -36,7 +36,8 @@ struct MeshFace {
 };
 static_assert(sizeof(MeshFace) == 32);
 
-// A run of faces drawn with one material.
+// A run of faces drawn with one material: the one place a face's material
+// index is resolved.
 struct FaceGroup {
   CMaterial* material = nullptr;  // null for index -1 (or an index outside the list)
   int32_t lowestIndex = 0;
@@ -186,7 +187,7 @@ class CMesh : public CSceneObject {
   void prepareModifierPoints();
   void unweld();
   void buildFaceGroups(CScene& scene);
-  void findTransparency(CScene& scene);
+  void findTransparency();
   void buildVertexFaceLists();
   void buildVisibleEdges();
 

@@ -2,7 +2,6 @@
 
 #include "core/error_log.h"
 #include "scene/mesh.h"
-#include "scene/modifier_explode.h"
 #include "scene/modifier_skin.h"
 #include "scene/scene.h"
 #include "scene/vertex_lookup.h"
@@ -42,7 +41,7 @@ int CMesh::init(CRenderDevice* device, CScene* scene) {
   if (!modifiers_.empty()) prepareModifierPoints();
   deform();
   buildFaceGroups(*scene);
-  findTransparency(*scene);
+  findTransparency();
   return 0;
 }
 
@@ -54,7 +53,7 @@ void CMesh::computeBox() {
 
 int CMesh::bindSkins(CScene& scene) {
   for (const auto& modifier : modifiers_) {
-    auto* skin = dynamic_cast<CModifierSkin*>(modifier.get());
+    CModifierSkin* skin = modifier->asSkin();
     if (!skin) continue;
     skin->init();
     for (int i = 0; i < skin->boneCount(); ++i) {
@@ -90,14 +89,14 @@ int CMesh::bindWSMObjects(CScene& scene) {
       return 1;
     }
     binding.modifier = object->modifier();
-    if (binding.modifier->type() == kModifierExplode) unweld();
+    if (binding.modifier->needsCornerPoints()) unweld();
   }
   return 0;
 }
 
 void CMesh::initModifiers() {
   for (const auto& modifier : modifiers_) {
-    if (dynamic_cast<CModifierSkin*>(modifier.get())) continue;
+    if (modifier->asSkin()) continue;
     modifier->setBoxMin(boxMin_);
     modifier->setBoxMax(boxMax_);
     modifier->setOffset(offset_);
@@ -160,10 +159,9 @@ void CMesh::deform() {
       for (int i = 0; i < count; ++i) modifiers_[m]->deformPoint(deformedPoints_[i], deformedPoints_[i], i);
     }
   } else {
-    for (const WSMBinding& binding : wsmBindings_) {
-      auto* explode = dynamic_cast<CModifierExplode*>(binding.modifier);
-      if (explode) explode->deformMesh(restPoints_.data(), deformedPoints_.data(), count, worldMatrix_);
-    }
+    for (const WSMBinding& binding : wsmBindings_)
+      if (binding.modifier)
+        binding.modifier->deformMesh(restPoints_.data(), deformedPoints_.data(), count, worldMatrix_);
   }
   // Without points the box stays as it was rather than turning inside out.
   if (count > 0) {
@@ -194,12 +192,9 @@ void CMesh::buildFaceGroups(CScene& scene) {
   }
 }
 
-void CMesh::findTransparency(CScene& scene) {
-  const auto& materials = scene.materials();
-  for (const MeshFace& face : faces_) {
-    if (face.material < 0 || static_cast<size_t>(face.material) >= materials.size()) continue;
-    const CMaterial& material = *materials[static_cast<size_t>(face.material)];
-    if (material.wireframe() || material.transparency() > 0.0f) {
+void CMesh::findTransparency() {
+  for (const FaceGroup& group : faceGroups_) {
+    if (group.material && (group.material->wireframe() || group.material->transparency() > 0.0f)) {
       transparent_ = 1;
       return;
     }

@@ -4,11 +4,6 @@
 
 #include "core/stream.h"
 #include "maths/controller_record.h"
-#include "scene/modifier_bend.h"
-#include "scene/modifier_skin.h"
-#include "scene/modifier_stretch.h"
-#include "scene/modifier_twist.h"
-#include "scene/modifier_wave.h"
 
 namespace {
 
@@ -94,6 +89,8 @@ void CModifier::refresh() { ComputeFrameMatrix(); }
 void CModifier::updateAt(float t) { EvaluateFrame(t); }
 
 void CModifier::deformPoint(const CVector3& input, CVector3& output, int) { output = input; }
+
+void CModifier::deformMesh(const CVector3*, CVector3*, int, const CMatrix4&) {}
 
 void CModifier::setOffset(const CVector3& offset) { offset_ = offset; }
 
@@ -183,23 +180,4 @@ void CModifier::ComputeFrameTangents() {
   if (positionController_) positionController_->ComputeTangents();
   if (rotationController_) rotationController_->ComputeTangents();
   if (scaleController_) scaleController_->ComputeTangents();
-}
-
-std::unique_ptr<CModifier> CreateModifier(int32_t kindChunkId) {
-  switch (kindChunkId) {
-    case kModifierSkinChunk:
-      return std::make_unique<CModifierSkin>();
-    case kModifierBendChunk:
-      return std::make_unique<CModifierBend>();
-    case kModifierStretchChunk:
-      return std::make_unique<CModifierStretch>();
-    case kModifierWaveChunk:
-      return std::make_unique<CModifierWave>(kModifierWave);
-    case kModifierRippleChunk:
-      return std::make_unique<CModifierWave>(kModifierRipple);
-    case kModifierTwistChunk:
-      return std::make_unique<CModifierTwist>();
-    default:
-      return nullptr;
-  }
 }

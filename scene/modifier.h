@@ -10,6 +10,7 @@
 #include "maths/vector3.h"
 #include "scene/modifier_parameter.h"
 
+class CModifierSkin;
 class CStream;
 class FileSaver;
 
@@ -63,6 +64,18 @@ class CModifier {
   int32_t type() const { return type_; }
   void setType(int32_t type) { type_ = type; }
 
+  // What the mesh and the scene ask of a modifier.
+  // The skin behind this modifier, or null: the mesh binds its bones.
+  virtual CModifierSkin* asSkin() { return nullptr; }
+  // A space warp that moves the whole mesh at once (the explosion); the
+  // point-by-point kinds leave the points alone here.
+  virtual void deformMesh(const CVector3* restPoints, CVector3* deformedPoints, int pointCount,
+                          const CMatrix4& meshWorld);
+  // Wants a point of its own for every face corner: the mesh unwelds for it.
+  bool needsCornerPoints() const { return type_ == kModifierExplode; }
+  // Takes the mesh's box every frame (every type but bend and stretch).
+  bool followsMeshBox() const { return type_ != kModifierBend && type_ != kModifierStretch; }
+
   // A space warp's object hands its pose to its modifier each frame.
   void setFramePosition(const CVector3& position) { framePosition_ = position; }
   void setFrameScale(const CVector3& scale) { frameScale_ = scale; }
@@ -112,7 +125,3 @@ class CModifier {
   CVector3 boxMin_;
   CVector3 boxMax_;
 };
-
-// The modifier for the kind chunk id found inside a mesh's modifier chunk;
-// null for an id that names no kind (the chunk is then skipped).
-std::unique_ptr<CModifier> CreateModifier(int32_t kindChunkId);

@@ -33,7 +33,8 @@ class CModifierExplode : public CModifier {
 
   // Points 3f … 3f + 2 belong to face f (the mesh was unwelded); points past
   // the last whole face are copied unchanged.
-  void deformMesh(const CVector3* restPoints, CVector3* deformedPoints, int pointCount, const CMatrix4& meshWorld);
+  void deformMesh(const CVector3* restPoints, CVector3* deformedPoints, int pointCount,
+                  const CMatrix4& meshWorld) override;
 
   int32_t falloffEnabled() const { return falloffEnabled_; }
   void setFalloffEnabled(int32_t enabled) { falloffEnabled_ = enabled; }

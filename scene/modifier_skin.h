@@ -36,6 +36,7 @@ class CModifierSkin : public CModifier {
   int Load(CStream& stream) override;
   int Save(FileSaver& saver) override;
   const char* kindName() const override { return "skin"; }
+  CModifierSkin* asSkin() override { return this; }
 
   int boneCount() const { return static_cast<int>(bones_.size()); }
   // The bone's name, or null (with a warning box) for an index not in the list.

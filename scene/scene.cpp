@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/archive_stream.h"
 #include "core/error_log.h"
@@ -179,6 +180,62 @@ int CScene::saveFile(const char* fileName) {
   return (std::fclose(file) != 0 || failed) ? 1 : 0;
 }
 
+int CScene::prepare(CRenderDevice* device, MeshOrder order) {
+  if (cameras_.empty()) addDefaultCamera();
+  for (const auto& light : lights_)
+    if (light->init(device, this) != 0) return 1;
+  for (const auto& shape : shapes_)
+    if (shape->init(device, this) != 0) return 1;
+  prepareMeshes(device);
+  if (order == MeshOrder::kTransparentLast) moveTransparentMeshesLast();
+  if (link() != 0) return 1;
+  update(0.0f);
+  return 0;
+}
+
+void CScene::addDefaultCamera() {
+  std::unique_ptr<CCamera> camera;
+  if (createCamera(camera) != 0 || !camera) return;
+  const CVector3 eye(0.0f, 0.0f, kDefaultCameraZ);
+  CMatrix4 placed;
+  placed.m[3][0] = eye.x;
+  placed.m[3][1] = eye.y;
+  placed.m[3][2] = eye.z;
+  camera->setInitialMatrix(placed);
+  camera->setPosition(eye);
+  // Like every camera no node poses, it keeps the identity rotation, whose w
+  // of 1 is read as a roll of one radian: scenes without a camera were seen
+  // that way.
+  camera->setFieldOfView(kDefaultCameraFieldOfView);
+  camera->setTarget(std::make_unique<CSceneObject>());
+  addCamera(std::move(camera));
+}
+
+void CScene::prepareMeshes(CRenderDevice* device) {
+  for (const auto& mesh : meshes_) {
+    mesh->buildVertexBuffer();
+    reportInvalidMaterials(*mesh);
+    mesh->init(device, this);
+  }
+}
+
+void CScene::reportInvalidMaterials(const CMesh& mesh) const {
+  const int32_t count = static_cast<int32_t>(materials_.size());
+  for (const MeshFace& face : mesh.faces())
+    if (face.material != -1 && (face.material < 0 || face.material >= count))
+      ShowError("Materiaux non valide ID:%d/%d", face.material, count);
+}
+
+// Meshes with a wireframe or transparent material go after the others: at
+// each flagged position every later unflagged mesh is exchanged in turn.
+void CScene::moveTransparentMeshesLast() {
+  for (size_t i = 0; i < meshes_.size(); ++i) {
+    if (!meshes_[i]->transparent()) continue;
+    for (size_t j = i + 1; j < meshes_.size(); ++j)
+      if (!meshes_[j]->transparent()) std::swap(meshes_[i], meshes_[j]);
+  }
+}
+
 int CScene::link() {
   for (const auto& node : nodes_) node->link(*this, nullptr);
   return 0;
@@ -188,7 +245,7 @@ void CScene::update(float t) {
   for (const auto& node : nodes_) node->evaluate(t);
   for (const auto& mesh : meshes_) {
     for (const auto& modifier : mesh->modifiers()) {
-      if (modifier->type() != kModifierBend && modifier->type() != kModifierStretch) {
+      if (modifier->followsMeshBox()) {
         modifier->setBoxMin(mesh->boxMin());
         modifier->setBoxMax(mesh->boxMax());
       }

@@ -15,10 +15,13 @@
 #include "scene/shape.h"
 #include "scene/wsm_object.h"
 
+// The scene model: everything read from one TKF file, its object lists and
+// node hierarchy, posed at any time; a renderer derives from it and draws it.
+
 class CRenderDevice;
 
-// What the renderer keeps for the transparent faces of a scene; the scene
-// owns it and deletes it last.
+// The renderer's list of the faces it draws after everything else (those of
+// transparent materials); the scene owns it and deletes it last.
 class CSceneRenderList {
  public:
   virtual ~CSceneRenderList() = default;
@@ -52,6 +55,10 @@ class CScene {
   virtual void drawShadows(CRenderDevice* device) = 0;
   virtual void drawObjects(CRenderDevice* device) = 0;
   virtual int init(CRenderDevice* device) = 0;
+
+  // Where meshes with a wireframe or transparent material stand after the
+  // preparation.
+  enum class MeshOrder { kAsRead, kTransparentLast };
 
   // Reads a TKF file, plain or a member of "data.pac"; 0, or 1 with the
   // reasons in the error log.
@@ -105,10 +112,21 @@ class CScene {
   CWSMObject* addWSMObject(std::unique_ptr<CWSMObject> object);
   CNode* addNode(std::unique_ptr<CNode> node);
 
-  CSceneRenderList* renderList() const { return renderList_.get(); }
   void setRenderList(std::unique_ptr<CSceneRenderList> list) { renderList_ = std::move(list); }
 
+ protected:
+  // The preparation every renderer's init shares, after its own materials:
+  // the default camera, every light and shape, every mesh (vertex buffer,
+  // material check, init), the mesh order, link and the pose at time 0. 0, or
+  // 1 when a light, a shape or the link fails; a mesh whose init fails stays
+  // undrawn and the others still play.
+  int prepare(CRenderDevice* device, MeshOrder order);
+
  private:
+  void addDefaultCamera();
+  void prepareMeshes(CRenderDevice* device);
+  void reportInvalidMaterials(const CMesh& mesh) const;
+  void moveTransparentMeshesLast();
   int readHeader(CStream& stream, const char* fileName);
   int readChunk(CStream& stream, int32_t id, const char* fileName);
   template <typename T>

@@ -32,7 +32,7 @@
 #include "scene/modifier_stretch.h"
 #include "scene/modifier_twist.h"
 #include "scene/modifier_wave.h"
-#include "scene/scene_data.h"
+#include "scene/null_scene.h"
 
 namespace {
 
@@ -110,8 +110,8 @@ class MeshBuilder {
     triangle(c0, c2, c3, facing, material, second);
   }
 
-  std::unique_ptr<CMeshData> build(const std::string& name, int32_t format) const {
-    auto mesh = std::make_unique<CMeshData>();
+  std::unique_ptr<CNullMesh> build(const std::string& name, int32_t format) const {
+    auto mesh = std::make_unique<CNullMesh>();
     mesh->setName(name);
     mesh->setVertexFormat(format);
     mesh->setFilePositions(positions_);
@@ -410,8 +410,8 @@ void AddPointLight(CScene& scene, const std::string& name, const Pose& pose, flo
   scene.addNode(Node(name, kNodeLight, pose));
 }
 
-std::unique_ptr<CSceneData> NewScene() {
-  auto scene = std::make_unique<CSceneData>();
+std::unique_ptr<CNullScene> NewScene() {
+  auto scene = std::make_unique<CNullScene>();
   scene->setHeaderValue(0);
   scene->setSceneValues(0, kFrameCount, kFrameRate);
   return scene;
@@ -419,7 +419,7 @@ std::unique_ptr<CSceneData> NewScene() {
 
 // ---- the scenes ----------------------------------------------------------------------
 
-std::unique_ptr<CSceneData> LightsScene() {
+std::unique_ptr<CNullScene> LightsScene() {
   auto scene = NewScene();
   CMaterial* globe = AddMaterial(*scene, {"globe", Colour(1, 1, 1)});
   AddMap(*globe, kMapDiffuse, "checker.tga");
@@ -457,7 +457,7 @@ std::unique_ptr<CSceneData> LightsScene() {
   return scene;
 }
 
-std::unique_ptr<CSceneData> ShadowScene() {
+std::unique_ptr<CNullScene> ShadowScene() {
   auto scene = NewScene();
   AddMaterial(*scene, {"floor", Colour(0.75f, 0.75f, 0.7f)});
   AddMaterial(*scene, {"block", Colour(1.0f, 0.55f, 0.2f)});
@@ -507,7 +507,7 @@ std::unique_ptr<CSceneData> ShadowScene() {
   return scene;
 }
 
-std::unique_ptr<CSceneData> MapsScene() {
+std::unique_ptr<CNullScene> MapsScene() {
   auto scene = NewScene();
   CMaterial* chrome = AddMaterial(*scene, {"chrome", Colour(1, 1, 1)});
   AddMap(*chrome, kMapDiffuse, "checker.tga");
@@ -564,7 +564,7 @@ std::unique_ptr<CFloatController> Swing(std::initializer_list<float> values) {
   return track;
 }
 
-std::unique_ptr<CSceneData> ModifiersScene() {
+std::unique_ptr<CNullScene> ModifiersScene() {
   auto scene = NewScene();
   AddMaterial(*scene, {"bent", Colour(1.0f, 0.4f, 0.3f)});
   AddMaterial(*scene, {"twisted", Colour(0.4f, 1.0f, 0.4f)});
@@ -635,7 +635,7 @@ std::unique_ptr<CSceneData> ModifiersScene() {
   return scene;
 }
 
-std::unique_ptr<CSceneData> WavesScene() {
+std::unique_ptr<CNullScene> WavesScene() {
   auto scene = NewScene();
   AddMaterial(*scene, {"sea", Colour(0.3f, 0.6f, 1.0f), 0.0f, 0, false, true});
   AddMaterial(*scene, {"pond", Colour(0.4f, 1.0f, 0.7f), 0.0f, 0, false, true});
@@ -661,7 +661,7 @@ std::unique_ptr<CSceneData> WavesScene() {
   return scene;
 }
 
-std::unique_ptr<CSceneData> ExplosionScene() {
+std::unique_ptr<CNullScene> ExplosionScene() {
   auto scene = NewScene();
   CMaterial* shell = AddMaterial(*scene, {"shell", Colour(1, 1, 1), 0.0f, 0, false, true});
   AddMap(*shell, kMapDiffuse, "checker.tga");
@@ -695,7 +695,7 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   struct Output {
     const char* file;
-    std::unique_ptr<CSceneData> (*make)();
+    std::unique_ptr<CNullScene> (*make)();
   };
   const Output outputs[] = {
       {"lights.tkf", LightsScene},       {"shadow.tkf", ShadowScene}, {"maps.tkf", MapsScene},

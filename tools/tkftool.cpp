@@ -23,7 +23,7 @@
 #include "scene/modifier_explode.h"
 #include "scene/modifier_skin.h"
 #include "scene/modifier_wave.h"
-#include "scene/scene_data.h"
+#include "scene/null_scene.h"
 #include "tools/tkf_import/model_import.h"
 
 namespace {
@@ -267,7 +267,7 @@ void PrintLog() {
 }
 
 int Dump(const std::string& path) {
-  CSceneData scene;
+  CNullScene scene;
   if (scene.load(path.c_str()) != 0) {
     PrintLog();
     return 1;
@@ -314,7 +314,7 @@ void CheckMap(const CMaterialMap& map, const std::string& material, std::vector<
 
 int Check(const std::string& path) {
   const MessageBoxSink previous = SetMessageBoxSink(&CollectBox);
-  CSceneData scene;
+  CNullScene scene;
   std::vector<std::string> errors, problems;
   if (scene.load(path.c_str()) != 0) {
     for (const CErrorEntry& entry : TKError::Instance()->Entries()) errors.push_back(entry.Message());
@@ -335,7 +335,7 @@ int Check(const std::string& path) {
 }
 
 int Resave(const std::string& input, const std::string& output) {
-  CSceneData scene;
+  CNullScene scene;
   if (scene.load(input.c_str()) != 0) {
     PrintLog();
     return 1;

@@ -11,14 +11,14 @@
 #include "tests/support/scene_nodes.h"
 #include "maths/point_controller.h"
 #include "maths/rotation_controller.h"
-#include "scene/scene_data.h"
+#include "scene/null_scene.h"
 
 namespace app_test {
 
 // A lit card that slides from left to right over frames 0..20 of a scene
 // of 20 frames at 10 frames a second: two seconds.
 inline void WriteSlidingCardScene(const std::filesystem::path& path) {
-  CSceneData scene;
+  CNullScene scene;
   scene.setSceneValues(0, 20, 10);
   auto material = std::make_unique<CMaterial>();
   MaterialHeader h;
@@ -26,7 +26,7 @@ inline void WriteSlidingCardScene(const std::filesystem::path& path) {
   h.ambient.r = h.ambient.g = h.ambient.b = 0.2f;
   material->setHeader(h);
   scene.addMaterial(std::move(material));
-  auto card = std::make_unique<CMeshData>();
+  auto card = std::make_unique<CNullMesh>();
   card->setName("card");
   card->setFilePositions({CVector3(-6, -6, 0), CVector3(-6, 6, 0), CVector3(6, 6, 0), CVector3(6, -6, 0)});
   std::vector<MeshFace> faces(2);

@@ -20,7 +20,7 @@
 #include "maths/point_controller.h"
 #include "maths/rotation_controller.h"
 #include "render_scene/soft_scene.h"
-#include "scene/scene_data.h"
+#include "scene/null_scene.h"
 
 using namespace fxtest;
 
@@ -38,11 +38,11 @@ std::unique_ptr<CMaterial> Grey() {
 // A card that slides across the view from frame 0 to 50, a wall behind it
 // receiving its shadow, and a shadow-casting spot light.
 std::string WriteScene(const std::filesystem::path& dir, int32_t frameCount, int32_t frameRate) {
-  CSceneData scene;
+  CNullScene scene;
   scene.setSceneValues(0, frameCount, frameRate);
   scene.addMaterial(Grey());
   auto quad = [](const char* name, float half, float z) {
-    auto mesh = std::make_unique<CMeshData>();
+    auto mesh = std::make_unique<CNullMesh>();
     mesh->setName(name);
     mesh->setFilePositions(
         {CVector3(-half, -half, z), CVector3(-half, half, z), CVector3(half, half, z), CVector3(half, -half, z)});

@@ -38,7 +38,7 @@ std::string Checker(const test_support::ScratchDir& dir) {
 }
 
 std::unique_ptr<CSoftScene> MixedScene(const std::string& picture) {
-  CSceneData data;
+  CNullScene data;
   data.addMaterial(Material(Colour(0.8f, 0.8f, 0.7f)));  // 0 wall, Gouraud
   auto textured = Material(Colour(1, 1, 1));             // 1 card, texture x Gouraud
   AddMap(*textured, kMapDiffuse, picture);

@@ -15,8 +15,8 @@
 #include "maths/rotation_controller.h"
 #include "render/render_device.h"
 #include "render_scene/soft_scene.h"
-#include "scene/scene_data.h"
 #include "core/stream.h"
+#include "scene/null_scene.h"
 
 namespace rs_test {
 
@@ -68,7 +68,7 @@ inline void AddMap(CMaterial& material, int32_t kind, const std::string& file) {
 // texture coordinates 0..1 across it (format 274), every corner normal -z.
 inline std::unique_ptr<CMesh> Quad(const std::string& name, float x0, float y0, float x1, float y1, float z,
                                    int32_t material, int32_t format = kFormatNormalUV) {
-  auto mesh = std::make_unique<CMeshData>();
+  auto mesh = std::make_unique<CNullMesh>();
   mesh->setName(name);
   mesh->setVertexFormat(format);
   mesh->setFilePositions({CVector3(x0, y0, z), CVector3(x0, y1, z), CVector3(x1, y1, z), CVector3(x1, y0, z)});
@@ -92,7 +92,7 @@ inline std::unique_ptr<CMesh> Quad(const std::string& name, float x0, float y0, 
 // true projection.
 inline std::unique_ptr<CMesh> Grid(const std::string& name, float x0, float y0, float x1, float y1, float z,
                                    int columns, int rows, int32_t material) {
-  auto mesh = std::make_unique<CMeshData>();
+  auto mesh = std::make_unique<CNullMesh>();
   mesh->setName(name);
   mesh->setVertexFormat(kFormatNormal);
   std::vector<CVector3> positions;
@@ -142,7 +142,7 @@ inline void AddShadowLight(CScene& scene, const CVector3& from, const CVector3& 
 struct Device {
   explicit Device(int w = 128, int h = 64) : device(w, h) {
     device.init();
-    device.setFieldOfView(CSoftScene::kDefaultFieldOfView * 0.31831014f * 180.0f);
+    device.setFieldOfView(kDefaultCameraFieldOfView * 0.31831014f * 180.0f);
   }
   void Frame(CSoftScene& scene) {
     device.clear(0);

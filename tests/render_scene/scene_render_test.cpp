@@ -24,7 +24,7 @@ CSoftMesh& MeshNamed(CSoftScene& scene, const std::string& name) {
 }
 
 TEST(SoftSceneInit, SceneWithoutCamerasLooksFromMinusFiftyAtTheOrigin) {
-  CSceneData data;
+  CNullScene data;
   data.addMaterial(Material(Colour(1, 1, 1)));
   data.addMesh(Quad("quad", -1, -1, 1, 1, 0, 0));
   auto scene = Reload(data);
@@ -46,6 +46,113 @@ TEST(SoftSceneInit, SceneWithoutCamerasLooksFromMinusFiftyAtTheOrigin) {
   EXPECT_NEAR(right.y, -std::sin(1.0f), 1e-5f);
 }
 
+// Both renderers prepare a scene through one step: their default cameras
+// are the same object.
+TEST(SoftSceneInit, TheNullSceneMakesTheSameDefaultCamera) {
+  CNullScene data;
+  data.addMaterial(Material(Colour(1, 1, 1)));
+  data.addMesh(Quad("quad", -1, -1, 1, 1, 0, 0));
+  auto drawn = Reload(data);
+  Device d;
+  ASSERT_EQ(drawn->init(&d.device), 0);
+  ASSERT_EQ(data.init(nullptr), 0);
+  ASSERT_EQ(data.cameras().size(), 1u);
+  const CCamera& a = *drawn->cameras()[0];
+  const CCamera& b = *data.cameras()[0];
+  EXPECT_EQ(b.initialMatrix(), a.initialMatrix());
+  EXPECT_EQ(b.initialMatrix().m[3][2], -50.0f);
+  EXPECT_EQ(b.position(), a.position());
+  EXPECT_EQ(b.fieldOfView(), a.fieldOfView());
+  ASSERT_NE(b.target(), nullptr);
+  EXPECT_EQ(b.target()->position(), a.target()->position());
+}
+
+// An object the renderer's factories did not make is refused by name, and
+// nothing of the scene is drawn.
+struct ForeignCase {
+  const char* name;
+  void (*add)(CSoftScene& scene);
+  const char* message;
+};
+
+class ForeignObject : public testing::TestWithParam<ForeignCase> {};
+
+TEST_P(ForeignObject, IsRefusedWithAMessage) {
+  CNullScene data;
+  data.addMaterial(Material(Colour(1, 1, 1)));
+  data.addMesh(Quad("quad", -2, -2, 2, 2, 0, 0));
+  auto scene = Reload(data);
+  GetParam().add(*scene);
+  Device d;
+  test_support::BoxCapture boxes;
+  EXPECT_EQ(scene->init(&d.device), 1);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{GetParam().message});
+  d.Frame(*scene);
+  for (uint32_t p : d.Pixels()) ASSERT_EQ(p, 0u);
+}
+
+const ForeignCase kForeignCases[] = {
+    {"Material", [](CSoftScene& s) { s.addMaterial(Material(Colour(1, 0, 0))); },
+     "LibTKFSoft : The material material was not made by the scene renderer"},
+    {"Mesh", [](CSoftScene& s) { s.addMesh(Quad("plain", -1, -1, 1, 1, 0, 0)); },
+     "LibTKFSoft : The mesh plain was not made by the scene renderer"},
+    {"Light",
+     [](CSoftScene& s) {
+       auto light = std::make_unique<CLight>();
+       light->setName("lamp");
+       s.addLight(std::move(light));
+     },
+     "LibTKFSoft : The light lamp was not made by the scene renderer"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, ForeignObject, testing::ValuesIn(kForeignCases),
+                         [](const testing::TestParamInfo<ForeignCase>& info) { return std::string(info.param.name); });
+
+TEST(SoftMaterialBuild, AMapOfAnotherFactoryIsRefused) {
+  CSoftMaterial material;
+  material.setHeader(Material(Colour(1, 1, 1))->header());
+  auto plain = std::make_unique<CMaterialMap>();
+  plain->setKind(kMapDiffuse);
+  plain->setFileName("missing.tga");
+  material.addMap(std::move(plain));
+  Device d;
+  test_support::BoxCapture boxes;
+  material.build(&d.device);
+  EXPECT_EQ(boxes.texts(),
+            std::vector<std::string>{"LibTKFSoft : A map of the material material was not made by the scene renderer"});
+  EXPECT_EQ(material.mapFlags(), 0);
+}
+
+// The device's light record is made from the light's values at every
+// registration, so a moved light is lit from where it is now.
+TEST(SoftLight, RegistersItsOwnValuesWithTheDevice) {
+  CSoftLight light;
+  light.setLightType(kLightPoint);
+  light.setRange(1, 5.0f, 80.0f);
+  light.setIntensity(0.7f);
+  light.setAttenuation(2, 3, 4);
+  light.setColour(Colour(0.25f, 0.5f, 0.75f, 1.0f));
+  light.setPosition(CVector3(1, 2, 3));
+  CRenderDevice device(64, 64);
+  ASSERT_EQ(light.init(nullptr, nullptr), 0);
+  EXPECT_EQ(light.addToDevice(&device, 2), 1);
+  ASSERT_EQ(device.lights().size(), 1u);
+  const DeviceLight& r = device.lights()[0];
+  EXPECT_EQ(r.size, static_cast<int32_t>(sizeof(DeviceLight)));
+  EXPECT_EQ(r.type, kLightPoint);
+  EXPECT_EQ(r.range, 80.0f);
+  EXPECT_EQ(r.attenuation0, 0.7f);
+  EXPECT_EQ(r.attenuation1, 3.0f);
+  EXPECT_EQ(r.attenuation2, 4.0f);
+  EXPECT_EQ(r.colour[2], 0.75f);
+  EXPECT_EQ(r.position, CVector3(1, 2, 3));
+  light.setPosition(CVector3(-4, 0, 9));
+  light.setIntensity(2.0f);
+  light.addToDevice(&device, 0);
+  ASSERT_EQ(device.lights().size(), 1u);
+  EXPECT_EQ(device.lights()[0].position, CVector3(-4, 0, 9));
+  EXPECT_EQ(device.lights()[0].attenuation0, 2.0f);
+}
+
 struct MaterialIndexCase {
   const char* name;
   int32_t index;
@@ -56,7 +163,7 @@ class InvalidMaterial : public testing::TestWithParam<MaterialIndexCase> {};
 
 TEST_P(InvalidMaterial, IsReportedAtOnce) {
   const MaterialIndexCase& c = GetParam();
-  CSceneData data;
+  CNullScene data;
   data.addMaterial(Material(Colour(1, 1, 1)));
   data.addMesh(Quad("quad", -1, -1, 1, 1, 0, c.index));
   auto scene = Reload(data);
@@ -94,7 +201,7 @@ class MeshOrder : public testing::TestWithParam<ReorderCase> {};
 
 TEST_P(MeshOrder, FlaggedMeshesGoLast) {
   const ReorderCase& c = GetParam();
-  CSceneData data;
+  CNullScene data;
   data.addMaterial(Material(Colour(1, 1, 1)));
   data.addMaterial(Material(Colour(1, 1, 1), 0.5f));
   for (size_t i = 0; i < c.flagged.size(); ++i)
@@ -118,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeshOrder, testing::ValuesIn(kReorderCases),
                          [](const testing::TestParamInfo<ReorderCase>& info) { return std::string(info.param.name); });
 
 TEST(SoftMeshData, TextureCoordinatesArePulledTowardsTheCentre) {
-  CSceneData data;
+  CNullScene data;
   data.addMaterial(Material(Colour(1, 1, 1)));
   data.addMesh(Quad("quad", -1, -1, 1, 1, 0, 0));
   auto scene = Reload(data);
@@ -137,9 +244,9 @@ TEST(SoftMeshData, TextureCoordinatesArePulledTowardsTheCentre) {
 // still lit by the geometry of its faces, while its vertex normals stay the
 // file's.
 TEST(SoftMeshData, FaceNormalsComeFromTheGeometry) {
-  CSceneData data;
+  CNullScene data;
   data.addMaterial(Material(Colour(1, 1, 1)));
-  auto mesh = std::make_unique<CMeshData>();
+  auto mesh = std::make_unique<CNullMesh>();
   mesh->setName("corner");
   mesh->setFilePositions({CVector3(0, 0, 0), CVector3(0, 2, 0), CVector3(2, 0, 0), CVector3(0, 0, 2)});
   std::vector<MeshFace> faces(2);
@@ -166,7 +273,7 @@ TEST(SoftMeshData, FaceNormalsComeFromTheGeometry) {
 }
 
 TEST(SoftMeshData, UniformVertexColourGivesItsOwnRamp) {
-  CSceneData data;
+  CNullScene data;
   data.addMaterial(Material(Colour(1, 1, 1)));
   auto mesh = Quad("coloured", -1, -1, 1, 1, 0, 0, kFormatNormalColour);
   const uint32_t colour = 0x00644B32;  // 100, 75, 50
@@ -193,7 +300,7 @@ TEST(SoftMeshData, UniformVertexColourGivesItsOwnRamp) {
 }
 
 TEST(SoftMeshData, BlackVertexColoursKeepTheLowestLevel) {
-  CSceneData data;
+  CNullScene data;
   data.addMaterial(Material(Colour(1, 1, 1)));
   auto mesh = Quad("dark", -1, -1, 1, 1, 0, 0, kFormatNormalColour);
   mesh->setColours({0x00000000u, 0x00FFFFFFu}, {0, 0, 1, 0, 1, 1});
@@ -212,7 +319,7 @@ TEST(SoftMeshData, BlackVertexColoursKeepTheLowestLevel) {
 
 // The same scene with the front quad's material given transparency or not.
 std::unique_ptr<CSoftScene> OverlapScene(float transparency, bool withBack = true) {
-  CSceneData data;
+  CNullScene data;
   data.addMaterial(Material(Colour(1, 0, 0)));
   data.addMaterial(Material(Colour(0, 1, 0), transparency, 0));
   // Listed first so that only the sorting can put it last.
@@ -251,7 +358,7 @@ TEST(SoftSceneFrame, TransparentFacesAreMixedOverWhatIsBehindThem) {
 }
 
 TEST(SoftSceneFrame, TransparentFacesAreSortedFarthestFirst) {
-  CSceneData data;
+  CNullScene data;
   data.addMaterial(Material(Colour(0, 1, 0), 0.5f, 0));
   data.addMesh(Quad("near", -2, -2, 2, 2, -5, 0));
   data.addMesh(Quad("far", -2, -2, 2, 2, 20, 0));
@@ -272,7 +379,7 @@ TEST(SoftSceneFrame, TransparentFacesAreSortedFarthestFirst) {
 }
 
 TEST(SoftSceneFrame, WireframeMaterialsDrawTheirEdgesOnly) {
-  CSceneData data;
+  CNullScene data;
   auto material = Material(Colour(1, 1, 1));
   material->header().wireframe = 1;
   data.addMaterial(std::move(material));
@@ -293,7 +400,7 @@ TEST(SoftSceneFrame, WireframeMaterialsDrawTheirEdgesOnly) {
 
 // An off-axis spot light over a receiving wall and a casting card in front.
 std::unique_ptr<CSoftScene> ShadowScene(float density) {
-  CSceneData data;
+  CNullScene data;
   data.addMaterial(Material(Colour(0.9f, 0.9f, 0.9f)));
   auto wall = Quad("wall", -30, -15, 30, 15, 10, 0);
   wall->setShadowBytes(0, 1);

@@ -32,7 +32,7 @@ std::vector<Tagged> PlainSwapRule(std::vector<Tagged> faces) {
 // The origin of every face of the built mesh, in drawing order: each face
 // has corners of its own at x = its index in the file.
 std::vector<int> BuiltOrigins(const std::vector<int32_t>& materials) {
-  CMeshData mesh;
+  CNullMesh mesh;
   std::vector<CVector3> positions;
   std::vector<MeshFace> faces;
   for (size_t f = 0; f < materials.size(); ++f) {

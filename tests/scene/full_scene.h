@@ -14,8 +14,8 @@ inline std::unique_ptr<CTCBFloatController> FloatTrack(float a, float b) {
   return track;
 }
 
-inline std::unique_ptr<CSceneData> FullScene() {
-  auto scene = std::make_unique<CSceneData>();
+inline std::unique_ptr<CNullScene> FullScene() {
+  auto scene = std::make_unique<CNullScene>();
   scene->setHeaderValue(7);
   scene->setSceneValues(3, 100, 25);
 
@@ -43,7 +43,7 @@ inline std::unique_ptr<CSceneData> FullScene() {
   material->setShading(ShadingBlock{1, 1, 2});
   scene->addMaterial(std::move(material));
 
-  auto mesh = std::make_unique<CMeshData>();
+  auto mesh = std::make_unique<CNullMesh>();
   MakeCube(*mesh, false);
   mesh->setVertexFormat(kFormatNormalColourUV);
   mesh->setShadowBytes(1, 0);

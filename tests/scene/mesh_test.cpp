@@ -68,7 +68,7 @@ std::vector<uint16_t> BuiltIndices(const CMesh& mesh) {
 
 TEST_F(MeshTest, CubeWeldsToTwentyFourFlatOrEightSmoothVertices) {
   for (bool smooth : {false, true}) {
-    CMeshData mesh;
+    CNullMesh mesh;
     MakeCube(mesh, smooth);
     mesh.buildVertexBuffer();
     EXPECT_EQ(mesh.vertexCount(), smooth ? 8 : 24);
@@ -85,7 +85,7 @@ TEST_F(MeshTest, WeldToleranceIsOneHundredThousandth) {
   };
   for (const Case& c : {Case{0.000005f, 3}, Case{0.00002f, 6}}) {
     SCOPED_TRACE(c.difference);
-    CMeshData mesh;
+    CNullMesh mesh;
     MakeRepeatedTriangle(mesh, {CVector3(0, 0, 1), CVector3(c.difference, 0, 1)});
     mesh.buildVertexBuffer();
     EXPECT_EQ(mesh.vertexCount(), c.vertices);
@@ -95,14 +95,14 @@ TEST_F(MeshTest, WeldToleranceIsOneHundredThousandth) {
 TEST_F(MeshTest, WeldTakesTheLastEqualVertexAndNeverTheSameFace) {
   // Normals 0 and 0.000016 are two vertices; 0.000008 is equal to both and
   // takes the later one.
-  CMeshData mesh;
+  CNullMesh mesh;
   MakeRepeatedTriangle(mesh, {CVector3(0, 0, 1), CVector3(0.000016f, 0, 1), CVector3(0.000008f, 0, 1)});
   mesh.buildVertexBuffer();
   EXPECT_EQ(mesh.vertexCount(), 6);
   EXPECT_EQ(BuiltIndices(mesh), (std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 3, 4, 5}));
 
   // A face whose three corners are one vertex keeps three.
-  CMeshData degenerate;
+  CNullMesh degenerate;
   degenerate.setFilePositions({CVector3(2, 2, 2)});
   degenerate.setFileFaces({Face(0, 0, 0), Face(0, 0, 0)});
   degenerate.setCornerNormals(std::vector<float>(18, 0.0f));
@@ -115,7 +115,7 @@ TEST_F(MeshTest, HashedWeldMatchesPairwiseComparison) {
   std::mt19937 random(99);
   std::uniform_int_distribution<int> coarse(0, 3);
   std::uniform_int_distribution<int> jitter(-3, 3);
-  CMeshData mesh;
+  CNullMesh mesh;
   std::vector<CVector3> positions;
   for (int i = 0; i < 60; ++i) {
     // Clustered values around cell edges: steps of 0.00001 across 0.0002-wide cells.
@@ -149,7 +149,7 @@ TEST_F(MeshTest, FacesAreGroupedByMaterialWithTheSwapRule) {
       {{-1, 0, -1, 0}, {-1, -1, 0, 0}},
   };
   for (const Case& c : cases) {
-    CMeshData mesh;
+    CNullMesh mesh;
     std::vector<CVector3> positions;
     std::vector<MeshFace> faces;
     for (size_t f = 0; f < c.materials.size(); ++f) {
@@ -166,7 +166,7 @@ TEST_F(MeshTest, FacesAreGroupedByMaterialWithTheSwapRule) {
     EXPECT_EQ(grouped, c.grouped);
   }
   // The exact order of 1, 2, 1, 3, 2: faces 0, 2, 1, 4, 3.
-  CMeshData mesh;
+  CNullMesh mesh;
   std::vector<CVector3> positions;
   std::vector<MeshFace> faces;
   const int32_t materials[] = {1, 2, 1, 3, 2};
@@ -183,7 +183,7 @@ TEST_F(MeshTest, FacesAreGroupedByMaterialWithTheSwapRule) {
 }
 
 TEST_F(MeshTest, BadIndicesShowABoxAndReadNothingOutside) {
-  CMeshData mesh;
+  CNullMesh mesh;
   mesh.setFilePositions({CVector3(1, 1, 1)});
   mesh.setFileFaces({Face(0, 5, 0)});
   mesh.setVertexFormat(kFormatNormalColourUV);
@@ -218,7 +218,7 @@ TEST_F(MeshTest, FormatWarningsDropWhatTheFormatCannotHold) {
   };
   for (const Case& c : cases) {
     boxes_.clear();
-    CMeshData mesh;
+    CNullMesh mesh;
     mesh.setFilePositions({CVector3(1, 1, 1)});
     mesh.setFileFaces({Face(0, 0, 0)});
     mesh.setVertexFormat(c.format);
@@ -229,7 +229,7 @@ TEST_F(MeshTest, FormatWarningsDropWhatTheFormatCannotHold) {
 }
 
 TEST_F(MeshTest, InitBuildsGroupsBoxAndTransparency) {
-  CSceneData scene;
+  CNullScene scene;
   auto opaque = std::make_unique<CMaterial>();
   auto clear = std::make_unique<CMaterial>();
   MaterialHeader header;
@@ -237,7 +237,7 @@ TEST_F(MeshTest, InitBuildsGroupsBoxAndTransparency) {
   clear->setHeader(header);
   CMaterial* opaquePointer = scene.addMaterial(std::move(opaque));
   CMaterial* clearPointer = scene.addMaterial(std::move(clear));
-  auto mesh = std::make_unique<CMeshData>();
+  auto mesh = std::make_unique<CNullMesh>();
   MakeCube(*mesh, true);
   std::vector<MeshFace> faces = mesh->fileFaces();
   for (size_t f = 0; f < faces.size(); ++f) faces[f].material = f < 4 ? 0 : (f < 10 ? 1 : -1);
@@ -260,8 +260,8 @@ TEST_F(MeshTest, InitBuildsGroupsBoxAndTransparency) {
 }
 
 TEST_F(MeshTest, DrawingSupportListsFacesAndSharesEdges) {
-  CSceneData scene;
-  auto mesh = std::make_unique<CMeshData>();
+  CNullScene scene;
+  auto mesh = std::make_unique<CNullMesh>();
   MakeCube(*mesh, false);
   CMesh* built = scene.addMesh(std::move(mesh));
   ASSERT_EQ(scene.init(nullptr), 0);
@@ -278,8 +278,8 @@ TEST_F(MeshTest, DrawingSupportListsFacesAndSharesEdges) {
 }
 
 TEST_F(MeshTest, MissingSpaceWarpStopsInit) {
-  CSceneData scene;
-  auto mesh = std::make_unique<CMeshData>();
+  CNullScene scene;
+  auto mesh = std::make_unique<CNullMesh>();
   MakeCube(*mesh, false);
   mesh->addWSMBinding("nowhere");
   CMesh* built = scene.addMesh(std::move(mesh));
@@ -295,12 +295,12 @@ TEST_F(MeshTest, MissingSpaceWarpStopsInit) {
 }
 
 TEST_F(MeshTest, ExplosionUnweldsToThreeVerticesPerFace) {
-  CSceneData scene;
+  CNullScene scene;
   auto wsm = std::make_unique<CWSMObject>();
   wsm->setName("bomb");
   wsm->setModifier(std::make_unique<CModifierExplode>());
   scene.addWSMObject(std::move(wsm));
-  auto mesh = std::make_unique<CMeshData>();
+  auto mesh = std::make_unique<CNullMesh>();
   MakeCube(*mesh, true);
   mesh->addWSMBinding("bomb");
   CMesh* built = scene.addMesh(std::move(mesh));

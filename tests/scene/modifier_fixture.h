@@ -17,6 +17,7 @@
 #include "maths/controller_record.h"
 #include "scene/modifier.h"
 #include "scene/modifier_explode.h"
+#include "scene/modifier_factory.h"
 
 namespace modifier_test {
 

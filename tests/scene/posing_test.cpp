@@ -42,7 +42,7 @@ class ShiftModifier : public CModifier {
 }  // namespace
 
 TEST_F(PosingTest, ParentScaleDoublesTheChildOffset) {
-  CSceneData scene;
+  CNullScene scene;
   CHelper* parent = AddHelper(scene, "parent");
   CHelper* child = AddHelper(scene, "child");
   auto root = PosedNode("parent", kNodeHelper, CVector3(10, 0, 0), CQuaternion(), CVector3(2, 2, 2));
@@ -57,7 +57,7 @@ TEST_F(PosingTest, ParentScaleDoublesTheChildOffset) {
 }
 
 TEST_F(PosingTest, RotationIsAppliedAfterScaleThenPosition) {
-  CSceneData scene;
+  CNullScene scene;
   CHelper* helper = AddHelper(scene, "h");
   const CQuaternion quarterTurnAboutZ(0, 0, std::sin(kPi / 4), std::cos(kPi / 4));
   scene.addNode(PosedNode("h", kNodeHelper, CVector3(0, 0, 7), quarterTurnAboutZ, CVector3(3, 1, 1)));
@@ -67,7 +67,7 @@ TEST_F(PosingTest, RotationIsAppliedAfterScaleThenPosition) {
 }
 
 TEST_F(PosingTest, NodeWithoutControllersPosesWithConstants) {
-  CSceneData scene;
+  CNullScene scene;
   CHelper* helper = AddHelper(scene, "h");
   helper->setInitialMatrix(QuatToMatrix(CQuaternion(1, 0, 0, 0)));
   auto node = std::make_unique<CNode>();
@@ -89,7 +89,7 @@ TEST_F(PosingTest, NodeWithoutControllersPosesWithConstants) {
 }
 
 TEST_F(PosingTest, LookupsArePerKindFirstInListAndNeedAName) {
-  CSceneData scene;
+  CNullScene scene;
   CHelper* first = AddHelper(scene, "twin");
   AddHelper(scene, "twin");
   scene.addHelper(std::make_unique<CHelper>());  // no name
@@ -123,7 +123,7 @@ TEST_F(PosingTest, LookupsArePerKindFirstInListAndNeedAName) {
 }
 
 TEST_F(PosingTest, MaterialMapOffsetsFollowTheirControllers) {
-  CSceneData scene;
+  CNullScene scene;
   auto material = std::make_unique<CMaterial>();
   auto map = std::make_unique<CMaterialMap>();
   auto first = std::make_unique<CTCBFloatController>();
@@ -144,8 +144,8 @@ TEST_F(PosingTest, MaterialMapOffsetsFollowTheirControllers) {
 }
 
 TEST_F(PosingTest, ModifierPointsFollowTheFirstEqualFilePosition) {
-  CSceneData scene;
-  auto mesh = std::make_unique<CMeshData>();
+  CNullScene scene;
+  auto mesh = std::make_unique<CNullMesh>();
   // Position 2 repeats position 0 (with -0 for 0); vertex index 9 is out of
   // range, so its corner sits at the origin, which no file position holds.
   mesh->setFilePositions({CVector3(1, 0, 0), CVector3(0, 1, 0), CVector3(1, -0.0f, 0)});
@@ -238,9 +238,6 @@ TEST_F(PosingTest, OnlyRangedPointLightsRegisterAtTheirListPosition) {
   spot.setRange(1, 0, 10);
   ranged.setLightType(kLightPoint);
   ranged.setRange(1, 5.0f, 80.0f);
-  ranged.setIntensity(0.7f);
-  ranged.setAttenuation(2, 3, 4);
-  ranged.setPosition(CVector3(1, 2, 3));
   RecordingLight* lights[] = {&unranged, &spot, &ranged};
   int index = 0;
   for (RecordingLight* light : lights) {
@@ -251,11 +248,6 @@ TEST_F(PosingTest, OnlyRangedPointLightsRegisterAtTheirListPosition) {
   EXPECT_TRUE(unranged.registered.empty());
   EXPECT_TRUE(spot.registered.empty());
   EXPECT_EQ(ranged.registered, std::vector<int>{2});
-  EXPECT_EQ(ranged.deviceLight().type, kLightPoint);
-  EXPECT_EQ(ranged.deviceLight().range, 80.0f);
-  EXPECT_EQ(ranged.deviceLight().attenuation0, 0.7f);
-  EXPECT_EQ(ranged.deviceLight().attenuation2, 4.0f);
-  EXPECT_EQ(ranged.deviceLight().position, CVector3(1, 2, 3));
 }
 
 TEST_F(PosingTest, ShapeKeepsItsAnnouncedLinesAndChecksThem) {

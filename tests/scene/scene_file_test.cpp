@@ -121,7 +121,7 @@ TEST_F(SceneFileTest, FileWithoutHeaderAndUnknownChunksLoads) {
 
 // Writes a mesh chunk whose body `write` fills.
 template <typename Write>
-std::unique_ptr<CSceneData> LoadMeshChunk(Write&& write) {
+std::unique_ptr<CNullScene> LoadMeshChunk(Write&& write) {
   return LoadBytes(ChunkBytes([&](FileSaver& saver) {
     saver.FSBeginChunk(kTKFMeshChunk);
     write(saver);
@@ -242,12 +242,12 @@ TEST_F(SceneFileTest, LoadsFromThePlainFileThenFromTheArchive) {
   auto scene = FullScene();
   ASSERT_EQ(scene->saveFile("inside.tkf"), 0);
   ASSERT_EQ(test_support::RunCommand("zip -q data.pac inside.tkf && rm inside.tkf"), 0);
-  CSceneData fromArchive;
+  CNullScene fromArchive;
   EXPECT_EQ(fromArchive.load("INSIDE.tkf"), 0);
   EXPECT_EQ(SceneBytes(fromArchive), SceneBytes(*scene));
 
   TKError::Destroy();
-  CSceneData missing;
+  CNullScene missing;
   EXPECT_EQ(missing.load("missing.tkf"), 1);
   EXPECT_EQ(test_support::LastMessage(), "LibTKF : Cannot open missing.tkf");
 }

@@ -10,7 +10,7 @@
 #include "tests/support/scene_nodes.h"
 #include "maths/point_controller.h"
 #include "maths/rotation_controller.h"
-#include "scene/scene_data.h"
+#include "scene/null_scene.h"
 #include "scene/tkf_format.h"
 #include "core/stream.h"
 
@@ -21,8 +21,8 @@ inline std::vector<uint8_t> SceneBytes(CScene& scene) {
 }
 
 // Loads bytes as a scene file; the result of load in `result`.
-inline std::unique_ptr<CSceneData> LoadBytes(const std::vector<uint8_t>& bytes, int* result = nullptr) {
-  auto scene = std::make_unique<CSceneData>();
+inline std::unique_ptr<CNullScene> LoadBytes(const std::vector<uint8_t>& bytes, int* result = nullptr) {
+  auto scene = std::make_unique<CNullScene>();
   CStream stream;
   stream.SetData(bytes);
   const int r = scene->load(stream, "memory.tkf");

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "scene/scene_data.h"
+#include "scene/null_scene.h"
 #include "tests/support/scratch_dir.h"
 
 namespace import_test {
@@ -35,8 +35,8 @@ inline int RunTool(const test_support::ScratchDir& dir, const std::string& argum
 
 // The scene as read; with `prepare`, also as the player prepares it
 // (vertex buffers, skins bound, a default camera when it has none, posed at 0).
-inline std::unique_ptr<CSceneData> LoadScene(const std::string& path, bool prepare = true) {
-  auto scene = std::make_unique<CSceneData>();
+inline std::unique_ptr<CNullScene> LoadScene(const std::string& path, bool prepare = true) {
+  auto scene = std::make_unique<CNullScene>();
   if (scene->load(path.c_str()) != 0) return nullptr;
   if (prepare) scene->init(nullptr);
   return scene;

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "scene/scene_data.h"
+#include "scene/null_scene.h"
 #include "tests/tools/tools_test_util.h"
 
 namespace {
@@ -39,7 +39,7 @@ TEST(ShowcaseScenes, PassTheCheck) {
 
 TEST(ShowcaseScenes, CamerasRollOnlyWhereMeant) {
   for (const SceneCase& c : kScenes) {
-    CSceneData scene;
+    CNullScene scene;
     ASSERT_EQ(scene.load((ShowcaseDir() + "/" + c.file).c_str()), 0) << c.file;
     scene.init(nullptr);
     ASSERT_EQ(scene.cameras().size(), 1u) << c.file;

@@ -49,9 +49,9 @@ std::unique_ptr<CModifier> BendWithCentreTrack() {
 
 // The full scene with a second cube carrying every modifier kind and a
 // second space warp with an explosion.
-std::unique_ptr<CSceneData> ModifiedScene() {
+std::unique_ptr<CNullScene> ModifiedScene() {
   auto scene = FullScene();
-  auto mesh = std::make_unique<CMeshData>();
+  auto mesh = std::make_unique<CNullMesh>();
   MakeCube(*mesh, true);
   mesh->addModifier(BendWithCentreTrack());
 

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "scene/modifier_skin.h"
-#include "scene/scene_data.h"
+#include "scene/null_scene.h"
 #include "tools/tkf_import/axis_frame.h"
 #include "tools/tkf_import/import_report.h"
 
@@ -144,7 +144,7 @@ std::unique_ptr<CMesh> ImportMesh(const MeshParts& mesh, const AxisFrame& frame,
   Builder b;
   for (const aiMesh* part : mesh.parts) AddPart(*part, frame, withUV, withColour, b);
 
-  auto out = std::make_unique<CMeshData>();
+  auto out = std::make_unique<CNullMesh>();
   out->setName(mesh.name);
   out->setInitialMatrix(ToEngineMatrix(frame.worldMatrix(mesh.restWorld)));
   out->setVertexFormat(FormatFor(withUV, withColour));

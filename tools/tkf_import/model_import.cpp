@@ -12,7 +12,7 @@
 #include <map>
 #include <set>
 
-#include "scene/scene_data.h"
+#include "scene/null_scene.h"
 #include "tools/tkf_import/axis_frame.h"
 #include "tools/tkf_import/material_import.h"
 #include "tools/tkf_import/mesh_import.h"
@@ -40,10 +40,6 @@ constexpr float kPointFalloff = 2.0f;
 constexpr float kShadowDensity = 0.5f;
 // The player's frame is twice as wide as it is high.
 constexpr float kPlayerAspect = 2.0f;
-// The player's default camera: at this distance before the origin, looking
-// at it with this field of view.
-constexpr float kDefaultCameraDistance = 50.0f;
-constexpr float kDefaultFieldOfView = 1.8f;
 // How far a mesh's world matrix may differ from the pose a root node can give
 // it (parents scaled unevenly under a rotation shear their children).
 constexpr float kShearTolerance = 1.0e-4f;
@@ -102,20 +98,20 @@ class SceneBuilder {
         report_(report),
         animator_(scene, report) {}
 
-  void build(CSceneData& out);
+  void build(CNullScene& out);
 
  private:
   std::string unique(std::string name);
   void chooseFrame();
-  void buildNode(const aiNode& node, CNode* parent, CSceneData& out);
+  void buildNode(const aiNode& node, CNode* parent, CNullScene& out);
   PoseTrack localTrack(const aiNode& node, bool root) const;
   PoseTrack worldTrack(const aiNode* node, std::function<NodePose(const aiMatrix4x4& world)> pose) const;
   TrackTolerance tolerance() const;
   void countKinds(const TrackKinds& kinds);
-  void buildCameras(CSceneData& out);
-  void buildViewCamera(CSceneData& out);
-  void addMeshNode(const aiNode& node, const std::string& meshName, CSceneData& out);
-  void buildLights(CSceneData& out);
+  void buildCameras(CNullScene& out);
+  void buildViewCamera(CNullScene& out);
+  void addMeshNode(const aiNode& node, const std::string& meshName, CNullScene& out);
+  void buildLights(CNullScene& out);
   std::unique_ptr<CNode> worldNode(int32_t type, const std::string& name, const PoseTrack& track);
   float lookDistance(const aiVector3D& eye, const aiVector3D& direction) const;
 
@@ -213,7 +209,7 @@ PoseTrack SceneBuilder::worldTrack(const aiNode* node, std::function<NodePose(co
   return track;
 }
 
-void SceneBuilder::buildNode(const aiNode& node, CNode* parent, CSceneData& out) {
+void SceneBuilder::buildNode(const aiNode& node, CNode* parent, CNullScene& out) {
   const bool root = parent == nullptr;
   const std::string nodeName = node.mName.length ? node.mName.C_Str() : "node";
 
@@ -265,7 +261,7 @@ void SceneBuilder::buildNode(const aiNode& node, CNode* parent, CSceneData& out)
   for (unsigned c = 0; c < node.mNumChildren; ++c) buildNode(*node.mChildren[c], added, out);
 }
 
-void SceneBuilder::addMeshNode(const aiNode& node, const std::string& meshName, CSceneData& out) {
+void SceneBuilder::addMeshNode(const aiNode& node, const std::string& meshName, CNullScene& out) {
   auto pose = [this](const aiMatrix4x4& world) { return Decompose(frame_.worldMatrix(world)); };
   const aiMatrix4x4 rest = frame_.worldMatrix(RestWorld(node));
   if (!aiMatrix3x3(Compose(pose(RestWorld(node)))).Equal(aiMatrix3x3(rest), kShearTolerance)) {
@@ -291,7 +287,7 @@ float SceneBuilder::lookDistance(const aiVector3D& eye, const aiVector3D& direct
   return along > radius * 0.1f ? along : radius;
 }
 
-void SceneBuilder::buildCameras(CSceneData& out) {
+void SceneBuilder::buildCameras(CNullScene& out) {
   for (unsigned i = 0; i < scene_.mNumCameras; ++i) {
     const aiCamera& camera = *scene_.mCameras[i];
     const aiNode* node = scene_.mRootNode->FindNode(camera.mName);
@@ -310,8 +306,8 @@ void SceneBuilder::buildCameras(CSceneData& out) {
     float horizontal = camera.mHorizontalFOV;
     if (horizontal <= 0.0f) {
       report_.dropped("orthographic camera \"" + cameraNames_[i] + "\" (seen in perspective at " +
-                      Text(kDefaultFieldOfView) + " rad)");
-      horizontal = kDefaultFieldOfView;
+                      Text(kDefaultCameraFieldOfView) + " rad)");
+      horizontal = kDefaultCameraFieldOfView;
     } else if (camera.mAspect > 0.0f) {
       const float tanHalfVertical = std::tan(horizontal * 0.5f) / camera.mAspect;
       horizontal = 2.0f * std::atan(tanHalfVertical * kPlayerAspect);
@@ -354,10 +350,10 @@ void SceneBuilder::buildCameras(CSceneData& out) {
 // A camera where the player would put its own, but upright: a camera no node
 // poses keeps the rotation of a new object, whose w the player reads as a
 // roll of one radian.
-void SceneBuilder::buildViewCamera(CSceneData& out) {
+void SceneBuilder::buildViewCamera(CNullScene& out) {
   auto camera = std::make_unique<CCamera>();
   camera->setName(unique("camera"));
-  camera->setFieldOfView(kDefaultFieldOfView);
+  camera->setFieldOfView(kDefaultCameraFieldOfView);
   auto target = std::make_unique<CSceneObject>();
   target->setName(unique(camera->name() + " target"));
   const std::string cameraName = camera->name(), targetName = target->name();
@@ -365,7 +361,7 @@ void SceneBuilder::buildViewCamera(CSceneData& out) {
   out.addCamera(std::move(camera));
   PoseTrack eye = worldTrack(nullptr, [](const aiMatrix4x4&) {
     NodePose pose;
-    pose.position = aiVector3D(0.0f, 0.0f, -kDefaultCameraDistance);
+    pose.position = aiVector3D(0.0f, 0.0f, kDefaultCameraZ);
     return pose;
   });
   eye.roll = [](double) { return 0.0f; };
@@ -373,10 +369,10 @@ void SceneBuilder::buildViewCamera(CSceneData& out) {
   out.addNode(
       worldNode(kNodeCameraTarget, targetName, worldTrack(nullptr, [](const aiMatrix4x4&) { return NodePose(); })));
   report_.carried("camera \"" + cameraName + "\": the player's default view, upright (at (0, 0, -" +
-                  Text(kDefaultCameraDistance) + "), field of view " + Text(kDefaultFieldOfView) + " rad)");
+                  Text(-kDefaultCameraZ) + "), field of view " + Text(kDefaultCameraFieldOfView) + " rad)");
 }
 
-void SceneBuilder::buildLights(CSceneData& out) {
+void SceneBuilder::buildLights(CNullScene& out) {
   bool spots = false;
   for (unsigned i = 0; i < scene_.mNumLights; ++i) {
     const aiLight& light = *scene_.mLights[i];
@@ -452,7 +448,7 @@ void SceneBuilder::buildLights(CSceneData& out) {
   }
 }
 
-void SceneBuilder::build(CSceneData& out) {
+void SceneBuilder::build(CNullScene& out) {
   chooseFrame();
   const int fps = options_.framesPerSecond;
   frameCount_ = options_.frameCount          ? *options_.frameCount
@@ -536,7 +532,7 @@ int ImportModel(const std::string& modelPath, const std::string& outputPath, con
   const std::filesystem::path modelDir =
       std::filesystem::path(modelPath).has_parent_path() ? std::filesystem::path(modelPath).parent_path() : ".";
   TextureConverter textures(*scene, modelDir, outputDir, options.textureDir, report);
-  CSceneData out;
+  CNullScene out;
   SceneBuilder builder(*scene, options, AxisFrame::FromScene(*scene), textures, report);
   builder.build(out);
   if (out.saveFile(outputPath.c_str()) != 0) {

@@ -4,14 +4,16 @@
 
 #include "scene/scene.h"
 
-// A mesh that keeps its data and draws nothing: for tools that read, check
-// and write scenes without a renderer.
-class CMeshData : public CMesh {
+// The null renderer: a scene and a mesh that keep their data and draw
+// nothing, for the tools that read, check and write scenes.
+
+// A mesh that draws nothing; the drawing-support tables are built as the
+// drawing mesh builds them.
+class CNullMesh : public CMesh {
  public:
   void draw(CRenderDevice*) override {}
   void afterModifiersBound() override {}
   void afterDeform() override {}
-  // The drawing-support tables are built as the renderer's mesh builds them.
   int buildRenderData(CRenderDevice*) override {
     buildDrawingSupport();
     return 0;
@@ -19,9 +21,9 @@ class CMeshData : public CMesh {
 };
 
 // A scene of the plain object classes that draws nothing. init prepares it
-// as the player's renderer does, without a device: every light and shape,
-// every mesh's vertex buffer and init, then link and a first update.
-class CSceneData : public CScene {
+// as the drawing scene does, without a device and keeping the meshes in the
+// order they were read.
+class CNullScene : public CScene {
  public:
   int createMaterial(std::unique_ptr<CMaterial>& material) override;
   int createMesh(std::unique_ptr<CMesh>& mesh) override;
