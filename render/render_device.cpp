@@ -100,6 +100,20 @@ void CRenderDevice::setBumpTexture(CBumpTexture* texture) {
 
 void CRenderDevice::setMaterial(const ShadeMaterial& m) { material = m; }
 
+void CRenderDevice::bind(const RasterState& state) {
+  if (state.material) setMaterial(*state.material);
+  if (state.texture) setTexture(*state.texture);
+  if (state.environmentTexture) setEnvironmentTexture(*state.environmentTexture);
+  if (state.bumpTexture) setBumpTexture(*state.bumpTexture);
+  if (state.cullBackFaces) setCullBackFaces(*state.cullBackFaces);
+  if (state.renderMode) setRenderMode(&*state.renderMode);
+  if (state.blendMode) setBlendMode(&*state.blendMode);
+  if (state.opacity) setOpacity(&*state.opacity);
+  if (state.bilinear) setBilinear(&*state.bilinear);
+  if (state.depthMode) setDepthMode(*state.depthMode);
+  selectRasterFunctions();
+}
+
 void ShadeMaterial::buildShadeTable() {
   float angle = 1.5707964f;
   for (int i = 0; i < 256; ++i) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "maths/matrix4.h"
@@ -79,6 +80,21 @@ enum RenderModeCode : int32_t {
 // depthMode that tests and writes the depth buffer; any other value draws
 // without it where the family allows.
 constexpr int32_t kDepthModeTested = 2;
+
+// The drawing state a draw needs, bound in one call (CRenderDevice::bind).
+// A field left empty keeps what the device holds.
+struct RasterState {
+  const ShadeMaterial* material = nullptr;
+  std::optional<CTexture*> texture;
+  std::optional<CTexture*> environmentTexture;
+  std::optional<CBumpTexture*> bumpTexture;
+  std::optional<uint8_t> cullBackFaces;
+  std::optional<int32_t> renderMode;
+  std::optional<int32_t> blendMode;
+  std::optional<int32_t> opacity;
+  std::optional<int32_t> bilinear;
+  std::optional<int32_t> depthMode;
+};
 
 class CRenderDevice;
 namespace raster {
@@ -170,6 +186,10 @@ class CRenderDevice {
   bool drawable() const {
     return frame_ && frame_->pixels && frame_->width == width && frame_->height == height && !depth_.empty();
   }
+
+  // The state's setters (material, textures, culling, render mode, blend,
+  // opacity, filter, depth mode), then selectRasterFunctions.
+  void bind(const RasterState& state);
 
   // --- state setters (fill codes take effect at selectRasterFunctions) ------
   void setRenderMode(const int32_t* mode) { renderMode = *mode; }
@@ -287,4 +307,21 @@ class CRenderDevice {
   RasterSlot affineSlot_ = kSlotAffinePoint;
   TriangleListFn triangleList_ = nullptr;
   std::unique_ptr<raster::RasterScratch> scratch_;
+};
+
+// Restores the device's view matrix when it goes out of scope, for the
+// passes that place one object after another on it.
+class ViewMatrixGuard {
+ public:
+  explicit ViewMatrixGuard(CRenderDevice& device) : device_(device), saved_(device.viewMatrix) {}
+  ~ViewMatrixGuard() { device_.viewMatrix = saved_; }
+  ViewMatrixGuard(const ViewMatrixGuard&) = delete;
+  ViewMatrixGuard& operator=(const ViewMatrixGuard&) = delete;
+
+  // The view matrix as it was when the guard was made.
+  const CMatrix4& saved() const { return saved_; }
+
+ private:
+  CRenderDevice& device_;
+  const CMatrix4 saved_;
 };

@@ -85,8 +85,8 @@ void CRenderList::sortFarthestFirst(int low, int high) {
 
 void CRenderList::drawRecord(const RenderListRecord& record, CRenderDevice* device) {
   record.material->apply(device);
-  const CMatrix4 savedView = device->viewMatrix;
-  Multiply(device->viewMatrix, record.mesh->worldMatrix(), savedView);
+  const ViewMatrixGuard view(*device);
+  Multiply(device->viewMatrix, record.mesh->worldMatrix(), view.saved());
   device->normalMatrix = record.mesh->rotationMatrix();
   const std::vector<RenderVertex>& vertices = record.mesh->renderVertices();
   const RenderFace& face = *record.face;
@@ -98,5 +98,4 @@ void CRenderList::drawRecord(const RenderListRecord& record, CRenderDevice* devi
   single.b = 1;
   single.c = 2;
   device->drawTriangles(triangle_, 3, &single, 1);
-  device->viewMatrix = savedView;
 }

@@ -145,6 +145,7 @@ void CSoftMaterial::build(CRenderDevice* device) {
   }
   fitMapsToDiffuse();
   buildShadeMaterial();
+  buildRasterState();
 }
 
 void CSoftMaterial::fitMapsToDiffuse() {
@@ -175,72 +176,57 @@ void CSoftMaterial::buildShadeMaterial() {
   shade_.buildShadeTable();
 }
 
-void CSoftMaterial::apply(CRenderDevice* device) {
-  device->setMaterial(shade_);
-  for (CSoftMaterialMap* map : softMaps_) map->apply(device);
-  device->setCullBackFaces(header().twoSided ? 0 : 1);
-  if (wireframe()) {
-    const int32_t mode = kRenderWireframe;
-    device->setRenderMode(&mode);
+void CSoftMaterial::apply(CRenderDevice* device) { device->bind(state_); }
+
+// What apply binds: the ramp, the maps' textures (the last map of a kind
+// wins, as when each map hands its own over in list order), culling, blend
+// and opacity, the raster mode and filter, depth-tested drawing.
+void CSoftMaterial::buildRasterState() {
+  state_ = RasterState{};
+  state_.material = &shade_;
+  for (CSoftMaterialMap* map : softMaps_) {
+    if (map->kind() == kMapDiffuse) state_.texture = map->texture();
+    if (map->kind() == kMapEnvironment) state_.environmentTexture = map->texture();
+    if (map->kind() == kMapBump) state_.bumpTexture = map->bumpTexture();
   }
-  applyBlend(device);
+  state_.cullBackFaces = header().twoSided ? 0 : 1;
+  // Only a shading block with an unknown shading leaves it standing.
+  if (wireframe()) state_.renderMode = kRenderWireframe;
+  buildBlend();
   if (shading())
-    applyShadingBlock(device, *shading());
+    buildShadingBlockMode(*shading());
   else
-    applyPlain(device);
-  device->setDepthMode(kDepthModeTested);
-  device->selectRasterFunctions();
+    buildPlainMode();
+  if (mapFlags_ & kHasOpacityMap) state_.blendMode = raster::kAlphaMix;
+  if (mapFlags_ & kHasBumpMap) state_.renderMode = kRenderBump;
+  state_.bilinear = shading() ? shading()->filter : 0;
+  state_.depthMode = kDepthModeTested;
 }
 
-void CSoftMaterial::applyBlend(CRenderDevice* device) const {
-  int32_t blend = raster::kOpaque;
-  if (transparency() > 0.0f) {
-    const int32_t kind = header().transparencyKind;
-    blend = kind == kTransparencySubtract ? raster::kSub : kind == kTransparencyMix ? raster::kMix : raster::kAddScaled;
-    if (blend != raster::kSub) {
-      const int32_t amount = opacity();
-      device->setOpacity(&amount);
-    }
-  }
-  device->setBlendMode(&blend);
+void CSoftMaterial::buildBlend() {
+  state_.blendMode = raster::kOpaque;
+  if (!(transparency() > 0.0f)) return;
+  const int32_t kind = header().transparencyKind;
+  state_.blendMode = kind == kTransparencySubtract ? raster::kSub
+                     : kind == kTransparencyMix    ? raster::kMix
+                                                   : raster::kAddScaled;
+  if (state_.blendMode != raster::kSub) state_.opacity = opacity();
 }
 
-void CSoftMaterial::applyShadingBlock(CRenderDevice* device, const ShadingBlock& block) const {
-  int32_t mode = device->renderMode;
-  if (mapFlags_ & kHasDiffuseMap) {
-    if (block.shading == 0)
-      mode = block.perspective ? kRenderPerspectiveFloat : kRenderAffine;
-    else if (block.shading == kShadingFaceColour)
-      mode = kRenderTextureFace;
-    else if (block.shading == kShadingGouraud)
-      mode = kRenderTextureGouraud;
-  } else {
-    mode = block.shading == kShadingGouraud ? kRenderFlat : kRenderGouraud;
+void CSoftMaterial::buildShadingBlockMode(const ShadingBlock& block) {
+  if (!(mapFlags_ & kHasDiffuseMap)) {
+    state_.renderMode = block.shading == kShadingGouraud ? kRenderFlat : kRenderGouraud;
+  } else if (block.shading == 0) {
+    state_.renderMode = block.perspective ? kRenderPerspectiveFloat : kRenderAffine;
+  } else if (block.shading == kShadingFaceColour) {
+    state_.renderMode = kRenderTextureFace;
+  } else if (block.shading == kShadingGouraud) {
+    state_.renderMode = kRenderTextureGouraud;
   }
-  device->setRenderMode(&mode);
-  if (mapFlags_ & kHasOpacityMap) {
-    const int32_t blend = raster::kAlphaMix;
-    device->setBlendMode(&blend);
-  }
-  if (mapFlags_ & kHasBumpMap) {
-    const int32_t bump = kRenderBump;
-    device->setRenderMode(&bump);
-  }
-  device->setBilinear(&block.filter);
 }
 
-void CSoftMaterial::applyPlain(CRenderDevice* device) const {
-  int32_t mode = kRenderGouraud;
-  if (mapFlags_ & kHasDiffuseMap) mode = (mapFlags_ & kHasEnvironmentMap) ? kRenderEnvironment : kRenderAffine;
-  device->setRenderMode(&mode);
-  if (mapFlags_ & kHasOpacityMap) {
-    const int32_t blend = raster::kAlphaMix;
-    device->setBlendMode(&blend);
-  }
-  if (mapFlags_ & kHasBumpMap) {
-    const int32_t bump = kRenderBump;
-    device->setRenderMode(&bump);
-  }
-  const int32_t point = 0;
-  device->setBilinear(&point);
+void CSoftMaterial::buildPlainMode() {
+  state_.renderMode = kRenderGouraud;
+  if (mapFlags_ & kHasDiffuseMap)
+    state_.renderMode = (mapFlags_ & kHasEnvironmentMap) ? kRenderEnvironment : kRenderAffine;
 }

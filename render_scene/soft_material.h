@@ -50,11 +50,13 @@ class CSoftMaterial : public CMaterial {
   // when one was made by another factory, none), loads them, fits them to
   // the diffuse texture and builds the ramp.
   virtual void build(CRenderDevice* device);
-  // Sets material, textures, culling, blending and raster mode on the device.
+  // Binds the drawing state build made: material, textures, culling,
+  // blending, raster mode and filter.
   virtual void apply(CRenderDevice* device);
 
   int32_t mapFlags() const { return mapFlags_; }
   const ShadeMaterial& shadeMaterial() const { return shade_; }
+  const RasterState& rasterState() const { return state_; }
   bool isTransparent() const { return transparency() > 0.0f || (mapFlags_ & kHasOpacityMap) != 0; }
   // 255 - trunc(transparency x 255), clamped by the device.
   int32_t opacity() const;
@@ -63,9 +65,10 @@ class CSoftMaterial : public CMaterial {
   bool collectMaps();
   void fitMapsToDiffuse();
   void buildShadeMaterial();
-  void applyBlend(CRenderDevice* device) const;
-  void applyShadingBlock(CRenderDevice* device, const ShadingBlock& block) const;
-  void applyPlain(CRenderDevice* device) const;
+  void buildRasterState();
+  void buildBlend();
+  void buildShadingBlockMode(const ShadingBlock& block);
+  void buildPlainMode();
 
   std::vector<CSoftMaterialMap*> softMaps_;  // maps(), as filled by collectMaps
   int32_t mapFlags_ = 0;
@@ -74,4 +77,5 @@ class CSoftMaterial : public CMaterial {
   CSoftMaterialMap* bump_ = nullptr;
   CSoftMaterialMap* environment_ = nullptr;
   ShadeMaterial shade_;
+  RasterState state_;
 };

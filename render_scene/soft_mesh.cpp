@@ -176,9 +176,8 @@ void CSoftMesh::afterDeform() {
 
 CMatrix4 CSoftMesh::rotationMatrix() const { return QuatToMatrix(rotation()); }
 
-void CSoftMesh::placeOnDevice(CRenderDevice* device, CMatrix4& savedView) const {
-  savedView = device->viewMatrix;
-  Multiply(device->viewMatrix, worldMatrix(), savedView);
+void CSoftMesh::placeOnDevice(CRenderDevice* device, const CMatrix4& view) const {
+  Multiply(device->viewMatrix, worldMatrix(), view);
   device->lightMatrix = worldMatrix();
   device->normalMatrix = rotationMatrix();
 }
@@ -186,12 +185,11 @@ void CSoftMesh::placeOnDevice(CRenderDevice* device, CMatrix4& savedView) const 
 void CSoftMesh::draw(CRenderDevice* device) {
   if (!visible() || !drawable() || vertices_.empty()) return;
   deform();
-  CMatrix4 savedView;
-  placeOnDevice(device, savedView);
+  const ViewMatrixGuard view(*device);
+  placeOnDevice(device, view.saved());
   if (!vertexColoured_) device->pointLightLevels(vertices_.data(), renderVertexCount());
   const std::vector<FaceGroup>& groups = faceGroups();
   for (size_t g = 0; g < groups.size(); ++g) drawGroup(device, groups[g], groupMaterial(g));
-  device->viewMatrix = savedView;
 }
 
 void CSoftMesh::shiftTexCoords(const FaceGroup& group, const CSoftMaterial& material) {
@@ -227,16 +225,18 @@ void CSoftMesh::drawGroup(CRenderDevice* device, const FaceGroup& group, CSoftMa
   const int vertexCount = std::min(group.vertexCount, renderVertexCount());
   const RenderFace* faces = renderFaces_.data() + firstFace;
   if (vertexColoured_ && material.shading() && material.shading()->perspective) {
-    const int32_t direct = kRenderDirectList;
-    device->setRenderMode(&direct);
+    // A code that selects nothing: the list is called directly.
+    RasterState direct;
+    direct.renderMode = kRenderDirectList;
+    device->bind(direct);
     device->drawPerspectiveVertexColoured(vertices, vertexCount, faces, group.faceCount);
     return;
   }
   if (vertexColoured_ && device->renderMode != kRenderFlat && device->renderMode != kRenderGouraud) {
-    device->setMaterial(ownMaterial_);
-    const int32_t mode = kRenderTextureGouraud;
-    device->setRenderMode(&mode);
-    device->selectRasterFunctions();
+    RasterState ownColours;
+    ownColours.material = &ownMaterial_;
+    ownColours.renderMode = kRenderTextureGouraud;
+    device->bind(ownColours);
     device->drawVertexColoured(vertices, vertexCount, faces, group.faceCount);
     return;
   }

@@ -22,9 +22,9 @@ class CSoftMesh : public CMesh {
   void afterDeform() override;
   int buildRenderData(CRenderDevice* device) override;
 
-  // The world matrix into the device: view (saved into `savedView`), light
-  // and normal matrices.
-  void placeOnDevice(CRenderDevice* device, CMatrix4& savedView) const;
+  // The world matrix into the device: view (world x `view`), light and
+  // normal matrices.
+  void placeOnDevice(CRenderDevice* device, const CMatrix4& view) const;
   // The rotation of the mesh as a matrix (the device's normalMatrix).
   CMatrix4 rotationMatrix() const;
   // Clears every edge's drawn mark, then draws the edges of faces

@@ -140,8 +140,8 @@ void CSoftScene::castShadows(CSoftLight& light) {
   projector.setMaterial(grey);
   for (CSoftMesh* mesh : softMeshes_) {
     if (mesh->renderVertices().empty()) continue;
-    CMatrix4 savedView;
-    mesh->placeOnDevice(&projector, savedView);
+    const ViewMatrixGuard view(projector);
+    mesh->placeOnDevice(&projector, view.saved());
     std::vector<RenderVertex>& vertices = mesh->renderVertices();
     const int count = mesh->renderVertexCount();
     if (mesh->castsShadow()) {
@@ -164,7 +164,6 @@ void CSoftScene::castShadows(CSoftLight& light) {
       projector.projectToTexCoords(shadow.data(), static_cast<int>(shadow.size()), mesh->renderFaces().data(),
                                    static_cast<int>(mesh->renderFaces().size()));
     }
-    projector.viewMatrix = savedView;
   }
 }
 
@@ -172,23 +171,23 @@ void CSoftScene::receiveShadows(CSoftLight& light, CRenderDevice* device) {
   CRenderDevice& projector = *light.projector();
   const CTexture& mask = *light.projectorTexture();
   projector.frame().BlitSub(mask.pixels, mask.width, mask.height, 0, 0);
-  const int32_t mode = kRenderAffine, blend = raster::kSub, filter = 1;
+  // The shadow image, bilinearly filtered, subtracted from what is drawn.
+  RasterState decal;
+  decal.renderMode = kRenderAffine;
+  decal.texture = &projector.frame();
+  decal.blendMode = raster::kSub;
+  decal.depthMode = kDepthModeTested;
+  decal.bilinear = 1;
   for (CSoftMesh* mesh : softMeshes_) {
     if (!mesh->receivesShadow() || mesh->shadowVertices().empty()) continue;
-    CMatrix4 savedView;
-    mesh->placeOnDevice(device, savedView);
-    device->setRenderMode(&mode);
-    device->setTexture(&projector.frame());
-    device->setBlendMode(&blend);
-    device->setDepthMode(kDepthModeTested);
-    device->setBilinear(&filter);
-    device->selectRasterFunctions();
+    const ViewMatrixGuard view(*device);
+    mesh->placeOnDevice(device, view.saved());
+    device->bind(decal);
     for (const FaceGroup& group : mesh->faceGroups()) {
       const size_t first = static_cast<size_t>(group.firstIndex / 3);
       if (group.faceCount <= 0 || first + static_cast<size_t>(group.faceCount) > mesh->renderFaces().size()) continue;
       device->drawProjectedDecal(mesh->shadowVertices().data(), mesh->renderVertexCount(),
                                  mesh->renderFaces().data() + first, group.faceCount);
     }
-    device->viewMatrix = savedView;
   }
 }

@@ -192,6 +192,81 @@ TEST(RenderDevice, TextureDerivedValues) {
   EXPECT_EQ(d.shiftV, 56 - 7 - 8);
 }
 
+// bind gives the same device as the setters one by one and a selection;
+// what the state leaves empty stays as the device had it.
+TEST(RenderDevice, BindRunsTheSettersAndTheSelection) {
+  CTexture texture(64, 32), environment(16, 16);
+  CBumpTexture bump;
+  ShadeMaterial material;
+  material.diffuse[0] = 7.0f;
+  RasterState state;
+  state.material = &material;
+  state.texture = &texture;
+  state.environmentTexture = &environment;
+  state.bumpTexture = &bump;
+  state.cullBackFaces = 0;
+  state.renderMode = kRenderTextureFace;
+  state.blendMode = raster::kMix;
+  state.opacity = 300;
+  state.bilinear = 1;
+  state.depthMode = 0;
+
+  CRenderDevice bound(16, 16), set(16, 16);
+  bound.init();
+  set.init();
+  bound.bind(state);
+  set.setMaterial(material);
+  set.setTexture(&texture);
+  set.setEnvironmentTexture(&environment);
+  set.setBumpTexture(&bump);
+  set.setCullBackFaces(0);
+  set.setRenderMode(&*state.renderMode);
+  set.setBlendMode(&*state.blendMode);
+  set.setOpacity(&*state.opacity);
+  set.setBilinear(&*state.bilinear);
+  set.setDepthMode(0);
+  set.selectRasterFunctions();
+  EXPECT_EQ(bound.material.diffuse[0], 7.0f);
+  EXPECT_EQ(bound.texture1, &texture);
+  EXPECT_EQ(bound.maskV, set.maskV);
+  EXPECT_EQ(bound.texture2, &environment);
+  EXPECT_EQ(bound.bumpTexture, &bump);
+  EXPECT_EQ(bound.cullBackFaces, 0);
+  EXPECT_EQ(bound.renderMode, kRenderTextureFace);
+  EXPECT_EQ(bound.blendMode, raster::kMix);
+  EXPECT_EQ(bound.opacity, 255);
+  EXPECT_EQ(bound.bilinear, 1);
+  EXPECT_EQ(bound.depthMode, 0);
+  EXPECT_EQ(bound.triangleList(), set.triangleList());
+  for (int slot = 0; slot < kSlotCount; ++slot)
+    EXPECT_EQ(bound.span(RasterSlot(slot)), set.span(RasterSlot(slot))) << slot;
+
+  // An empty state keeps every value and selects for them.
+  CRenderDevice kept(16, 16);
+  kept.init();
+  kept.renderMode = kRenderAffine;
+  kept.opacity = 77;
+  const TriangleListFn before = kept.triangleList();
+  kept.bind(RasterState{});
+  EXPECT_EQ(kept.renderMode, kRenderAffine);
+  EXPECT_EQ(kept.opacity, 77);
+  EXPECT_EQ(kept.cullBackFaces, 1);
+  EXPECT_NE(kept.triangleList(), before);
+}
+
+TEST(RenderDevice, ViewMatrixGuardRestoresTheViewOnLeaving) {
+  CRenderDevice d(16, 16);
+  d.viewMatrix.m[3][2] = 5.0f;
+  {
+    const ViewMatrixGuard guard(d);
+    d.viewMatrix.m[3][2] = -1.0f;
+    d.viewMatrix.m[0][1] = 2.0f;
+    EXPECT_EQ(guard.saved().m[3][2], 5.0f);
+  }
+  EXPECT_EQ(d.viewMatrix.m[3][2], 5.0f);
+  EXPECT_EQ(d.viewMatrix.m[0][1], 0.0f);
+}
+
 TEST(RenderDevice, ClearBorder) {
   CRenderDevice d(512, 256);
   d.init();

@@ -45,28 +45,80 @@ struct ApplyCase {
 
 // The device's mode before apply, to see which cases leave it; 77 the
 // opacity before apply.
-constexpr int32_t kModeBefore = 4;
+constexpr int32_t kModeBefore = kRenderGouraudAlike;
 constexpr int32_t kOpacityBefore = 77;
 
+constexpr int32_t kOpaque = raster::kOpaque, kAlphaMix = raster::kAlphaMix;
+
 const ApplyCase kApplyCases[] = {
-    {"PlainUntextured", {}, std::nullopt, 0.0f, 0, 0, 3, 0, kOpacityBefore, 0, 1},
-    {"PlainTextured", {true}, std::nullopt, 0.0f, 0, 0, 5, 0, kOpacityBefore, 0, 1},
-    {"PlainEnvironment", {true, true}, std::nullopt, 0.0f, 0, 0, 14, 0, kOpacityBefore, 0, 1},
-    {"PlainOpacityMap", {true, false, true}, std::nullopt, 0.0f, 0, 0, 5, 64, kOpacityBefore, 0, 1},
-    {"PlainBump", {true, false, false, true}, std::nullopt, 0.0f, 0, 0, 10, 0, kOpacityBefore, 0, 1},
-    {"BlockPerspective", {true}, ShadingBlock{1, 1, 0}, 0.0f, 0, 0, 7, 0, kOpacityBefore, 1, 1},
-    {"BlockAffine", {true}, ShadingBlock{0, 0, 0}, 0.0f, 0, 0, 5, 0, kOpacityBefore, 0, 1},
-    {"BlockFaceColourPerspective", {true}, ShadingBlock{0, 1, 1}, 0.0f, 0, 0, 8, 0, kOpacityBefore, 0, 1},
-    {"BlockFaceColourAffine", {true}, ShadingBlock{0, 0, 1}, 0.0f, 0, 0, 8, 0, kOpacityBefore, 0, 1},
-    {"BlockGouraud", {true}, ShadingBlock{1, 0, 2}, 0.0f, 0, 0, 9, 0, kOpacityBefore, 1, 1},
-    {"BlockUnknownShadingKeepsMode", {true}, ShadingBlock{0, 1, 7}, 0.0f, 0, 0, kModeBefore, 0, kOpacityBefore, 0, 1},
-    {"BlockUntexturedFaceColour", {}, ShadingBlock{0, 1, 1}, 0.0f, 0, 0, 3, 0, kOpacityBefore, 0, 1},
-    {"BlockUntexturedFlat", {}, ShadingBlock{0, 0, 2}, 0.0f, 0, 0, 2, 0, kOpacityBefore, 0, 1},
-    {"BlockBumpAndOpacity", {true, false, true, true}, ShadingBlock{1, 0, 0}, 0.0f, 0, 0, 10, 64, kOpacityBefore, 1, 1},
-    {"TransparentMix", {}, std::nullopt, 0.25f, 0, 0, 3, 8, 192, 0, 1},
-    {"TransparentSubtract", {}, std::nullopt, 0.25f, 1, 0, 3, 2, kOpacityBefore, 0, 1},
-    {"TransparentAddScaled", {}, std::nullopt, 0.5f, 3, 0, 3, 16, 128, 0, 1},
-    {"TwoSided", {}, std::nullopt, 0.0f, 0, 1, 3, 0, kOpacityBefore, 0, 0},
+    {"PlainUntextured", {}, std::nullopt, 0.0f, 0, 0, kRenderGouraud, kOpaque, kOpacityBefore, 0, 1},
+    {"PlainTextured", {true}, std::nullopt, 0.0f, 0, 0, kRenderAffine, kOpaque, kOpacityBefore, 0, 1},
+    {"PlainEnvironment", {true, true}, std::nullopt, 0.0f, 0, 0, kRenderEnvironment, kOpaque, kOpacityBefore, 0, 1},
+    {"PlainOpacityMap", {true, false, true}, std::nullopt, 0.0f, 0, 0, kRenderAffine, kAlphaMix, kOpacityBefore, 0, 1},
+    {"PlainBump", {true, false, false, true}, std::nullopt, 0.0f, 0, 0, kRenderBump, kOpaque, kOpacityBefore, 0, 1},
+    {"BlockPerspective",
+     {true},
+     ShadingBlock{1, 1, 0},
+     0.0f,
+     0,
+     0,
+     kRenderPerspectiveFloat,
+     kOpaque,
+     kOpacityBefore,
+     1,
+     1},
+    {"BlockAffine", {true}, ShadingBlock{0, 0, 0}, 0.0f, 0, 0, kRenderAffine, kOpaque, kOpacityBefore, 0, 1},
+    {"BlockFaceColourPerspective",
+     {true},
+     ShadingBlock{0, 1, 1},
+     0.0f,
+     0,
+     0,
+     kRenderTextureFace,
+     kOpaque,
+     kOpacityBefore,
+     0,
+     1},
+    {"BlockFaceColourAffine",
+     {true},
+     ShadingBlock{0, 0, 1},
+     0.0f,
+     0,
+     0,
+     kRenderTextureFace,
+     kOpaque,
+     kOpacityBefore,
+     0,
+     1},
+    {"BlockGouraud", {true}, ShadingBlock{1, 0, 2}, 0.0f, 0, 0, kRenderTextureGouraud, kOpaque, kOpacityBefore, 1, 1},
+    {"BlockUnknownShadingKeepsMode",
+     {true},
+     ShadingBlock{0, 1, 7},
+     0.0f,
+     0,
+     0,
+     kModeBefore,
+     kOpaque,
+     kOpacityBefore,
+     0,
+     1},
+    {"BlockUntexturedFaceColour", {}, ShadingBlock{0, 1, 1}, 0.0f, 0, 0, kRenderGouraud, kOpaque, kOpacityBefore, 0, 1},
+    {"BlockUntexturedFlat", {}, ShadingBlock{0, 0, 2}, 0.0f, 0, 0, kRenderFlat, kOpaque, kOpacityBefore, 0, 1},
+    {"BlockBumpAndOpacity",
+     {true, false, true, true},
+     ShadingBlock{1, 0, 0},
+     0.0f,
+     0,
+     0,
+     kRenderBump,
+     kAlphaMix,
+     kOpacityBefore,
+     1,
+     1},
+    {"TransparentMix", {}, std::nullopt, 0.25f, 0, 0, kRenderGouraud, raster::kMix, 192, 0, 1},
+    {"TransparentSubtract", {}, std::nullopt, 0.25f, 1, 0, kRenderGouraud, raster::kSub, kOpacityBefore, 0, 1},
+    {"TransparentAddScaled", {}, std::nullopt, 0.5f, 3, 0, kRenderGouraud, raster::kAddScaled, 128, 0, 1},
+    {"TwoSided", {}, std::nullopt, 0.0f, 0, 1, kRenderGouraud, kOpaque, kOpacityBefore, 0, 0},
 };
 
 class MaterialApply : public testing::TestWithParam<ApplyCase> {};
@@ -106,6 +158,31 @@ TEST_P(MaterialApply, SetsTheFillCodes) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MaterialApply, testing::ValuesIn(kApplyCases),
                          [](const testing::TestParamInfo<ApplyCase>& info) { return std::string(info.param.name); });
+
+// The wireframe code stands only where nothing sets the mode again.
+TEST(MaterialApply, WireframeModeStandsOnlyWhereTheModeIsLeft) {
+  Pictures pictures;
+  const std::string diffuse = pictures.Make("d.tga", 16, 16, 0xFF808080u);
+  const struct {
+    std::optional<ShadingBlock> block;
+    int32_t mode;
+  } cases[] = {{ShadingBlock{0, 1, 7}, kRenderWireframe},
+               {std::nullopt, kRenderAffine},
+               {ShadingBlock{0, 0, 1}, kRenderTextureFace}};
+  for (const auto& c : cases) {
+    CSoftMaterial material;
+    MaterialHeader h;
+    h.wireframe = 1;
+    material.setHeader(h);
+    AddMap(material, kMapDiffuse, diffuse);
+    if (c.block) material.setShading(*c.block);
+    material.build(nullptr);
+    Device d;
+    d.device.renderMode = kModeBefore;
+    material.apply(&d.device);
+    EXPECT_EQ(d.device.renderMode, c.mode);
+  }
+}
 
 TEST(MaterialBuild, ShadeMaterialScalesTheColoursAndPower) {
   CSoftMaterial material;
