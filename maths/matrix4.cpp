@@ -90,3 +90,36 @@ int LookAt(CMatrix4& m, const CVector3& eye, const CVector3& target, const CVect
   m.m[3][2] = -Dot(z, eye);
   return 0;
 }
+
+CMatrix4 RotationZ(float angle) {
+  CMatrix4 m;
+  const float c = cosf(angle);
+  const float s = sinf(angle);
+  m.m[0][0] = c;
+  m.m[0][1] = s;
+  m.m[1][0] = -s;
+  m.m[1][1] = c;
+  return m;
+}
+
+CMatrix4 RotationX(float angle) {
+  CMatrix4 m;
+  const float c = cosf(angle);
+  const float s = sinf(angle);
+  m.m[1][1] = c;
+  m.m[1][2] = s;
+  m.m[2][1] = -s;
+  m.m[2][2] = c;
+  return m;
+}
+
+CMatrix4 RotationY(float angle) {
+  CMatrix4 m;
+  const float c = cosf(angle);
+  const float s = sinf(angle);
+  m.m[0][0] = c;
+  m.m[0][2] = -s;
+  m.m[2][0] = s;
+  m.m[2][2] = c;
+  return m;
+}

@@ -27,6 +27,12 @@ inline CMatrix4 operator*(const CMatrix4& a, const CMatrix4& b) {
 // determinant). result may be m.
 void InverseAffine(CMatrix4& result, const CMatrix4& m);
 
+// Rotations about one axis by `angle` radians (the other elements those of
+// the identity).
+CMatrix4 RotationX(float angle);
+CMatrix4 RotationY(float angle);
+CMatrix4 RotationZ(float angle);
+
 // World-to-view matrix looking from eye at target along +z with +y up.
 // 0, or -1 (m unchanged) when eye and target coincide or no up direction works.
 int LookAt(CMatrix4& m, const CVector3& eye, const CVector3& target, const CVector3& up);

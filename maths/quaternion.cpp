@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-namespace {
+#include "maths/angles.h"
 
-constexpr float kPi = 3.14159265f;
+namespace {
 
 float SquaredLength(const CQuaternion& q) { return q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w; }
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-namespace {
+#include "maths/angles.h"
 
-constexpr float kHalfPi = 1.5707964f;
+namespace {
 
 float Angle(const CQuaternion& q) { return QuatToAxisAngle(q).angle; }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "maths/angles.h"
 #include "render/raster.h"
 
 CRenderDevice::CRenderDevice(int w, int h) : width(w), height(h), pixelCount(w * h), centreX(w / 2), centreY(h / 2) {
@@ -115,7 +116,7 @@ void CRenderDevice::bind(const RasterState& state) {
 }
 
 void ShadeMaterial::buildShadeTable() {
-  float angle = 1.5707964f;
+  float angle = kHalfPi;
   for (int i = 0; i < 256; ++i) {
     const float c = cosf(angle);
     const float s = powf(c, power);
@@ -196,7 +197,7 @@ void CRenderDevice::pointLightLevels(RenderVertex* v, int count) {
 }
 
 void CRenderDevice::setFieldOfView(float degrees) {
-  const float t = tanf(degrees * 0.5f * 0.017453292f);
+  const float t = tanf(degrees * 0.5f * kDegreesToRadians);
   const int halfW = width / 2;
   const int halfH = height / 2;
   focalX = static_cast<float>(halfW) / t;

@@ -17,7 +17,6 @@ enum BendChunk : int32_t {
 constexpr float kTrackToAngle = -kDegreesToRadians;
 // A zero angle would make the radius infinite.
 constexpr float kSmallestAngle = 0.00001f;
-constexpr float kPi = 3.1415927f;
 
 constexpr CParameterSlot kBendSlots[] = {
     {"angle", kTrackToAngle, kBendAngleControllerChunk, kBendAngleChunk},

@@ -4,39 +4,6 @@
 
 #include "core/stream.h"
 
-CMatrix4 RotationZ(float angle) {
-  CMatrix4 m;
-  const float c = cosf(angle);
-  const float s = sinf(angle);
-  m.m[0][0] = c;
-  m.m[0][1] = s;
-  m.m[1][0] = -s;
-  m.m[1][1] = c;
-  return m;
-}
-
-CMatrix4 RotationX(float angle) {
-  CMatrix4 m;
-  const float c = cosf(angle);
-  const float s = sinf(angle);
-  m.m[1][1] = c;
-  m.m[1][2] = s;
-  m.m[2][1] = -s;
-  m.m[2][2] = c;
-  return m;
-}
-
-CMatrix4 RotationY(float angle) {
-  CMatrix4 m;
-  const float c = cosf(angle);
-  const float s = sinf(angle);
-  m.m[0][0] = c;
-  m.m[0][2] = -s;
-  m.m[2][0] = s;
-  m.m[2][2] = c;
-  return m;
-}
-
 CDeformModifier::CDeformModifier(int32_t type, int32_t axis, const CDeformLayout& layout)
     : CModifier(type), axis_(axis), layout_(layout) {
   parameters_.reserve(static_cast<size_t>(layout.slotCount));

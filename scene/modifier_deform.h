@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "maths/angles.h"
 #include "scene/modifier.h"
 
 // Where a parameter lives in its kind chunk: a controller record chunk and a
@@ -22,15 +23,6 @@ struct CDeformLayout {
   const CParameterSlot* slots;
   int slotCount;
 };
-
-// Quarter turn of the axis rotations.
-constexpr float kQuarterTurn = 1.570796f;
-constexpr float kDegreesToRadians = 0.017453292f;
-
-// Axis rotations (all other elements of the identity unchanged).
-CMatrix4 RotationZ(float angle);
-CMatrix4 RotationX(float angle);
-CMatrix4 RotationY(float angle);
 
 // Bend, stretch, twist, wave and ripple: a frame, one int32 and a few
 // animatable parameters, each a constant or a float track.

@@ -20,8 +20,6 @@ enum WaveChunk : int32_t {
   kDecayChunk = 12,
 };
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kInversePi = 0.31830987f;
 constexpr float kSmallestDecay = 0.000001f;
 constexpr float kStoredWavelengthForZero = 0.0001f;
 constexpr float kDividingWavelengthForZero = 0.0000001f;
