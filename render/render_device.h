@@ -180,7 +180,6 @@ class CRenderDevice {
   const CTexture& frame() const { return *frame_; }
   uint32_t* depth() { return depth_.data(); }
   const uint32_t* depth() const { return depth_.data(); }
-  bool usesExternalPixels() const { return externalPixels_; }
   // The frame has pixels and the device's size (a size that is not a power
   // of two gives a 256 x 256 frame texture, which is never drawn into).
   bool drawable() const {

@@ -56,7 +56,6 @@ class CSoftMaterial : public CMaterial {
 
   int32_t mapFlags() const { return mapFlags_; }
   const ShadeMaterial& shadeMaterial() const { return shade_; }
-  const RasterState& rasterState() const { return state_; }
   bool isTransparent() const { return transparency() > 0.0f || (mapFlags_ & kHasOpacityMap) != 0; }
   // 255 - trunc(transparency x 255), clamped by the device.
   int32_t opacity() const;

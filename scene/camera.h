@@ -36,7 +36,6 @@ class CCamera : public CSceneObject {
   void setTarget(std::unique_ptr<CSceneObject> target) { target_ = std::move(target); }
   float fieldOfView() const { return fieldOfView_; }
   void setFieldOfView(float radians) { fieldOfView_ = radians; }
-  const float* keptValues() const { return keptValues_; }
 
  private:
   CVector3 targetPosition() const;

@@ -41,7 +41,6 @@ class CLight : public CSceneObject {
   uint8_t rangeFlag() const { return rangeFlag_; }
   const float* range() const { return range_; }
   void setRange(uint8_t flag, float first, float second);
-  uint8_t keptByte() const { return keptByte_; }
   const float* attenuation() const { return attenuation_; }
   void setAttenuation(float a0, float a1, float a2);
 

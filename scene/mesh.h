@@ -109,7 +109,6 @@ class CMesh : public CSceneObject {
   int32_t vertexFormat() const { return vertexFormat_; }
   void setVertexFormat(int32_t format);
   int32_t vertexSize() const { return vertexSize_; }
-  uint8_t keptFlag() const { return keptFlag_; }
   uint8_t castsShadow() const { return castsShadow_; }
   uint8_t receivesShadow() const { return receivesShadow_; }
   void setShadowBytes(uint8_t casts, uint8_t receives);
@@ -125,7 +124,6 @@ class CMesh : public CSceneObject {
   void setCornerNormals(std::vector<float> normals);
   // (u, v) pairs and 3 indices per face.
   const std::vector<float>& texCoords() const { return texCoords_; }
-  const std::vector<uint16_t>& texIndices() const { return texIndices_; }
   void setTexCoords(std::vector<float> pairs, std::vector<uint16_t> indices);
   const std::vector<uint32_t>& colours() const { return colours_; }
   const std::vector<uint16_t>& colourIndices() const { return colourIndices_; }

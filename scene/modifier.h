@@ -62,7 +62,6 @@ class CModifier {
   virtual int Save(FileSaver& saver);
 
   int32_t type() const { return type_; }
-  void setType(int32_t type) { type_ = type; }
 
   // What the mesh and the scene ask of a modifier.
   // The skin behind this modifier, or null: the mesh binds its bones.
@@ -93,10 +92,8 @@ class CModifier {
   const CPointController* positionController() const { return positionController_.get(); }
   const CRotationController* rotationController() const { return rotationController_.get(); }
   const CPointController* scaleController() const { return scaleController_.get(); }
-  const CMatrix4& baseMatrix() const { return baseMatrix_; }
   const CMatrix4& frameMatrix() const { return frame_; }
   const CMatrix4& inverseFrameMatrix() const { return inverseFrame_; }
-  void setBaseMatrix(const CMatrix4& base) { baseMatrix_ = base; }
 
  protected:
   // The frame shared by every kind but the skin: the sub-chunks of the

@@ -13,7 +13,6 @@ class CModifierStretch : public CDeformModifier {
   void deformPoint(const CVector3& input, CVector3& output, int index) override;
   const char* kindName() const override { return "stretch"; }
 
-  float amplifyFactor() const { return amplifyFactor_; }
   float lowLimit() const { return low_; }
   float highLimit() const { return high_; }
 

@@ -62,7 +62,6 @@ class CNode {
   // controller counts as a constant: position 0, rotation identity, scale 1.
   void evaluate(float t);
 
-  int32_t controllerFlags() const { return controllerFlags_; }
   int32_t keptValue() const { return keptValue_; }
   void setKeptValue(int32_t value) { keptValue_ = value; }
   int32_t objectType() const { return objectType_; }
@@ -71,7 +70,6 @@ class CNode {
   const std::string& objectName() const { return objectName_; }
   void setObjectName(const std::string& name);
   CSceneObject* object() const { return object_; }
-  const float* keptVector() const { return keptVector_; }
 
   CPointController* positionController() const { return positionController_.get(); }
   CRotationController* rotationController() const { return rotationController_.get(); }

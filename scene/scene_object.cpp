@@ -61,9 +61,4 @@ void CSceneObject::setPose(const CMatrix4& world, const CVector3& position, cons
 void CSceneObject::setBox(const CVector3& boxMin, const CVector3& boxMax) {
   boxMin_ = boxMin;
   boxMax_ = boxMax;
-  boundsSize_ = boxMax - boxMin;
-  for (int corner = 0; corner < 8; ++corner) {
-    corners_[corner].Set((corner & 1) ? boxMax.x : boxMin.x, (corner & 2) ? boxMax.y : boxMin.y,
-                         (corner & 4) ? boxMax.z : boxMin.z);
-  }
 }

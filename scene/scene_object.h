@@ -47,7 +47,6 @@ class CSceneObject {
   void setDrawable(uint8_t drawable) { drawable_ = drawable; }
 
   const CMatrix4& worldMatrix() const { return worldMatrix_; }
-  void setWorldMatrix(const CMatrix4& matrix) { worldMatrix_ = matrix; }
   const CVector3& position() const { return position_; }
   const CQuaternion& rotation() const { return rotation_; }
   const CVector3& scale() const { return scale_; }
@@ -58,11 +57,9 @@ class CSceneObject {
 
   const CVector3& boxMin() const { return boxMin_; }
   const CVector3& boxMax() const { return boxMax_; }
-  const CVector3& boundsSize() const { return boundsSize_; }
-  const CVector3* boundsCorners() const { return corners_; }
 
  protected:
-  // The box and the values derived from it: size and the eight corners.
+  // The box of the object's points.
   void setBox(const CVector3& boxMin, const CVector3& boxMax);
 
   std::string name_;
@@ -71,8 +68,6 @@ class CSceneObject {
   CVector3 offset_;
   uint8_t visible_ = 1;
   uint8_t drawable_ = 1;
-  CVector3 boundsSize_;
-  CVector3 corners_[8];
   CVector3 boxMin_;
   CVector3 boxMax_;
   CMatrix4 worldMatrix_;
