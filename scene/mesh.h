@@ -9,6 +9,9 @@
 #include "scene/scene_object.h"
 
 class CMaterial;
+class CWeldGrid;
+struct MeshCornerSources;
+struct WeldVertex;
 
 // Vertex formats: position and normal always, then colour and/or one pair
 // of texture coordinates.
@@ -177,6 +180,9 @@ class CMesh : public CSceneObject {
   void readWSMNames(CStream& stream);
   void facesChanged();
 
+  MeshCornerSources cornerSources() const;
+  void gatherCorners(size_t face, const MeshCornerSources& sources, WeldVertex* corners) const;
+  void weldFace(size_t face, const WeldVertex* corners, const MeshCornerSources& sources, CWeldGrid& grid);
   void groupFacesByMaterial();
   void computeBox();
   int bindSkins(CScene& scene);

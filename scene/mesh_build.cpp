@@ -28,83 +28,108 @@ void StoreVertex(std::vector<uint8_t>& buffer, size_t index, size_t size, const 
 
 }  // namespace
 
+// What the vertex format asks of the file data, and whether the file holds it.
+struct MeshCornerSources {
+  bool withUV = false;
+  bool withColour = false;
+  size_t uvCount = 0;
+  bool uvSupplied = true;
+  bool coloursSupplied = true;
+};
+
 void CMesh::buildVertexBuffer() {
+  const MeshCornerSources sources = cornerSources();
   const size_t faceCount = fileFaces_.size();
-  const bool uvBit = (vertexFormat_ & kFormatUVBit) != 0;
-  const bool colourBit = (vertexFormat_ & kFormatColourBit) != 0;
-  const bool withUV = hasUV();
-  const bool withColour = hasColour();
-  if (uvBit && !withUV) ShowWarning("LibTKF : Using a wrong Vertex Format for Texture Coordinates");
-  if (colourBit && !withColour) ShowWarning("LibTKF : Using a wrong Vertex Format for Vertex Colors");
-  // A format that asks for data the file does not hold: the corners keep 0, 0 and -1.
-  const size_t uvCount = texCoords_.size() / 2;
-  const bool uvSupplied = !withUV || uvCount > 0;
-  const bool coloursSupplied = !withColour || !colours_.empty();
-  if (!uvSupplied) ShowWarning("LibTKF : The mesh %s has no texture coordinates for its vertex format", name_.c_str());
-  if (!coloursSupplied) ShowWarning("LibTKF : The mesh %s has no vertex colours for its vertex format", name_.c_str());
-
-  const size_t size = static_cast<size_t>(vertexSize_);
   faces_.assign(faceCount, MeshFace());
-  vertexBuffer_.assign(faceCount * 3 * size, 0);
-  CWeldGrid grid(withUV, withColour);
-
+  vertexBuffer_.assign(faceCount * 3 * static_cast<size_t>(vertexSize_), 0);
+  CWeldGrid grid(sources.withUV, sources.withColour);
   for (size_t f = 0; f < faceCount; ++f) {
-    const MeshFace& source = fileFaces_[f];
     WeldVertex corners[3];
-    for (int c = 0; c < 3; ++c) {
-      WeldVertex& v = corners[c];
-      const uint16_t index = source.index[c];
-      if (index < filePositions_.size()) {
-        const CVector3& p = filePositions_[index];
-        v.position[0] = p.x;
-        v.position[1] = p.y;
-        v.position[2] = p.z;
-      } else {
-        ShowError("LibTKF : Bad vertex index %d in face %zu (%zu positions)", index, f, filePositions_.size());
-      }
-      std::memcpy(v.normal, &cornerNormals_[9 * f + 3 * static_cast<size_t>(c)], sizeof(v.normal));
-      if (withUV && uvSupplied) {
-        const uint16_t t = texIndices_[3 * f + static_cast<size_t>(c)];
-        if (t < uvCount) {
-          v.u = texCoords_[2 * t];
-          v.v = texCoords_[2 * t + 1];
-        } else {
-          ShowError("TVerts : Bad format of point");
-        }
-      }
-      v.colour = kNoColour;
-      if (withColour && coloursSupplied) {
-        const uint16_t k = colourIndices_[3 * f + static_cast<size_t>(c)];
-        if (k < colours_.size()) {
-          v.colour = colours_[k];
-        } else {
-          ShowError("CVerts : Bad format of point");
-        }
-      }
-    }
-    // Corners of one face are compared with earlier faces' vertices only.
-    int32_t indices[3];
-    for (int c = 0; c < 3; ++c) indices[c] = grid.findLast(corners[c]);
-    MeshFace& face = faces_[f];
-    for (int c = 0; c < 3; ++c) {
-      if (indices[c] < 0) {
-        indices[c] = static_cast<int32_t>(grid.vertices().size());
-        grid.add(corners[c]);
-        StoreVertex(vertexBuffer_, static_cast<size_t>(indices[c]), size, corners[c], vertexFormat_, withUV,
-                    withColour);
-      }
-      face.index[c] = static_cast<uint16_t>(indices[c]);
-      face.edge[c] = source.edge[c];
-    }
-    face.material = source.material;
+    gatherCorners(f, sources, corners);
+    weldFace(f, corners, sources, grid);
   }
   vertexCount_ = static_cast<int32_t>(grid.vertices().size());
   if (vertexCount_ > kMaxIndexedVertices) {
     ShowWarning("LibTKF : The mesh %s has %d vertices; faces index only the first %d", name_.c_str(), vertexCount_,
                 kMaxIndexedVertices);
   }
-  vertexBuffer_.resize(static_cast<size_t>(vertexCount_) * size);
+  vertexBuffer_.resize(static_cast<size_t>(vertexCount_) * static_cast<size_t>(vertexSize_));
   groupFacesByMaterial();
+}
+
+MeshCornerSources CMesh::cornerSources() const {
+  MeshCornerSources sources;
+  sources.withUV = hasUV();
+  sources.withColour = hasColour();
+  if ((vertexFormat_ & kFormatUVBit) != 0 && !sources.withUV)
+    ShowWarning("LibTKF : Using a wrong Vertex Format for Texture Coordinates");
+  if ((vertexFormat_ & kFormatColourBit) != 0 && !sources.withColour)
+    ShowWarning("LibTKF : Using a wrong Vertex Format for Vertex Colors");
+  // A format that asks for data the file does not hold: the corners keep 0, 0 and -1.
+  sources.uvCount = texCoords_.size() / 2;
+  sources.uvSupplied = !sources.withUV || sources.uvCount > 0;
+  sources.coloursSupplied = !sources.withColour || !colours_.empty();
+  if (!sources.uvSupplied)
+    ShowWarning("LibTKF : The mesh %s has no texture coordinates for its vertex format", name_.c_str());
+  if (!sources.coloursSupplied)
+    ShowWarning("LibTKF : The mesh %s has no vertex colours for its vertex format", name_.c_str());
+  return sources;
+}
+
+// The three corners of file face f: position, corner normal, texture
+// coordinates and colour as the format asks.
+void CMesh::gatherCorners(size_t f, const MeshCornerSources& sources, WeldVertex* corners) const {
+  const MeshFace& source = fileFaces_[f];
+  for (int c = 0; c < 3; ++c) {
+    WeldVertex& v = corners[c];
+    const uint16_t index = source.index[c];
+    if (index < filePositions_.size()) {
+      const CVector3& p = filePositions_[index];
+      v.position[0] = p.x;
+      v.position[1] = p.y;
+      v.position[2] = p.z;
+    } else {
+      ShowError("LibTKF : Bad vertex index %d in face %zu (%zu positions)", index, f, filePositions_.size());
+    }
+    std::memcpy(v.normal, &cornerNormals_[9 * f + 3 * static_cast<size_t>(c)], sizeof(v.normal));
+    if (sources.withUV && sources.uvSupplied) {
+      const uint16_t t = texIndices_[3 * f + static_cast<size_t>(c)];
+      if (t < sources.uvCount) {
+        v.u = texCoords_[2 * t];
+        v.v = texCoords_[2 * t + 1];
+      } else {
+        ShowError("TVerts : Bad format of point");
+      }
+    }
+    v.colour = kNoColour;
+    if (sources.withColour && sources.coloursSupplied) {
+      const uint16_t k = colourIndices_[3 * f + static_cast<size_t>(c)];
+      if (k < colours_.size()) {
+        v.colour = colours_[k];
+      } else {
+        ShowError("CVerts : Bad format of point");
+      }
+    }
+  }
+}
+
+// Each corner becomes the last earlier vertex equal to it, or a new vertex;
+// corners of one face are compared with earlier faces' vertices only.
+void CMesh::weldFace(size_t f, const WeldVertex* corners, const MeshCornerSources& sources, CWeldGrid& grid) {
+  int32_t indices[3];
+  for (int c = 0; c < 3; ++c) indices[c] = grid.findLast(corners[c]);
+  MeshFace& face = faces_[f];
+  for (int c = 0; c < 3; ++c) {
+    if (indices[c] < 0) {
+      indices[c] = static_cast<int32_t>(grid.vertices().size());
+      grid.add(corners[c]);
+      StoreVertex(vertexBuffer_, static_cast<size_t>(indices[c]), static_cast<size_t>(vertexSize_), corners[c],
+                  vertexFormat_, sources.withUV, sources.withColour);
+    }
+    face.index[c] = static_cast<uint16_t>(indices[c]);
+    face.edge[c] = fileFaces_[f].edge[c];
+  }
+  face.material = fileFaces_[f].material;
 }
 
 // The drawing order of the faces comes from a swap rule: at each position o
