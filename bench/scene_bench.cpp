@@ -22,6 +22,7 @@
 #include "render_scene/soft_mesh.h"
 #include "render_scene/soft_scene.h"
 #include "scene/null_scene.h"
+#include "scene/scene_authoring.h"
 
 #ifdef TK_HAVE_OSMESA
 #include <GL/gl.h>
@@ -107,17 +108,6 @@ std::unique_ptr<CMesh> Grid(int gx, int gy) {
   return mesh;
 }
 
-std::unique_ptr<CNode> Posed(const std::string& name, int32_t type, const CVector3& position) {
-  auto node = std::make_unique<CNode>();
-  node->createControllers(kNodeTCBPosition | kNodeTCBRotation | kNodeTCBScale);
-  node->setObjectName(name);
-  node->setObjectType(type);
-  static_cast<CTCBPointController*>(node->positionController())->AddKey(0.0f, position);
-  static_cast<CTCBRotationController*>(node->rotationController())->AddKey(0.0f, CQuaternion());
-  static_cast<CTCBPointController*>(node->scaleController())->AddKey(0.0f, CVector3(1, 1, 1));
-  return node;
-}
-
 // The scene written with Save and read back, as a player reads a file.
 std::unique_ptr<CSoftScene> BuildScene() {
   CNullScene data;
@@ -144,8 +134,8 @@ std::unique_ptr<CSoftScene> BuildScene() {
   target->setName("spot target");
   light->setTarget(std::move(target));
   data.addLight(std::move(light));
-  data.addNode(Posed("spot", kNodeLight, CVector3(30, 20, -40)));
-  data.addNode(Posed("spot target", kNodeLightTarget, CVector3(0, 0, 25)));
+  data.addNode(MakePosedNode("spot", kNodeLight, CVector3(30, 20, -40)));
+  data.addNode(MakePosedNode("spot target", kNodeLightTarget, CVector3(0, 0, 25)));
   const std::vector<uint8_t> bytes = SaveToBytes([&data](FileSaver& saver) { data.Save(saver); }).value();
   auto scene = std::make_unique<CSoftScene>();
   CStream stream;

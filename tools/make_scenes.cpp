@@ -33,6 +33,7 @@
 #include "scene/modifier_twist.h"
 #include "scene/modifier_wave.h"
 #include "scene/null_scene.h"
+#include "scene/scene_authoring.h"
 
 namespace {
 
@@ -62,84 +63,6 @@ constexpr int32_t kExplosionSeed = 7;
 
 // ---- geometry ------------------------------------------------------------------------
 
-struct Corner {
-  uint16_t point = 0;
-  CVector3 normal;
-  float u = 0.0f;
-  float v = 0.0f;
-  uint32_t colour = kWhite;
-};
-
-// Collects positions and triangles with per-corner normals, texture
-// coordinates and colours, then fills a mesh of the format asked for.
-class MeshBuilder {
- public:
-  uint16_t point(const CVector3& p) {
-    positions_.push_back(p);
-    return static_cast<uint16_t>(positions_.size() - 1);
-  }
-  const CVector3& position(uint16_t i) const { return positions_[i]; }
-
-  // Wound so that the side `facing` points to is the front.
-  void triangle(Corner a, Corner b, Corner c, const CVector3& facing, int32_t material, const uint8_t edges[3]) {
-    const CVector3 pa = positions_[a.point], pb = positions_[b.point], pc = positions_[c.point];
-    uint8_t edge[3] = {edges[0], edges[1], edges[2]};
-    if (Dot(Cross(pb - pa, pc - pa), facing) < 0.0f) {
-      std::swap(b, c);
-      std::swap(edge[0], edge[2]);  // (0, 1) and (0, 2) trade places
-    }
-    MeshFace face;
-    face.index[0] = a.point;
-    face.index[1] = b.point;
-    face.index[2] = c.point;
-    face.normal[0] = facing.x;
-    face.normal[1] = facing.y;
-    face.normal[2] = facing.z;
-    for (int k = 0; k < 3; ++k) face.edge[k] = edge[k];
-    face.material = material;
-    faces_.push_back(face);
-    for (const Corner* corner : {&a, &b, &c}) corners_.push_back(*corner);
-  }
-
-  // Two triangles, the diagonal p0-p2 hidden from the wireframe.
-  void quad(const Corner& c0, const Corner& c1, const Corner& c2, const Corner& c3, const CVector3& facing,
-            int32_t material) {
-    const uint8_t first[3] = {1, 1, 0};
-    const uint8_t second[3] = {0, 1, 1};
-    triangle(c0, c1, c2, facing, material, first);
-    triangle(c0, c2, c3, facing, material, second);
-  }
-
-  std::unique_ptr<CNullMesh> build(const std::string& name, int32_t format) const {
-    auto mesh = std::make_unique<CNullMesh>();
-    mesh->setName(name);
-    mesh->setVertexFormat(format);
-    mesh->setFilePositions(positions_);
-    mesh->setFileFaces(faces_);
-    std::vector<float> normals;
-    std::vector<float> uv;
-    std::vector<uint16_t> uvIndex, colourIndex;
-    std::vector<uint32_t> colours;
-    for (size_t i = 0; i < corners_.size(); ++i) {
-      const Corner& c = corners_[i];
-      normals.insert(normals.end(), {c.normal.x, c.normal.y, c.normal.z});
-      uv.insert(uv.end(), {c.u, c.v});
-      colours.push_back(c.colour);
-      uvIndex.push_back(static_cast<uint16_t>(i));
-      colourIndex.push_back(static_cast<uint16_t>(i));
-    }
-    mesh->setCornerNormals(normals);
-    if (format & kFormatUVBit) mesh->setTexCoords(uv, uvIndex);
-    if (format & kFormatColourBit) mesh->setColours(colours, colourIndex);
-    return mesh;
-  }
-
- private:
-  std::vector<CVector3> positions_;
-  std::vector<MeshFace> faces_;
-  std::vector<Corner> corners_;
-};
-
 CMatrix4 Translation(const CVector3& p) {
   CMatrix4 m;
   m.m[3][0] = p.x;
@@ -154,7 +77,7 @@ CVector3 Normalised(const CVector3& v) {
 }
 
 // A globe of `slices` × `stacks` cells; smooth normals, or each cell's own.
-void Sphere(MeshBuilder& b, float radius, int slices, int stacks, int32_t material, bool smooth) {
+void Sphere(CMeshBuilder& b, float radius, int slices, int stacks, int32_t material, bool smooth) {
   std::vector<uint16_t> points;
   for (int s = 0; s <= stacks; ++s) {
     const float phi = kPi * static_cast<float>(s) / static_cast<float>(stacks);
@@ -175,7 +98,7 @@ void Sphere(MeshBuilder& b, float radius, int slices, int stacks, int32_t materi
       const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
       const CVector3 centre =
           Normalised((b.position(p[0]) + b.position(p[1]) + b.position(p[2]) + b.position(p[3])) / 4.0f);
-      Corner c[4];
+      MeshCorner c[4];
       for (int k = 0; k < 4; ++k) {
         c[k].point = p[k];
         c[k].normal = smooth ? Normalised(b.position(p[k])) : centre;
@@ -196,7 +119,7 @@ void Sphere(MeshBuilder& b, float radius, int slices, int stacks, int32_t materi
 
 // An axis-aligned box from `low` to `high`, its sides cut into `cuts` bands
 // along y (so the modifiers have points to move); texture 0..1 on each side.
-void Box(MeshBuilder& b, const CVector3& low, const CVector3& high, int cuts, int32_t material,
+void Box(CMeshBuilder& b, const CVector3& low, const CVector3& high, int cuts, int32_t material,
          uint32_t colours[6] = nullptr) {
   const CVector3 size = high - low;
   // Sides: origin corner, the across and the up direction, and the normal.
@@ -225,7 +148,7 @@ void Box(MeshBuilder& b, const CVector3& low, const CVector3& high, int cuts, in
       const float v1 = 1.0f - static_cast<float>(k + 1) / static_cast<float>(bands);
       const uint16_t p[4] = {column0[k], column0[k + 1], column1[k + 1], column1[k]};
       const float uv[4][2] = {{0, v0}, {0, v1}, {1, v1}, {1, v0}};
-      Corner c[4];
+      MeshCorner c[4];
       for (int i = 0; i < 4; ++i) {
         c[i].point = p[i];
         c[i].normal = side.normal;
@@ -239,7 +162,7 @@ void Box(MeshBuilder& b, const CVector3& low, const CVector3& high, int cuts, in
 }
 
 // A sheet in the plane y = height, `cells` × `cells`, its front facing up.
-void Sheet(MeshBuilder& b, float half, float height, int cells, int32_t material) {
+void Sheet(CMeshBuilder& b, float half, float height, int cells, int32_t material) {
   std::vector<uint16_t> points;
   for (int r = 0; r <= cells; ++r)
     for (int c = 0; c <= cells; ++c) {
@@ -252,7 +175,7 @@ void Sheet(MeshBuilder& b, float half, float height, int cells, int32_t material
     for (int c = 0; c < cells; ++c) {
       const int at = r * (cells + 1) + c;
       const int p[4] = {at, at + 1, at + cells + 2, at + cells + 1};
-      Corner k[4];
+      MeshCorner k[4];
       for (int i = 0; i < 4; ++i) {
         k[i].point = points[static_cast<size_t>(p[i])];
         k[i].normal = up;
@@ -265,11 +188,11 @@ void Sheet(MeshBuilder& b, float half, float height, int cells, int32_t material
 }
 
 // An upright panel in the plane z, facing -z.
-void Panel(MeshBuilder& b, float x0, float y0, float x1, float y1, float z, int32_t material) {
+void Panel(CMeshBuilder& b, float x0, float y0, float x1, float y1, float z, int32_t material) {
   const CVector3 facing(0, 0, -1);
   const CVector3 p[4] = {CVector3(x0, y0, z), CVector3(x0, y1, z), CVector3(x1, y1, z), CVector3(x1, y0, z)};
   const float uv[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
-  Corner c[4];
+  MeshCorner c[4];
   for (int i = 0; i < 4; ++i) {
     c[i].point = b.point(p[i]);
     c[i].normal = facing;
@@ -338,26 +261,9 @@ std::unique_ptr<CFloatController> Ramp(float t0, float v0, float t1, float v1) {
 }
 
 // A pose held by TCB keys; the rotations as quaternions.
-struct Pose {
-  std::vector<std::pair<float, CVector3>> positions;
-  std::vector<std::pair<float, CQuaternion>> rotations;
-};
+using Pose = NodeKeys;
 
-std::unique_ptr<CNode> Node(const std::string& object, int32_t type, const Pose& pose) {
-  auto node = std::make_unique<CNode>();
-  node->createControllers(kNodeTCBPosition | kNodeTCBRotation | kNodeTCBScale);
-  node->setObjectName(object);
-  node->setObjectType(type);
-  auto* position = static_cast<CTCBPointController*>(node->positionController());
-  for (const auto& [t, p] : pose.positions) position->AddKey(t, p);
-  auto* rotation = static_cast<CTCBRotationController*>(node->rotationController());
-  if (pose.rotations.empty()) rotation->AddKey(0.0f, QuatIdentity());
-  for (const auto& [t, q] : pose.rotations) rotation->AddKey(t, q);
-  static_cast<CTCBPointController*>(node->scaleController())->AddKey(0.0f, CVector3(1, 1, 1));
-  return node;
-}
-
-Pose At(const CVector3& p) { return Pose{{{0.0f, p}}, {}}; }
+Pose At(const CVector3& p) { return Pose{{{0.0f, p}}, {}, {}}; }
 
 // `turns` turns about the axis over the part.
 Pose Spinning(const CVector3& p, const CVector3& axis, float turns) {
@@ -395,8 +301,8 @@ void AddCamera(CScene& scene, const Pose& eye, const CVector3& target) {
   scene.addCamera(std::move(camera));
   Pose pose = eye;
   pose.rotations = {{0.0f, kUnrolled}};
-  scene.addNode(Node("camera", kNodeCamera, pose));
-  scene.addNode(Node("camera target", kNodeCameraTarget, At(target)));
+  scene.addNode(MakeNode("camera", kNodeCamera, pose));
+  scene.addNode(MakeNode("camera target", kNodeCameraTarget, At(target)));
 }
 
 void AddPointLight(CScene& scene, const std::string& name, const Pose& pose, float range, float exponent) {
@@ -407,7 +313,7 @@ void AddPointLight(CScene& scene, const std::string& name, const Pose& pose, flo
   light->setIntensity(exponent);
   light->setRange(1, 0.0f, range);
   scene.addLight(std::move(light));
-  scene.addNode(Node(name, kNodeLight, pose));
+  scene.addNode(MakeNode(name, kNodeLight, pose));
 }
 
 std::unique_ptr<CNullScene> NewScene() {
@@ -430,27 +336,27 @@ std::unique_ptr<CNullScene> LightsScene() {
   AddMap(*AddMaterial(*scene, {"painted", Colour(1, 1, 1)}), kMapDiffuse, "checker.tga");
   AddMaterial(*scene, {"wire", Colour(0.3f, 1.0f, 0.6f), 0.0f, 0, true});
 
-  MeshBuilder globeMesh;
+  CMeshBuilder globeMesh;
   Sphere(globeMesh, 2.0f, 24, 16, 0, true);
   scene->addMesh(globeMesh.build("globe", kFormatNormalUV));
-  MeshBuilder moonMesh;
+  CMeshBuilder moonMesh;
   Sphere(moonMesh, 0.6f, 10, 6, 1, false);
   scene->addMesh(moonMesh.build("moon", kFormatNormal));
-  MeshBuilder cubeMesh;
+  CMeshBuilder cubeMesh;
   uint32_t colours[6] = {0xFF2010A0u, 0xFFFFE040u, 0xFF6030C0u, 0xFFFFA020u, 0xFF4020B0u, 0xFFFFF080u};
   Box(cubeMesh, CVector3(-1, -1, -1), CVector3(1, 1, 1), 1, 2, colours);
   scene->addMesh(cubeMesh.build("painted cube", kFormatNormalColourUV));
-  MeshBuilder wireMesh;
+  CMeshBuilder wireMesh;
   Sphere(wireMesh, 1.2f, 12, 8, 3, true);
   scene->addMesh(wireMesh.build("wire ball", kFormatNormal));
 
   AddCamera(*scene, At(CVector3(0, 3, -12)), CVector3(0, 0, 0));
-  auto globeNode = Node("globe", kNodeMesh, Spinning(CVector3(0, 0, 0), CVector3(0, 1, 0), 1.0f));
+  auto globeNode = MakeNode("globe", kNodeMesh, Spinning(CVector3(0, 0, 0), CVector3(0, 1, 0), 1.0f));
   // The moon rides on the globe's node: it circles as the globe turns.
-  globeNode->addChild(Node("moon", kNodeMesh, At(CVector3(3.2f, 0.8f, 0))));
+  globeNode->addChild(MakeNode("moon", kNodeMesh, At(CVector3(3.2f, 0.8f, 0))));
   scene->addNode(std::move(globeNode));
-  scene->addNode(Node("painted cube", kNodeMesh, Spinning(CVector3(-4.6f, 0, 1), CVector3(0.6f, 0.8f, 0), 1.0f)));
-  scene->addNode(Node("wire ball", kNodeMesh, Spinning(CVector3(4.6f, 0, 1), CVector3(1, 0, 0), 1.0f)));
+  scene->addNode(MakeNode("painted cube", kNodeMesh, Spinning(CVector3(-4.6f, 0, 1), CVector3(0.6f, 0.8f, 0), 1.0f)));
+  scene->addNode(MakeNode("wire ball", kNodeMesh, Spinning(CVector3(4.6f, 0, 1), CVector3(1, 0, 0), 1.0f)));
   // Both lamps sweep half a circle on the camera's side, in opposite senses.
   AddPointLight(*scene, "high lamp", Orbit(CVector3(0, 2.5f, 0), 5.0f, 0.5f, kPi), 16.0f, 1.5f);
   AddPointLight(*scene, "low lamp", Orbit(CVector3(0, -1.5f, 0), 5.0f, -0.5f, kTwoPi), 16.0f, 2.0f);
@@ -468,29 +374,29 @@ std::unique_ptr<CNullScene> ShadowScene() {
 
   // Shadow coordinates are interpolated linearly across each triangle: the
   // floor is cut fine enough for them to follow the projection.
-  MeshBuilder floorMesh;
+  CMeshBuilder floorMesh;
   Sheet(floorMesh, 8.0f, -2.0f, kFloorCells, 0);
   scene->addMesh(floorMesh.build("floor", kFormatNormal))->setShadowBytes(0, 1);
-  MeshBuilder blockMesh;
+  CMeshBuilder blockMesh;
   Box(blockMesh, CVector3(-1, -1, -1), CVector3(1, 1, 1), 1, 1);
   scene->addMesh(blockMesh.build("block", kFormatNormal))->setShadowBytes(1, 0);
   const char* panels[3] = {"mix panel", "subtract panel", "add panel"};
   for (int i = 0; i < 3; ++i) {
-    MeshBuilder panel;
+    CMeshBuilder panel;
     const float x = -6.0f + 4.5f * static_cast<float>(i);
     Panel(panel, x, -2.0f, x + 3.0f, 1.5f, 4.0f, 2 + i);
     scene->addMesh(panel.build(panels[i], kFormatNormal));
   }
   // A bright wall behind the panels, so that each blend shows against it.
-  MeshBuilder wallMesh;
+  CMeshBuilder wallMesh;
   Panel(wallMesh, -8.0f, -2.0f, 8.0f, 5.0f, 8.0f, 5);
   scene->addMesh(wallMesh.build("wall", kFormatNormal));
 
   AddCamera(*scene, At(CVector3(0, 6, -15)), CVector3(0, -1, 1));
-  scene->addNode(Node("floor", kNodeMesh, At(CVector3(0, 0, 0))));
-  scene->addNode(Node("block", kNodeMesh, Spinning(CVector3(0, 0.5f, 0), CVector3(0.3f, 1, 0.2f), 1.0f)));
-  for (const char* name : panels) scene->addNode(Node(name, kNodeMesh, At(CVector3(0, 0, 0))));
-  scene->addNode(Node("wall", kNodeMesh, At(CVector3(0, 0, 0))));
+  scene->addNode(MakeNode("floor", kNodeMesh, At(CVector3(0, 0, 0))));
+  scene->addNode(MakeNode("block", kNodeMesh, Spinning(CVector3(0, 0.5f, 0), CVector3(0.3f, 1, 0.2f), 1.0f)));
+  for (const char* name : panels) scene->addNode(MakeNode(name, kNodeMesh, At(CVector3(0, 0, 0))));
+  scene->addNode(MakeNode("wall", kNodeMesh, At(CVector3(0, 0, 0))));
 
   auto spot = std::make_unique<CLight>();
   spot->setName("spot");
@@ -502,8 +408,8 @@ std::unique_ptr<CNullScene> ShadowScene() {
   spotTarget->setName("spot target");
   spot->setTarget(std::move(spotTarget));
   scene->addLight(std::move(spot));
-  scene->addNode(Node("spot", kNodeLight, Orbit(CVector3(0, 7, 0), 2.5f, 0.5f, 3.6f)));
-  scene->addNode(Node("spot target", kNodeLightTarget, At(CVector3(0, -2, 0))));
+  scene->addNode(MakeNode("spot", kNodeLight, Orbit(CVector3(0, 7, 0), 2.5f, 0.5f, 3.6f)));
+  scene->addNode(MakeNode("spot target", kNodeLightTarget, At(CVector3(0, -2, 0))));
   return scene;
 }
 
@@ -516,10 +422,10 @@ std::unique_ptr<CNullScene> MapsScene() {
   AddMap(*embossed, kMapDiffuse, "plasma.tga");
   AddMap(*embossed, kMapBump, "checker.tga");
 
-  MeshBuilder ball;
+  CMeshBuilder ball;
   Sphere(ball, 2.0f, 24, 16, 0, true);
   scene->addMesh(ball.build("chrome ball", kFormatNormalUV));
-  MeshBuilder slab;
+  CMeshBuilder slab;
   Box(slab, CVector3(-2, -2, -0.4f), CVector3(2, 2, 0.4f), 1, 1);
   scene->addMesh(slab.build("embossed slab", kFormatNormalUV));
 
@@ -540,15 +446,15 @@ std::unique_ptr<CNullScene> MapsScene() {
       ->SetInner(Ramp(0.0f, -kCameraRoll, kLastFrame, kCameraRoll));
   static_cast<CTCBPointController*>(eye->scaleController())->AddKey(0.0f, CVector3(1, 1, 1));
   scene->addNode(std::move(eye));
-  scene->addNode(Node("camera target", kNodeCameraTarget, At(CVector3(0, 0, 0))));
+  scene->addNode(MakeNode("camera target", kNodeCameraTarget, At(CVector3(0, 0, 0))));
 
-  scene->addNode(Node("chrome ball", kNodeMesh, Spinning(CVector3(-2.8f, 0, 0), CVector3(0, 1, 0), 1.0f)));
-  scene->addNode(Node("embossed slab", kNodeMesh, Spinning(CVector3(2.8f, 0, 0), CVector3(0.2f, 1, 0.1f), 0.5f)));
+  scene->addNode(MakeNode("chrome ball", kNodeMesh, Spinning(CVector3(-2.8f, 0, 0), CVector3(0, 1, 0), 1.0f)));
+  scene->addNode(MakeNode("embossed slab", kNodeMesh, Spinning(CVector3(2.8f, 0, 0), CVector3(0.2f, 1, 0.1f), 0.5f)));
   return scene;
 }
 
 // A column of `cuts` bands, 4 high, standing on the origin's level.
-void Column(MeshBuilder& b, const CVector3& centre, int32_t material) {
+void Column(CMeshBuilder& b, const CVector3& centre, int32_t material) {
   Box(b, centre + CVector3(-0.6f, -2, -0.6f), centre + CVector3(0.6f, 2, 0.6f), kColumnCuts, material);
 }
 
@@ -571,7 +477,7 @@ std::unique_ptr<CNullScene> ModifiersScene() {
   AddMaterial(*scene, {"stretched", Colour(0.4f, 0.6f, 1.0f)});
   AddMaterial(*scene, {"skinned", Colour(1.0f, 0.9f, 0.4f)});
 
-  MeshBuilder bentMesh;
+  CMeshBuilder bentMesh;
   Column(bentMesh, CVector3(), 0);
   CMesh* bent = scene->addMesh(bentMesh.build("bent column", kFormatNormal));
   auto bend = std::make_unique<CModifierBend>();
@@ -579,14 +485,14 @@ std::unique_ptr<CNullScene> ModifiersScene() {
   bend->parameter(CModifierBend::kAngle)->controller = Swing({0, 90, 0});
   bent->addModifier(std::move(bend));
 
-  MeshBuilder twistedMesh;
+  CMeshBuilder twistedMesh;
   Column(twistedMesh, CVector3(), 1);
   CMesh* twisted = scene->addMesh(twistedMesh.build("twisted column", kFormatNormal));
   auto twist = std::make_unique<CModifierTwist>();
   twist->parameter(CModifierTwist::kAngle)->controller = Swing({0, 180, -90, 0});
   twisted->addModifier(std::move(twist));
 
-  MeshBuilder stretchedMesh;
+  CMeshBuilder stretchedMesh;
   Column(stretchedMesh, CVector3(), 2);
   CMesh* stretched = scene->addMesh(stretchedMesh.build("stretched column", kFormatNormal));
   auto stretch = std::make_unique<CModifierStretch>();
@@ -598,7 +504,7 @@ std::unique_ptr<CNullScene> ModifiersScene() {
   // The skin's points are in world space (its node stays at the origin); the
   // upper bone, a child of the lower one, bends at the column's middle.
   const CVector3 skinCentre(kSkinX, 0, 0);
-  MeshBuilder skinnedMesh;
+  CMeshBuilder skinnedMesh;
   Column(skinnedMesh, skinCentre, 3);
   auto skinned = skinnedMesh.build("skinned column", kFormatNormal);
   auto skin = std::make_unique<CModifierSkin>();
@@ -620,17 +526,17 @@ std::unique_ptr<CNullScene> ModifiersScene() {
   }
 
   AddCamera(*scene, At(CVector3(0, 2, -16)), CVector3(0, 0, 0));
-  scene->addNode(Node("bent column", kNodeMesh, At(CVector3(-kSkinX, 0, 0))));
-  scene->addNode(Node("twisted column", kNodeMesh, At(CVector3(-kSkinX / 3.0f, 0, 0))));
-  scene->addNode(Node("stretched column", kNodeMesh, At(CVector3(kSkinX / 3.0f, 0, 0))));
-  scene->addNode(Node("skinned column", kNodeMesh, At(CVector3(0, 0, 0))));
-  auto lower = Node("lower bone", kNodeHelper, At(skinCentre + CVector3(0, -2, 0)));
+  scene->addNode(MakeNode("bent column", kNodeMesh, At(CVector3(-kSkinX, 0, 0))));
+  scene->addNode(MakeNode("twisted column", kNodeMesh, At(CVector3(-kSkinX / 3.0f, 0, 0))));
+  scene->addNode(MakeNode("stretched column", kNodeMesh, At(CVector3(kSkinX / 3.0f, 0, 0))));
+  scene->addNode(MakeNode("skinned column", kNodeMesh, At(CVector3(0, 0, 0))));
+  auto lower = MakeNode("lower bone", kNodeHelper, At(skinCentre + CVector3(0, -2, 0)));
   Pose upperPose = At(CVector3(0, 2, 0));
   const float bendAngles[] = {0.0f, 0.9f, 0.0f, -0.9f, 0.0f};
   for (int k = 0; k < 5; ++k)
     upperPose.rotations.emplace_back(kLastFrame * static_cast<float>(k) / 4.0f,
                                      QuatFromAxisAngle(0, 0, 1, bendAngles[k]));
-  lower->addChild(Node("upper bone", kNodeHelper, upperPose));
+  lower->addChild(MakeNode("upper bone", kNodeHelper, upperPose));
   scene->addNode(std::move(lower));
   return scene;
 }
@@ -642,7 +548,7 @@ std::unique_ptr<CNullScene> WavesScene() {
   const char* names[2] = {"wave sheet", "ripple sheet"};
   const int32_t kinds[2] = {kModifierWave, kModifierRipple};
   for (int i = 0; i < 2; ++i) {
-    MeshBuilder sheet;
+    CMeshBuilder sheet;
     Sheet(sheet, 3.0f, 0.0f, kSheetCells, i);
     CMesh* mesh = scene->addMesh(sheet.build(names[i], kFormatNormal));
     auto wave = std::make_unique<CModifierWave>(kinds[i]);
@@ -656,8 +562,8 @@ std::unique_ptr<CNullScene> WavesScene() {
   // Turned a quarter so the crests run towards the camera.
   Pose across = At(CVector3(-3.5f, 0, 0));
   across.rotations = {{0.0f, QuatFromAxisAngle(0, 1, 0, kPi / 2.0f)}};
-  scene->addNode(Node(names[0], kNodeMesh, across));
-  scene->addNode(Node(names[1], kNodeMesh, At(CVector3(3.5f, 0, 0))));
+  scene->addNode(MakeNode(names[0], kNodeMesh, across));
+  scene->addNode(MakeNode(names[1], kNodeMesh, At(CVector3(3.5f, 0, 0))));
   return scene;
 }
 
@@ -666,7 +572,7 @@ std::unique_ptr<CNullScene> ExplosionScene() {
   CMaterial* shell = AddMaterial(*scene, {"shell", Colour(1, 1, 1), 0.0f, 0, false, true});
   AddMap(*shell, kMapDiffuse, "checker.tga");
   shell->setShading(kTexturedGouraud);
-  MeshBuilder ball;
+  CMeshBuilder ball;
   Sphere(ball, 2.0f, 20, 12, 0, false);
   scene->addMesh(ball.build("bomb shell", kFormatNormalUV))->addWSMBinding("bomb");
 
@@ -680,8 +586,8 @@ std::unique_ptr<CNullScene> ExplosionScene() {
   scene->addWSMObject(std::move(bomb));
 
   AddCamera(*scene, At(CVector3(0, 2, -14)), CVector3(0, -1, 0));
-  scene->addNode(Node("bomb shell", kNodeMesh, Spinning(CVector3(0, 0, 0), CVector3(0, 1, 0), 0.5f)));
-  scene->addNode(Node("bomb", kNodeWSMObject, At(CVector3(0, -0.5f, 0))));
+  scene->addNode(MakeNode("bomb shell", kNodeMesh, Spinning(CVector3(0, 0, 0), CVector3(0, 1, 0), 0.5f)));
+  scene->addNode(MakeNode("bomb", kNodeWSMObject, At(CVector3(0, -0.5f, 0))));
   return scene;
 }
 

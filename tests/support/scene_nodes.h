@@ -6,10 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "maths/point_controller.h"
-#include "maths/quaternion.h"
-#include "maths/rotation_controller.h"
-#include "scene/node.h"
+#include "scene/scene_authoring.h"
 
 namespace test_support {
 
@@ -19,23 +16,16 @@ inline std::unique_ptr<CNode> SlidingNode(const std::string& objectName, int32_t
                                           const CVector3& to, float toFrame,
                                           const CQuaternion& rotation = CQuaternion(),
                                           const CVector3& scale = CVector3(1, 1, 1)) {
-  auto node = std::make_unique<CNode>();
-  node->createControllers(kNodeTCBPosition | kNodeTCBRotation | kNodeTCBScale);
-  node->setObjectName(objectName);
-  node->setObjectType(objectType);
-  auto* position = static_cast<CTCBPointController*>(node->positionController());
-  position->AddKey(0.0f, from);
-  if (toFrame != 0.0f) position->AddKey(toFrame, to);
-  static_cast<CTCBRotationController*>(node->rotationController())->AddKey(0.0f, rotation);
-  static_cast<CTCBPointController*>(node->scaleController())->AddKey(0.0f, scale);
-  return node;
+  NodeKeys keys{{{0.0f, from}}, {{0.0f, rotation}}, {{0.0f, scale}}};
+  if (toFrame != 0.0f) keys.positions.emplace_back(toFrame, to);
+  return MakeNode(objectName, objectType, keys);
 }
 
 // A node holding one key per channel.
 inline std::unique_ptr<CNode> PosedNode(const std::string& objectName, int32_t objectType, const CVector3& position,
                                         const CQuaternion& rotation = CQuaternion(),
                                         const CVector3& scale = CVector3(1, 1, 1)) {
-  return SlidingNode(objectName, objectType, position, position, 0.0f, rotation, scale);
+  return MakePosedNode(objectName, objectType, position, rotation, scale);
 }
 
 }  // namespace test_support
