@@ -112,6 +112,10 @@ class SceneBuilder {
   void buildViewCamera(CNullScene& out);
   void addMeshNode(const aiNode& node, const std::string& meshName, CNullScene& out);
   void buildLights(CNullScene& out);
+  aiVector3D lightPlace(const aiLight& light, const aiMatrix4x4& world) const;
+  aiVector3D lightAim(const aiLight& light, const aiMatrix4x4& world) const;
+  void addPointLight(const aiLight& light, std::unique_ptr<CLight> tk, CNullScene& out);
+  void addSpotLight(const aiLight& light, std::unique_ptr<CLight> tk, CNullScene& out);
   std::unique_ptr<CNode> worldNode(int32_t type, const std::string& name, const PoseTrack& track);
   float lookDistance(const aiVector3D& eye, const aiVector3D& direction) const;
 
@@ -385,67 +389,84 @@ void SceneBuilder::buildLights(CNullScene& out) {
                       "\" (the player lights from the camera and by point lights)");
       continue;
     }
-    const aiNode* node = scene_.mRootNode->FindNode(light.mName);
-    const aiMatrix4x4 rest = node ? RestWorld(*node) : aiMatrix4x4();
-    auto placeOf = [this, &light](const aiMatrix4x4& world) { return frame_.worldPoint(world * light.mPosition); };
-    auto aimOf = [this, &light](const aiMatrix4x4& world) {
-      return frame_.direction(aiMatrix3x3(world) * light.mDirection).Normalize();
-    };
     auto tk = std::make_unique<CLight>();
     tk->setName(lightNames_[i]);
     const aiColor3D& c = light.mColorDiffuse;
     const float brightest = std::max({c.r, c.g, c.b, 1.0f});
     tk->setColour(CColour4{c.r / brightest, c.g / brightest, c.b / brightest, 1.0f});
-    const std::string lightName = tk->name();
     if (light.mType == aiLightSource_POINT) {
-      float reach = 0.0f;
-      const aiVector3D at = placeOf(rest);
-      for (int corner = 0; corner < 8 && !box_.empty(); ++corner) {
-        const aiVector3D p((corner & 1) ? box_.max.x : box_.min.x, (corner & 2) ? box_.max.y : box_.min.y,
-                           (corner & 4) ? box_.max.z : box_.min.z);
-        reach = std::max(reach, (p - at).Length());
-      }
-      const float range = std::max(reach * kLightReach, 1.0f);
-      tk->setLightType(kLightPoint);
-      tk->setIntensity(kPointFalloff);
-      tk->setRange(1, range, range);
-      tk->setAttenuation(kPointFalloff, light.mAttenuationLinear, light.mAttenuationQuadratic);
-      out.addLight(std::move(tk));
-      out.addNode(worldNode(kNodeLight, lightName, worldTrack(node, [placeOf](const aiMatrix4x4& world) {
-                              NodePose pose;
-                              pose.position = placeOf(world);
-                              return pose;
-                            })));
-      report_.carried("point light \"" + lightName + "\": range " + Text(range));
-      continue;
+      addPointLight(light, std::move(tk), out);
+    } else {
+      addSpotLight(light, std::move(tk), out);
+      spots = true;
     }
-    spots = true;
-    const float distance = lookDistance(placeOf(rest), aimOf(rest));
-    tk->setLightType(kLightShadowSpot);
-    tk->setIntensity(kShadowDensity);
-    tk->setCone(light.mAngleInnerCone, light.mAngleOuterCone);
-    auto target = std::make_unique<CSceneObject>();
-    target->setName(unique(lightName + " target"));
-    const std::string targetName = target->name();
-    tk->setTarget(std::move(target));
-    out.addLight(std::move(tk));
-    out.addNode(worldNode(kNodeLight, lightName, worldTrack(node, [placeOf](const aiMatrix4x4& world) {
-                            NodePose pose;
-                            pose.position = placeOf(world);
-                            return pose;
-                          })));
-    out.addNode(
-        worldNode(kNodeLightTarget, targetName, worldTrack(node, [placeOf, aimOf, distance](const aiMatrix4x4& world) {
-                    NodePose pose;
-                    pose.position = placeOf(world) + aimOf(world) * distance;
-                    return pose;
-                  })));
-    report_.carried("spot light \"" + lightName + "\": casts shadows, cone " + Text(light.mAngleOuterCone) + " rad");
   }
   // Spot lights shadow every mesh onto every mesh.
   for (const auto& mesh : out.meshes()) {
     if (spots) mesh->setShadowBytes(1, 1);
   }
+}
+
+aiVector3D SceneBuilder::lightPlace(const aiLight& light, const aiMatrix4x4& world) const {
+  return frame_.worldPoint(world * light.mPosition);
+}
+
+aiVector3D SceneBuilder::lightAim(const aiLight& light, const aiMatrix4x4& world) const {
+  return frame_.direction(aiMatrix3x3(world) * light.mDirection).Normalize();
+}
+
+// A point light reaching past the farthest corner of the scene's box.
+void SceneBuilder::addPointLight(const aiLight& light, std::unique_ptr<CLight> tk, CNullScene& out) {
+  const aiNode* node = scene_.mRootNode->FindNode(light.mName);
+  const aiMatrix4x4 rest = node ? RestWorld(*node) : aiMatrix4x4();
+  const std::string lightName = tk->name();
+  float reach = 0.0f;
+  const aiVector3D at = lightPlace(light, rest);
+  for (int corner = 0; corner < 8 && !box_.empty(); ++corner) {
+    const aiVector3D p((corner & 1) ? box_.max.x : box_.min.x, (corner & 2) ? box_.max.y : box_.min.y,
+                       (corner & 4) ? box_.max.z : box_.min.z);
+    reach = std::max(reach, (p - at).Length());
+  }
+  const float range = std::max(reach * kLightReach, 1.0f);
+  tk->setLightType(kLightPoint);
+  tk->setIntensity(kPointFalloff);
+  tk->setRange(1, range, range);
+  tk->setAttenuation(kPointFalloff, light.mAttenuationLinear, light.mAttenuationQuadratic);
+  out.addLight(std::move(tk));
+  out.addNode(worldNode(kNodeLight, lightName, worldTrack(node, [this, &light](const aiMatrix4x4& world) {
+                          NodePose pose;
+                          pose.position = lightPlace(light, world);
+                          return pose;
+                        })));
+  report_.carried("point light \"" + lightName + "\": range " + Text(range));
+}
+
+// A shadow-casting spot light and its target, on its line of sight.
+void SceneBuilder::addSpotLight(const aiLight& light, std::unique_ptr<CLight> tk, CNullScene& out) {
+  const aiNode* node = scene_.mRootNode->FindNode(light.mName);
+  const aiMatrix4x4 rest = node ? RestWorld(*node) : aiMatrix4x4();
+  const std::string lightName = tk->name();
+  const float distance = lookDistance(lightPlace(light, rest), lightAim(light, rest));
+  tk->setLightType(kLightShadowSpot);
+  tk->setIntensity(kShadowDensity);
+  tk->setCone(light.mAngleInnerCone, light.mAngleOuterCone);
+  auto target = std::make_unique<CSceneObject>();
+  target->setName(unique(lightName + " target"));
+  const std::string targetName = target->name();
+  tk->setTarget(std::move(target));
+  out.addLight(std::move(tk));
+  out.addNode(worldNode(kNodeLight, lightName, worldTrack(node, [this, &light](const aiMatrix4x4& world) {
+                          NodePose pose;
+                          pose.position = lightPlace(light, world);
+                          return pose;
+                        })));
+  out.addNode(
+      worldNode(kNodeLightTarget, targetName, worldTrack(node, [this, &light, distance](const aiMatrix4x4& world) {
+                  NodePose pose;
+                  pose.position = lightPlace(light, world) + lightAim(light, world) * distance;
+                  return pose;
+                })));
+  report_.carried("spot light \"" + lightName + "\": casts shadows, cone " + Text(light.mAngleOuterCone) + " rad");
 }
 
 void SceneBuilder::build(CNullScene& out) {
