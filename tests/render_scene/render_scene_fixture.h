@@ -17,6 +17,7 @@
 #include "render_scene/soft_scene.h"
 #include "core/stream.h"
 #include "scene/null_scene.h"
+#include "scene/scene_authoring.h"
 
 namespace rs_test {
 
@@ -65,26 +66,25 @@ inline void AddMap(CMaterial& material, int32_t kind, const std::string& file) {
 }
 
 // A rectangle in the plane z, facing a camera on the -z side: two faces,
-// texture coordinates 0..1 across it (format 274), every corner normal -z.
+// every edge visible, texture coordinates 0..1 across it (format 274),
+// every corner normal -z.
 inline std::unique_ptr<CMesh> Quad(const std::string& name, float x0, float y0, float x1, float y1, float z,
                                    int32_t material, int32_t format = kFormatNormalUV) {
-  auto mesh = std::make_unique<CNullMesh>();
-  mesh->setName(name);
-  mesh->setVertexFormat(format);
-  mesh->setFilePositions({CVector3(x0, y0, z), CVector3(x0, y1, z), CVector3(x1, y1, z), CVector3(x1, y0, z)});
-  std::vector<MeshFace> faces(2);
-  const uint16_t corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
-  for (int f = 0; f < 2; ++f) {
-    for (int c = 0; c < 3; ++c) faces[f].index[c] = corners[f][c];
-    faces[f].edge[0] = faces[f].edge[1] = faces[f].edge[2] = 1;
-    faces[f].material = material;
+  CMeshBuilder b;
+  const CVector3 facing(0, 0, -1);
+  const CVector3 p[4] = {CVector3(x0, y0, z), CVector3(x0, y1, z), CVector3(x1, y1, z), CVector3(x1, y0, z)};
+  const float uv[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+  MeshCorner c[4];
+  for (int i = 0; i < 4; ++i) {
+    c[i].point = b.point(p[i]);
+    c[i].normal = facing;
+    c[i].u = uv[i][0];
+    c[i].v = uv[i][1];
   }
-  mesh->setFileFaces(faces);
-  std::vector<float> normals;
-  for (int i = 0; i < 6; ++i) normals.insert(normals.end(), {0.0f, 0.0f, -1.0f});
-  mesh->setCornerNormals(normals);
-  if (format & kFormatUVBit) mesh->setTexCoords({0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f}, {0, 1, 2, 0, 2, 3});
-  return mesh;
+  const uint8_t edges[3] = {1, 1, 1};
+  b.triangle(c[0], c[1], c[2], facing, material, edges);
+  b.triangle(c[0], c[2], c[3], facing, material, edges);
+  return b.build(name, format);
 }
 
 // The same rectangle cut into columns x rows cells, so that projected
@@ -92,34 +92,26 @@ inline std::unique_ptr<CMesh> Quad(const std::string& name, float x0, float y0, 
 // true projection.
 inline std::unique_ptr<CMesh> Grid(const std::string& name, float x0, float y0, float x1, float y1, float z,
                                    int columns, int rows, int32_t material) {
-  auto mesh = std::make_unique<CNullMesh>();
-  mesh->setName(name);
-  mesh->setVertexFormat(kFormatNormal);
-  std::vector<CVector3> positions;
+  CMeshBuilder b;
+  const CVector3 facing(0, 0, -1);
+  std::vector<MeshCorner> points;
   for (int r = 0; r <= rows; ++r)
-    for (int c = 0; c <= columns; ++c)
-      positions.emplace_back(x0 + (x1 - x0) * static_cast<float>(c) / static_cast<float>(columns),
-                             y0 + (y1 - y0) * static_cast<float>(r) / static_cast<float>(rows), z);
-  mesh->setFilePositions(positions);
-  std::vector<MeshFace> faces;
+    for (int c = 0; c <= columns; ++c) {
+      MeshCorner corner;
+      corner.point = b.point(CVector3(x0 + (x1 - x0) * static_cast<float>(c) / static_cast<float>(columns),
+                                      y0 + (y1 - y0) * static_cast<float>(r) / static_cast<float>(rows), z));
+      corner.normal = facing;
+      points.push_back(corner);
+    }
+  const uint8_t hidden[3] = {0, 0, 0};
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < columns; ++c) {
-      const uint16_t p0 = static_cast<uint16_t>(r * (columns + 1) + c);
-      const uint16_t p1 = static_cast<uint16_t>(p0 + columns + 1), p2 = static_cast<uint16_t>(p1 + 1),
-                     p3 = static_cast<uint16_t>(p0 + 1);
-      const uint16_t corners[2][3] = {{p0, p1, p2}, {p0, p2, p3}};
-      for (const auto& t : corners) {
-        MeshFace face;
-        for (int k = 0; k < 3; ++k) face.index[k] = t[k];
-        face.material = material;
-        faces.push_back(face);
-      }
+      const size_t p0 = static_cast<size_t>(r * (columns + 1) + c);
+      const size_t p1 = p0 + static_cast<size_t>(columns) + 1, p2 = p1 + 1, p3 = p0 + 1;
+      b.triangle(points[p0], points[p1], points[p2], facing, material, hidden);
+      b.triangle(points[p0], points[p2], points[p3], facing, material, hidden);
     }
-  mesh->setFileFaces(faces);
-  std::vector<float> normals;
-  for (size_t i = 0; i < faces.size() * 3; ++i) normals.insert(normals.end(), {0.0f, 0.0f, -1.0f});
-  mesh->setCornerNormals(normals);
-  return mesh;
+  return b.build(name, kFormatNormal);
 }
 
 using test_support::PosedNode;
