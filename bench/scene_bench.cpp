@@ -63,48 +63,34 @@ std::string TexturePath() {
 }
 
 std::unique_ptr<CMesh> Grid(int gx, int gy) {
-  auto mesh = std::make_unique<CNullMesh>();
-  mesh->setName("grid" + std::to_string(gy * kGridsX + gx));
-  mesh->setVertexFormat(kFormatNormalUV);
-  mesh->setShadowBytes(gx == 2 && gy == 1 ? 1 : 0, 1);
+  CMeshBuilder b;
   const float x0 = -100.0f + 40.0f * static_cast<float>(gx), y0 = -60.0f + 30.0f * static_cast<float>(gy);
-  std::vector<CVector3> positions;
-  std::vector<float> uv;
+  std::vector<MeshCorner> points;
   for (int r = 0; r <= kRows; ++r)
     for (int c = 0; c <= kColumns; ++c) {
       const float x = x0 + 40.0f * static_cast<float>(c) / kColumns, y = y0 + 30.0f * static_cast<float>(r) / kRows;
       const float z = (gx == 2 && gy == 1 ? 0.0f : 25.0f) + 3.0f * sinf(x * 0.2f) * cosf(y * 0.15f);
-      positions.emplace_back(x, y, z);
-      uv.insert(uv.end(), {static_cast<float>(c) / kColumns, static_cast<float>(r) / kRows});
+      MeshCorner corner;
+      corner.point = b.point(CVector3(x, y, z));
+      // A smooth normal per position: the same at every corner, so the grid welds.
+      const float nx = 0.3f * sinf(x * 0.2f), ny = 0.3f * cosf(y * 0.15f);
+      const float length = sqrtf(nx * nx + ny * ny + 1.0f);
+      corner.normal = CVector3(nx / length, ny / length, -1.0f / length);
+      corner.u = static_cast<float>(c) / kColumns;
+      corner.v = static_cast<float>(r) / kRows;
+      points.push_back(corner);
     }
-  std::vector<MeshFace> faces;
-  std::vector<uint16_t> uvIndices;
-  std::vector<float> normals;
+  const CVector3 facing(0, 0, -1);
+  const uint8_t hidden[3] = {0, 0, 0};
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kColumns; ++c) {
-      const uint16_t p0 = static_cast<uint16_t>(r * (kColumns + 1) + c);
-      const uint16_t p1 = static_cast<uint16_t>(p0 + kColumns + 1), p2 = static_cast<uint16_t>(p1 + 1),
-                     p3 = static_cast<uint16_t>(p0 + 1);
-      const uint16_t corners[2][3] = {{p0, p1, p2}, {p0, p2, p3}};
-      for (const auto& t : corners) {
-        MeshFace face;
-        for (int k = 0; k < 3; ++k) {
-          face.index[k] = t[k];
-          uvIndices.push_back(t[k]);
-          // A smooth normal per position: the same at every corner, so the grid welds.
-          const CVector3& p = positions[t[k]];
-          const float nx = 0.3f * sinf(p.x * 0.2f), ny = 0.3f * cosf(p.y * 0.15f);
-          const float length = sqrtf(nx * nx + ny * ny + 1.0f);
-          normals.insert(normals.end(), {nx / length, ny / length, -1.0f / length});
-        }
-        face.material = 0;
-        faces.push_back(face);
-      }
+      const size_t p0 = static_cast<size_t>(r * (kColumns + 1) + c);
+      const size_t p1 = p0 + kColumns + 1, p2 = p1 + 1, p3 = p0 + 1;
+      b.triangle(points[p0], points[p1], points[p2], facing, 0, hidden);
+      b.triangle(points[p0], points[p2], points[p3], facing, 0, hidden);
     }
-  mesh->setFilePositions(positions);
-  mesh->setFileFaces(faces);
-  mesh->setCornerNormals(normals);
-  mesh->setTexCoords(uv, uvIndices);
+  auto mesh = b.build("grid" + std::to_string(gy * kGridsX + gx), kFormatNormalUV);
+  mesh->setShadowBytes(gx == 2 && gy == 1 ? 1 : 0, 1);
   return mesh;
 }
 
