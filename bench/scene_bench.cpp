@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "maths/point_controller.h"
-#include "maths/rotation_controller.h"
 #include "ratio_reporter.h"
 #include "render/render_device.h"
 #include "render_scene/soft_mesh.h"

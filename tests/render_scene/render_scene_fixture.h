@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "tests/support/scene_nodes.h"
-#include "maths/point_controller.h"
-#include "maths/rotation_controller.h"
 #include "render/render_device.h"
 #include "render_scene/soft_scene.h"
 #include "core/stream.h"
