@@ -1,5 +1,13 @@
 #include "scene/light.h"
 
+namespace {
+
+// Spot and targeted lights aim at a target through a cone; files carry the
+// target and the cone for them alone.
+bool IsAimed(int32_t type) { return type == kLightShadowSpot || type == kLightTargeted; }
+
+}  // namespace
+
 CLight::~CLight() = default;
 
 void CLight::setCone(float first, float second) {
@@ -69,7 +77,7 @@ int CLight::Save(FileSaver& saver) {
   CSceneObject::Save(saver);
   saver.FSEndChunk();
   WriteValueChunk(saver, kLightTypeChunk, lightType_);
-  if (target_) {
+  if (target_ && IsAimed(lightType_)) {
     saver.FSBeginChunk(kLightTargetChunk);
     target_->Save(saver);
     saver.FSEndChunk();
@@ -78,7 +86,7 @@ int CLight::Save(FileSaver& saver) {
   WriteColour(saver, colour_);
   saver.FSEndChunk();
   WriteValueChunk(saver, kLightIntensityChunk, intensity_);
-  if (lightType_ == kLightShadowSpot || lightType_ == kLightTargeted) {
+  if (IsAimed(lightType_)) {
     saver.FSBeginChunk(kLightConeChunk);
     saver.Write(cone_, sizeof(float), 2);
     saver.FSEndChunk();
