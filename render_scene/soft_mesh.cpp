@@ -217,8 +217,9 @@ void CSoftMesh::drawGroup(CRenderDevice* device, const FaceGroup& group, CSoftMa
   if (firstFace < 0 || group.faceCount <= 0 || static_cast<size_t>(firstFace + group.faceCount) > renderFaces_.size())
     return;
   material.apply(device);
+  // Every edge of the mesh, whichever group its faces belong to.
   if (material.wireframe()) {
-    drawEdges(device, firstFace, group.faceCount);
+    drawEdges(device);
     return;
   }
   RenderVertex* vertices = vertices_.data();
@@ -243,9 +244,8 @@ void CSoftMesh::drawGroup(CRenderDevice* device, const FaceGroup& group, CSoftMa
   device->drawTriangles(vertices, vertexCount, faces, group.faceCount);
 }
 
-void CSoftMesh::drawEdges(CRenderDevice* device, int firstFace, int faceCount) {
-  if (firstFace < 0 || faceCount <= 0 || static_cast<size_t>(firstFace + faceCount) > renderFaces_.size()) return;
+void CSoftMesh::drawEdges(CRenderDevice* device) {
   for (RenderEdge& edge : renderEdges_) edge.drawn = 0;
-  device->drawMeshEdges(vertices_.data(), renderVertexCount(), renderFaces_.data() + firstFace,
-                        renderFaceEdges_.data() + firstFace, faceCount);
+  device->drawMeshEdges(vertices_.data(), renderVertexCount(), renderFaces_.data(), renderFaceEdges_.data(),
+                        static_cast<int>(renderFaces_.size()));
 }

@@ -27,9 +27,9 @@ class CSoftMesh : public CMesh {
   void placeOnDevice(CRenderDevice* device, const CMatrix4& view) const;
   // The rotation of the mesh as a matrix (the device's normalMatrix).
   CMatrix4 rotationMatrix() const;
-  // Clears every edge's drawn mark, then draws the edges of faces
-  // [first, first + count) as lines in the device's material colour.
-  void drawEdges(CRenderDevice* device, int firstFace, int faceCount);
+  // Clears every edge's drawn mark, then draws the mesh's edges as lines in
+  // the device's material colour.
+  void drawEdges(CRenderDevice* device);
 
   std::vector<RenderVertex>& renderVertices() { return vertices_; }
   const std::vector<RenderVertex>& renderVertices() const { return vertices_; }

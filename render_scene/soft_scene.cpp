@@ -152,7 +152,7 @@ void CSoftScene::castShadows(CSoftLight& light) {
         projector.drawSilhouette(vertices.data(), count, mesh->renderFaces().data() + first, group.faceCount,
                                  g * kGreyBytes);
       }
-      mesh->drawEdges(&projector, 0, static_cast<int>(mesh->renderFaces().size()));
+      mesh->drawEdges(&projector);
     }
     if (mesh->receivesShadow()) {
       std::vector<RenderVertex>& shadow = mesh->shadowVertices();

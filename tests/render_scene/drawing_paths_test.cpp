@@ -1,6 +1,6 @@
 // Paths of the renderer's scene that stored scenes rely on: bones that are
-// meshes, meshes whose init fails, scrolling texture coordinates, the two
-// vertex-coloured lists, several shadow-casting lights.
+// meshes, meshes whose init fails, scrolling texture coordinates, wireframe
+// groups, the two vertex-coloured lists, several shadow-casting lights.
 
 #include <gtest/gtest.h>
 
@@ -216,6 +216,66 @@ const ScrollCase kScrollCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Cases, TextureScroll, testing::ValuesIn(kScrollCases),
                          [](const testing::TestParamInfo<ScrollCase>& info) { return std::string(info.param.name); });
+
+// --- wireframe groups ---------------------------------------------------------------------
+
+std::unique_ptr<CMaterial> Wire(const CColour4& colour) {
+  auto material = Material(colour);
+  material->header().wireframe = 1;
+  return material;
+}
+
+// The pixels of the quad between world x0 and x1 (y -8 to 8) that `pick` takes.
+template <typename Pick>
+int CountInQuad(const Device& d, float x0, float x1, Pick pick) {
+  int count = 0;
+  for (int y = 32 - 8; y <= 32 + 8; ++y)
+    for (int x = Column(x0); x <= Column(x1); ++x) count += pick(d.At(x, y)) ? 1 : 0;
+  return count;
+}
+
+struct WireCase {
+  const char* name;
+  std::unique_ptr<CMaterial> (*left)();  // the right quad's material is a blue wire
+  int leftLane;                          // the left material's colour channel
+  bool leftWire;
+  uint64_t hash;
+};
+
+class WireframeGroup : public testing::TestWithParam<WireCase> {};
+
+// A wireframe group draws every edge of its mesh in its colour, the marks
+// cleared first: the edges of the other group's faces too, and all of them
+// again for a second wireframe group.
+TEST_P(WireframeGroup, DrawsEveryEdgeOfTheMesh) {
+  const WireCase& c = GetParam();
+  CNullScene data;
+  data.addMaterial(c.left());
+  data.addMaterial(Wire(Colour(0, 0, 1)));
+  data.addMesh(TwoQuads(0, 1));
+  Device d;
+  auto scene = Ready(data, d);
+  d.Frame(*scene);
+  // The blue lines over the left quad's edges.
+  EXPECT_GT(CountInQuad(d, -20, -5, [&](uint32_t p) { return Lane(p, 0) > Lane(p, c.leftLane); }), 30);
+  // A left wire's colour is left on the right quad where the blue lines do
+  // not cover it; a solid left quad is still there off its edges.
+  if (c.leftWire) {
+    EXPECT_GT(CountInQuad(d, 5, 20, [&](uint32_t p) { return Lane(p, c.leftLane) != 0; }), 10);
+  } else {
+    EXPECT_GT(Lane(d.At(Column(-8), 32 + 5), c.leftLane), 200u);
+  }
+  // Inside the right quad, off its edges, nothing is drawn.
+  EXPECT_EQ(d.At(Column(16), 32 + 5), 0u);
+  EXPECT_EQ(Fnv1a(d.Pixels()), c.hash) << std::hex << Fnv1a(d.Pixels());
+}
+
+const WireCase kWireCases[] = {
+    {"SolidAndWire", [] { return Material(Colour(1, 0, 0)); }, 2, false, 0x70220352cad64826ull},
+    {"TwoWires", [] { return Wire(Colour(0, 1, 0)); }, 1, true, 0x0eae81493d0dc0cdull},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, WireframeGroup, testing::ValuesIn(kWireCases),
+                         [](const testing::TestParamInfo<WireCase>& info) { return std::string(info.param.name); });
 
 // --- vertex-coloured meshes ---------------------------------------------------------------
 
