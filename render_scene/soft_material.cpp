@@ -36,7 +36,7 @@ void FitTo(CTexture& texture, const CTexture& diffuse) {
 std::unique_ptr<CMaterialMap> CSoftMaterialMap::createSubMap() { return std::make_unique<CSoftMaterialMap>(); }
 
 void CSoftMaterialMap::load(CRenderDevice*) {
-  if (fileName().empty()) return;
+  if (!hasFile()) return;
   if (LoadsTexture(kind()))
     loadTexture();
   else if (kind() == kMapBump)

@@ -20,9 +20,9 @@ enum MaterialMapFlag : int32_t {
 class CSoftMaterialMap : public CMaterialMap {
  public:
   std::unique_ptr<CMaterialMap> createSubMap() override;
-  // Diffuse, opacity and environment maps with a file always end with a
-  // texture (clouds when the file does not load); a bump map with a file ends
-  // with a bump texture (a flat one when it does not load).
+  // Only a map whose file flag is set loads its file, named or not: diffuse,
+  // opacity and environment maps then always end with a texture (clouds when
+  // the file does not load), a bump map with a bump texture (a flat one).
   virtual void load(CRenderDevice* device);
   // Hands the texture to the device for its kind.
   virtual void apply(CRenderDevice* device);

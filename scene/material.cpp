@@ -6,9 +6,14 @@ CMaterialMap::~CMaterialMap() = default;
 
 std::unique_ptr<CMaterialMap> CMaterialMap::createSubMap() { return std::make_unique<CMaterialMap>(); }
 
+void CMaterialMap::setFileName(const std::string& name) {
+  fileName_ = name;
+  fileFlag_ = name.empty() ? 0 : 1;
+}
+
 void CMaterialMap::setSecondFileName(const std::string& name) {
   secondFileName_ = name;
-  secondFileFlag_ = 1;
+  fileFlag_ = 1;
 }
 
 CMaterialMap* CMaterialMap::addSubMap(std::unique_ptr<CMaterialMap> map) {
@@ -31,8 +36,8 @@ void CMaterialMap::readHeader(CStream& stream) {
   ReadValue(stream, keptValue_);
   fileName_ = stream.ReadString();
   ReadValue(stream, kind_);
-  ReadValue(stream, secondFileFlag_);
-  if (secondFileFlag_ == 1) secondFileName_ = stream.ReadString();
+  ReadValue(stream, fileFlag_);
+  if (fileFlag_ == 1) secondFileName_ = stream.ReadString();
 }
 
 void CMaterialMap::readAnimatedOffsets(CStream& stream) {
@@ -76,8 +81,8 @@ int CMaterialMap::Save(FileSaver& saver) {
   saver.WriteValue(keptValue_);
   WriteString(saver, fileName_);
   saver.WriteValue(kind_);
-  saver.WriteValue(secondFileFlag_);
-  if (secondFileFlag_ == 1) WriteString(saver, secondFileName_);
+  saver.WriteValue(fileFlag_);
+  if (fileFlag_ == 1) WriteString(saver, secondFileName_);
   saver.FSEndChunk();
   for (const auto& sub : subMaps_) {
     saver.FSBeginChunk(kMapSubMapChunk);

@@ -39,10 +39,16 @@ class CMaterialMap {
 
   int32_t keptValue() const { return keptValue_; }
   const std::string& fileName() const { return fileName_; }
-  void setFileName(const std::string& name) { fileName_ = name; }
+  // A name sets the file flag, an empty one clears it.
+  void setFileName(const std::string& name);
   int32_t kind() const { return kind_; }
   void setKind(int32_t kind) { kind_ = kind; }
-  bool hasSecondFile() const { return secondFileFlag_ == 1; }
+  // The flag of the map's header: set (non-zero) when the map has a picture
+  // for the renderer to load; at 1 a second file name follows it in files.
+  uint8_t fileFlag() const { return fileFlag_; }
+  void setFileFlag(uint8_t flag) { fileFlag_ = flag; }
+  bool hasFile() const { return fileFlag_ != 0; }
+  bool hasSecondFile() const { return fileFlag_ == 1 && !secondFileName_.empty(); }
   const std::string& secondFileName() const { return secondFileName_; }
   void setSecondFileName(const std::string& name);
 
@@ -63,7 +69,7 @@ class CMaterialMap {
   int32_t keptValue_ = 0;
   std::string fileName_;
   int32_t kind_ = kMapDiffuse;
-  uint8_t secondFileFlag_ = 0;
+  uint8_t fileFlag_ = 0;
   std::string secondFileName_;
   std::vector<std::unique_ptr<CMaterialMap>> subMaps_;
   float offsets_[2] = {0.0f, 0.0f};

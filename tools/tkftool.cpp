@@ -312,6 +312,18 @@ void CheckMap(const CMaterialMap& map, const std::string& material, std::vector<
   for (const auto& sub : map.subMaps()) CheckMap(*sub, material, problems);
 }
 
+// The player loads a map's file when its file flag says so, named or not.
+void CheckFileFlag(const CMaterialMap& map, const std::string& material, std::vector<std::string>& problems) {
+  if (map.hasFile() == !map.fileName().empty()) return;
+  const std::string where = "material " + Quoted(material) + ": map kind " + std::to_string(map.kind());
+  if (map.hasFile()) {
+    problems.push_back(where + " has its file flag set and no file name: the player tries to load a nameless file");
+  } else {
+    problems.push_back(where + " names " + Quoted(map.fileName()) +
+                       " with its file flag clear: the player does not load it");
+  }
+}
+
 int Check(const std::string& path) {
   const MessageBoxSink previous = SetMessageBoxSink(&CollectBox);
   CNullScene scene;
@@ -322,7 +334,10 @@ int Check(const std::string& path) {
     if (scene.init(nullptr) != 0) errors.push_back("the scene's initialisation fails");
     for (const auto& node : scene.nodes()) CheckNodes(*node, problems);
     for (const auto& material : scene.materials()) {
-      for (const auto& map : material->maps()) CheckMap(*map, material->name(), problems);
+      for (const auto& map : material->maps()) {
+        CheckFileFlag(*map, material->name(), problems);
+        CheckMap(*map, material->name(), problems);
+      }
     }
   }
   SetMessageBoxSink(previous);

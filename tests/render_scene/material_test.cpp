@@ -262,4 +262,53 @@ TEST(MaterialBuild, FailedLoadsAreReplaced) {
   EXPECT_EQ(map(2)->texture(), nullptr);
 }
 
+struct FileFlagCase {
+  const char* name;
+  int32_t kind;
+  uint8_t flag;
+  bool named;        // the map names a picture that loads
+  int textureWidth;  // 0: no texture
+  const char* box;   // null: none
+};
+
+class MapFileFlag : public testing::TestWithParam<FileFlagCase> {};
+
+// The flag read from the file decides, not the name: a named map with the
+// flag clear loads nothing, a nameless one with the flag set tries and gets
+// the replacement.
+TEST_P(MapFileFlag, DecidesWhetherTheMapLoads) {
+  const FileFlagCase& c = GetParam();
+  Pictures pictures;
+  CNullScene data;
+  auto material = Material(Colour(1, 1, 1));
+  AddMap(*material, c.kind, c.named ? pictures.Make("m.tga", 16, 8, 0xFF808080u) : "");
+  material->maps()[0]->setFileFlag(c.flag);
+  data.addMaterial(std::move(material));
+  auto scene = Reload(data);
+  Device d;
+  test_support::BoxCapture boxes;
+  ASSERT_EQ(scene->init(&d.device), 0);
+  const auto& map = static_cast<const CSoftMaterialMap&>(*scene->materials()[0]->maps()[0]);
+  EXPECT_EQ(map.fileFlag(), c.flag);
+  if (c.textureWidth == 0) {
+    EXPECT_EQ(map.texture(), nullptr);
+  } else {
+    ASSERT_NE(map.texture(), nullptr);
+    EXPECT_EQ(map.texture()->width, c.textureWidth);
+  }
+  EXPECT_EQ(boxes.texts(), c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+}
+
+const FileFlagCase kFileFlagCases[] = {
+    {"FlagAndName", kMapDiffuse, 1, true, 16, nullptr},
+    {"AnyNonZeroFlag", kMapOpacity, 2, true, 16, nullptr},
+    {"NameWithoutFlag", kMapDiffuse, 0, true, 0, nullptr},
+    {"BumpNameWithoutFlag", kMapBump, 0, true, 0, nullptr},
+    {"FlagWithoutName", kMapEnvironment, 1, false, 256, "LibTKFSoft : Error while loading texture : "},
+    {"BumpFlagWithoutName", kMapBump, 1, false, 256, "Lib TKSurface : Error while loading texture : "},
+    {"Neither", kMapDiffuse, 0, false, 0, nullptr},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, MapFileFlag, testing::ValuesIn(kFileFlagCases),
+                         [](const testing::TestParamInfo<FileFlagCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -148,6 +148,41 @@ TEST(TkfTool, DumpsChecksAndResavesAPlainScene) {
   EXPECT_EQ(test_support::ReadBytes(dir / "again.tkf"), test_support::ReadBytes(dir / "scene.tkf"));
 }
 
+TEST(TkfTool, CheckWarnsAboutMapsWhoseFileFlagAndNameDisagree) {
+  test_support::ScratchDir dir;
+  test_support::WriteBytes(dir / "wood.tga", {1, 2, 3});
+  CNullScene scene;
+  auto material = std::make_unique<CMaterial>();
+  MaterialHeader header;
+  header.name = "oak";
+  material->setHeader(header);
+  const struct {
+    const char* file;
+    uint8_t flag;
+  } maps[] = {{"wood.tga", 1}, {"wood.tga", 0}, {"", 1}, {"", 0}};
+  for (const auto& m : maps) {
+    auto map = std::make_unique<CMaterialMap>();
+    map->setFileName(m.file);
+    map->setFileFlag(m.flag);
+    material->addMap(std::move(map));
+  }
+  scene.addMaterial(std::move(material));
+  ASSERT_EQ(scene.saveFile((dir / "flags.tkf").c_str()), 0);
+  std::string out;
+  EXPECT_EQ(RunTool(dir, "check flags.tkf", &out), 0) << out;
+  const std::string clear =
+      "problem: material \"oak\": map kind 2 names \"wood.tga\" with its file flag clear: the player does not load "
+      "it\n";
+  const std::string nameless =
+      "problem: material \"oak\": map kind 2 has its file flag set and no file name: the player tries to load a "
+      "nameless file\n";
+  for (const std::string& expected : {clear, nameless}) {
+    const size_t at = out.find(expected);
+    EXPECT_NE(at, std::string::npos) << expected << out;
+    EXPECT_EQ(out.find(expected, at + 1), std::string::npos) << "once: " << expected << out;
+  }
+}
+
 TEST(TkfTool, ReadsFromTheArchiveAndFailsOnBadFiles) {
   test_support::ScratchDir dir;
   auto scene = FullScene();
