@@ -49,7 +49,7 @@ bool CCaptureSet::OpenVideo() {
     audioOut_ = playback_.video + ".audio.wav";
     audioTemp_.Set(audioOut_);
   }
-  return video_.Open(playback_.video, playback_.videoWidth, playback_.videoHeight, fps_);
+  return video_.Open(playback_.video, playback_.videoWidth, playback_.videoHeight, fps_, playback_.videoFit);
 }
 
 bool CCaptureSet::AddFrame(uint64_t frame, const TKSurface& pixels) {

@@ -29,10 +29,18 @@ void CFramePresenter::Release() {
 }
 
 std::unique_ptr<CRenderDevice> CFramePresenter::SetUp(uint32_t screenWidth, uint32_t screenHeight,
-                                                      bool stretchToScreen) {
-  presentation_ = ChoosePresentation(screenWidth, screenHeight, stretchToScreen);
+                                                      bool stretchToScreen, bool fit) {
+  screenWidth_ = screenWidth;
+  screenHeight_ = screenHeight;
+  screenMode_ = ChoosePresentation(screenWidth, screenHeight, stretchToScreen);
+  presentation_ = screenMode_;
+  if (fit) SetFit(true);
   std::unique_ptr<CRenderDevice> device;
-  switch (presentation_.mode) {
+  switch (screenMode_.mode) {
+    case PresentationMode::kNone:
+      if (!fit) break;
+      [[fallthrough]];
+    case PresentationMode::kFit:
     case PresentationMode::kCentred:
       device = std::make_unique<CRenderDevice>(kFrameWidth, kFrameHeight);
       device->init();
@@ -52,10 +60,25 @@ std::unique_ptr<CRenderDevice> CFramePresenter::SetUp(uint32_t screenWidth, uint
       directFallback_.assign(static_cast<size_t>(kFrameWidth) * (kFrameHeight + 1) + 1, 0);
       device->setPixels(directFallback_.data());
       break;
-    case PresentationMode::kNone:
-      break;
   }
   return device;
+}
+
+bool CFramePresenter::SetFit(bool fit) {
+  if (fit == Fitted()) return false;
+  if (!fit && screenMode_.mode == PresentationMode::kNone) return false;  // no other way to show it
+  if (fit) {
+    presentation_ = Presentation{};
+    presentation_.mode = PresentationMode::kFit;
+  } else {
+    presentation_ = screenMode_;
+  }
+  return true;
+}
+
+void CFramePresenter::BackBufferSize(uint32_t* width, uint32_t* height) const {
+  *width = Fitted() ? kFrameWidth : screenWidth_;
+  *height = Fitted() ? kFrameHeight : screenHeight_;
 }
 
 void CFramePresenter::Target(CRenderDevice& device, uint32_t* locked, int pitchWords) {
@@ -83,6 +106,10 @@ void CFramePresenter::Target(CRenderDevice& device, uint32_t* locked, int pitchW
         device.setPixels(directFallback_.data());
       }
       break;
+    case PresentationMode::kFit:
+      // The frame is copied; a device made for the direct mode draws aside.
+      if (screenMode_.mode == PresentationMode::kDirect) device.setPixels(directFallback_.data());
+      break;
     case PresentationMode::kCentred:
     case PresentationMode::kNone:
       break;
@@ -92,6 +119,7 @@ void CFramePresenter::Target(CRenderDevice& device, uint32_t* locked, int pitchW
 void CFramePresenter::Present(const CRenderDevice& device, uint32_t* locked, int pitchWords) {
   const uint32_t* frame = device.frame().Pixels();
   switch (presentation_.mode) {
+    case PresentationMode::kFit:
     case PresentationMode::kCentred: {
       uint32_t* out = locked + static_cast<size_t>(presentation_.frameY) * pitchWords + presentation_.frameX;
       for (int row = 0; row < kFrameHeight; ++row, out += pitchWords)
@@ -128,7 +156,8 @@ void CFramePresenter::Present(const CRenderDevice& device, uint32_t* locked, int
   }
 }
 
-void CFramePresenter::DrawOverlay(CDisplay& display, float fps, float demoTime, const std::string& info) const {
+void CFramePresenter::DrawOverlay(CDisplay& display, float fps, float demoTime, const std::string& info,
+                                  const std::string& message) const {
   int x = 0, y = 0;
   FpsOrigin(presentation_, &x, &y);
   if (showFps_) {
@@ -136,6 +165,8 @@ void CFramePresenter::DrawOverlay(CDisplay& display, float fps, float demoTime, 
     std::snprintf(text, sizeof text, "%.2ffps - %.1f", static_cast<double>(fps), static_cast<double>(demoTime));
     display.DrawText(text, static_cast<float>(x), static_cast<float>(y + 10));
   }
-  // One text row below the frame-rate line, whether that is shown or not.
-  if (showInfo_) display.DrawText(info.c_str(), static_cast<float>(x), static_cast<float>(y + 10 + kGlyphHeight));
+  // One band below the frame-rate line, whether that is shown or not.
+  if (showInfo_) display.DrawLabel(info.c_str(), x + kLabelMargin, y + 10 + kGlyphHeight + kLabelMargin);
+  if (!message.empty())
+    display.DrawLabel(message.c_str(), kLabelMargin, display.Height() - kGlyphHeight - 2 * kLabelMargin);
 }

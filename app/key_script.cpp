@@ -12,7 +12,9 @@ struct KeyName {
 
 constexpr KeyName kKeyNames[] = {
     {"escape", AppKey::kEscape}, {"f2", AppKey::kF2},
-    {"f3", AppKey::kF3},         {"f11", AppKey::kF11},
+    {"f3", AppKey::kF3},         {"f4", AppKey::kF4},
+    {"f11", AppKey::kF11},       {"a", AppKey::kA},
+    {"b", AppKey::kB},
     {"space", AppKey::kSpace},   {"left", AppKey::kLeft},
     {"right", AppKey::kRight},   {"home", AppKey::kHome},
     {"r", AppKey::kR},           {"i", AppKey::kI},

@@ -13,8 +13,8 @@ struct ScriptedKey {
   AppKey key;
 };
 
-// "frame:KEY,frame:KEY,..." with KEY one of Escape, F2, F3, F11, Space,
-// Left, Right, Home, R, I, Period, Comma, PageUp, PageDown, in any letter case. Returns false (and no keys, and
+// "frame:KEY,frame:KEY,..." with KEY one of Escape, F2, F3, F4, F11, A, B,
+// Space, Left, Right, Home, R, I, Period, Comma, PageUp, PageDown, in any letter case. Returns false (and no keys, and
 // in *error what is wrong, naming the bad key) when the text is not such a list.
 bool ParseKeyScript(const std::string& text, std::vector<ScriptedKey>* keys, std::string* error = nullptr);
 

@@ -24,8 +24,9 @@ void AddOptions(CLI::App& app, AppOptions& options) {
          [&options](const std::string& value) {
            if (!ParseScreenSize(value, &options.screenWidth, &options.screenHeight))
              throw CLI::ValidationError("--screen", "expected WxH, for example 640x480, not '" + value + "'");
+           options.screenGiven = true;
          },
-         "screen size the frame is presented on (default 640x480)")
+         "back-buffer size the frame is presented on (default 640x480); with --fit, the window's size")
       ->type_name("WxH");
   app.add_flag_callback(
       "--no-stretch", [&options] { options.stretchToScreen = false; },
@@ -33,8 +34,15 @@ void AddOptions(CLI::App& app, AppOptions& options) {
   app.add_flag_callback(
       "--nearest", [&options] { options.bilinearStretch = false; },
       "nearest-neighbour instead of bilinear stretching (F3 toggles)");
+  app.add_flag("--fit", options.fit,
+               "scale the frame at its 2:1 aspect to the whole window or screen, with bars above and below or "
+               "at the sides as needed: the one for wide screens (F4 toggles)");
   app.add_flag("--show-fps", options.showFps, "show the frame-rate line (F2 toggles)");
-  app.add_flag("--vsync", options.vsync, "present with vertical sync");
+  app.add_flag_callback(
+      "--no-vsync", [&options] { options.vsync = false; },
+      "present as fast as the loop runs instead of with the display's vertical sync (for timing runs)");
+  // Sync is the default; the flag stays for command lines written before.
+  app.add_flag_callback("--vsync", [&options] { options.vsync = true; }, "present with vertical sync (the default)");
   app.add_flag("--profile", options.profile,
                "at the end of the run, print the wall-clock time per frame of every part, layer and effect "
                "(mean and worst)");
@@ -70,10 +78,10 @@ void AddOptions(CLI::App& app, AppOptions& options) {
 }
 
 std::string RefusedCombination(const AppOptions& options) {
-  if (ChoosePresentation(options.screenWidth, options.screenHeight, options.stretchToScreen).mode ==
+  if (!options.fit && ChoosePresentation(options.screenWidth, options.screenHeight, options.stretchToScreen).mode ==
       PresentationMode::kNone)
     return "--screen " + std::to_string(options.screenWidth) + "x" + std::to_string(options.screenHeight) +
-           " is not supported: wider than 512 and taller than 384, or exactly 512x384";
+           " is not supported: wider than 512 and taller than 384, or exactly 512x384 (any size with --fit)";
   if (!options.playback.video.empty() && !options.headless) return "--video records a --headless run";
   return std::string();
 }
@@ -94,9 +102,27 @@ class PlainHelpFormatter : public CLI::Formatter {
 
 }  // namespace
 
+std::string KeysHelp() {
+  return "Keys while playing:\n"
+         "  Escape            quit\n"
+         "  F2                frame-rate line\n"
+         "  F3                bilinear or nearest scaling\n"
+         "  F4                fit the frame to the window or screen, or the presentation of --screen\n"
+         "  F11               full screen or window\n"
+         "  I                 the line with the demo time and the parts on show\n"
+         "  Space             pause and resume\n"
+         "  Left, Right       5 s back, forward\n"
+         "  Page Up, Down     1 s forward, back\n"
+         "  . and ,           pause and step one frame forward, back\n"
+         "  Home              restart\n"
+         "  A, B              mark the start and the end of a span that loops (B again stops it)\n"
+         "  R                 reload the script and its files\n";
+}
+
 ParseOutcome ParseCommandLine(int argc, const char* const* argv, AppOptions* options) {
   CLI::App app("Plays a Tavik demo script (or a TKF scene) frame by frame.", "demoplayer");
   app.formatter(std::make_shared<PlainHelpFormatter>());
+  app.footer(KeysHelp());
   AddOptions(app, *options);
   try {
     app.parse(argc, argv);

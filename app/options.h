@@ -10,18 +10,21 @@ class App;
 }
 
 // Everything the command line can set. The defaults are the player's
-// built-in settings: a 640 x 480 screen, stretched, bilinear, full screen.
+// built-in settings: a 640 x 480 screen, stretched, bilinear, full screen,
+// presented with vertical sync.
 struct AppOptions {
   std::string script = "vo.pld";
   std::string scene;  // --scene: a TKF file played on its own instead of a script
   bool windowed = false;
   uint32_t screenWidth = 640;
   uint32_t screenHeight = 480;
+  bool screenGiven = false;  // --screen: otherwise a fitted window opens at 1024 x 512
   bool stretchToScreen = true;
+  bool fit = false;  // --fit: the frame at 2:1 scaled to the whole window or screen, letterboxed (F4 toggles)
   bool bilinearStretch = true;
   bool showFps = false;
   bool profile = false;  // --profile: time per part, layer and effect, printed at the end
-  bool vsync = false;
+  bool vsync = true;  // --no-vsync: present as fast as the loop runs
   bool headless = false;
   uint32_t fps = 50;            // frames per second of the headless clock
   uint64_t frames = 0;          // --frames: frames to play
@@ -45,9 +48,12 @@ struct ParseOutcome {
 // is one line on standard error.
 ParseOutcome ParseCommandLine(int argc, const char* const* argv, AppOptions* options);
 
-// Why options that parsed cannot run together (an unsupported screen size,
-// --video without --headless); empty when they can.
+// Why options that parsed cannot run together (an unsupported screen size
+// without --fit, --video without --headless); empty when they can.
 std::string RefusedCombination(const AppOptions& options);
 
 // "demoplayer <version>", as --version prints it.
 std::string VersionText();
+
+// The keys of a playing window, one per line, as --help ends.
+std::string KeysHelp();

@@ -117,6 +117,18 @@ bool CPlaybackControls::LoopIfEnded() {
   return true;
 }
 
+bool CPlaybackControls::HoldIfEnded() {
+  const float end = EndTime();
+  if (!demo_ || !demo_->Clock() || end <= 0.0f || Time() < end) return false;
+  // The clock counts milliseconds and a part shows while t < end: the last
+  // millisecond that reads below the end.
+  uint32_t ms = static_cast<uint32_t>(std::min(end * 1000.0f, 4.0e9f));
+  while (ms > 0 && static_cast<float>(ms) * 0.001f >= end) --ms;
+  SetPaused(true);
+  SeekMilliseconds(ms);
+  return true;
+}
+
 void CPlaybackControls::AfterFrame() {
   if (!demo_ || !paused_) return;
   CSoundManager* sound = demo_->SoundManager();

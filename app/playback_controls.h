@@ -32,6 +32,9 @@ class CPlaybackControls {
   float EndTime() const;
   // Back to 0 once the clock has passed the end of the last part. True when it looped.
   bool LoopIfEnded();
+  // Once the clock has passed the end of the last part: paused on the last
+  // millisecond the part still shows. True when it held.
+  bool HoldIfEnded();
   // Called after every frame: the demo restarts the music of a part it
   // switches to, which a pause must hold back.
   void AfterFrame();

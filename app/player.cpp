@@ -1,5 +1,7 @@
 #include "app/player.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +33,10 @@ namespace {
 
 constexpr int kProgressCells = 40;  // width of the headless progress bars
 constexpr int kInfoDecimals = 2;    // of the on-screen seconds: enough to tell stepped frames apart
+constexpr int kIdleWaitMs = 100;    // an idle window looks at its watched files this often at least
+// A fitted window without --screen opens at the frame's aspect.
+constexpr uint32_t kFitWindowWidth = 1024;
+constexpr uint32_t kFitWindowHeight = 512;
 
 }  // namespace
 
@@ -39,6 +45,7 @@ CPlayer::CPlayer(const AppOptions& options)
   if (const char* script = std::getenv("TK_KEY_SCRIPT")) {
     if (!ParseKeyScript(script, &keys_)) std::fprintf(stderr, "demoplayer: ignoring unreadable TK_KEY_SCRIPT\n");
   }
+  progressToTerminal_ = isatty(STDERR_FILENO) == 1;
   InitPlayback();
 }
 
@@ -50,8 +57,9 @@ void CPlayer::UseHeadlessPump(std::unique_ptr<CEventPump> pump) { headlessPump_ 
 
 bool CPlayer::CreateDisplay() {
   DisplayMode mode;
-  mode.width = options_.screenWidth;
-  mode.height = options_.screenHeight;
+  const bool fitWindow = options_.fit && !options_.screenGiven && !options_.headless;
+  mode.width = fitWindow ? kFitWindowWidth : options_.screenWidth;
+  mode.height = fitWindow ? kFitWindowHeight : options_.screenHeight;
   mode.bitsPerPixel = 32;
   if (options_.headless) {
     display_ = headlessDisplay_ ? std::move(headlessDisplay_) : std::make_unique<CHeadlessDisplay>();
@@ -92,6 +100,8 @@ int CPlayer::Play() {
 
   SetUpErrorLog();
   if (display_->Window()) InstallSdlMessageBoxSink(display_->Window());
+  // While a demo is edited nothing may wait for a click.
+  if (options_.playback.watch) messageLine_.CatchBoxes();
 
   if (options_.headless) {
     // A window hears Ctrl-C as a quit event; a headless run stops its loop.
@@ -107,23 +117,46 @@ int CPlayer::Play() {
 
   if (!captures_.Open()) return 1;
 
-  device_ = presenter_.SetUp(options_.screenWidth, options_.screenHeight, options_.stretchToScreen);
+  device_ = presenter_.SetUp(options_.screenWidth, options_.screenHeight, options_.stretchToScreen, options_.fit);
   if (!device_) {
     std::fprintf(stderr, "demoplayer: a %ux%u screen is not supported\n", options_.screenWidth, options_.screenHeight);
     return kRefused;
   }
+  if (!ApplyBackBufferSize()) return 1;
 
   const LoadResult loaded = LoadDemo(options_.script.c_str());
   if (loaded != kLoaded) return loaded == kLoadFailed ? 1 : 0;
   StartPlayback();
+  // A log gets no progress bars, only this line.
+  if (options_.headless && !progressToTerminal_) std::fprintf(stderr, "demoplayer: playing %s\n", SourcePath().c_str());
   RunFrames();
   if (!captures_.Finish()) frameFailed_ = true;
   return frameFailed_ ? 1 : 0;
 }
 
+bool CPlayer::ApplyBackBufferSize() {
+  uint32_t width = 0, height = 0;
+  presenter_.BackBufferSize(&width, &height);
+  if (static_cast<uint32_t>(display_->Width()) == width && static_cast<uint32_t>(display_->Height()) == height)
+    return true;
+  if (!display_->ResizeBackBuffer(static_cast<int>(width), static_cast<int>(height))) {
+    std::fprintf(stderr, "demoplayer: the display cannot show a %ux%u back buffer\n", width, height);
+    return false;
+  }
+  return true;
+}
+
+void CPlayer::ToggleFit() {
+  if (!presenter_.SetFit(!presenter_.Fitted())) return;
+  if (!ApplyBackBufferSize()) presenter_.SetFit(!presenter_.Fitted());  // the old one is still there
+}
+
 void CPlayer::Dispatch(const PumpEvent& event) {
+  // Whatever happened may show on the next frame.
+  redraw_ = true;
   switch (event.kind) {
     case PumpEvent::kQuit:
+    case PumpEvent::kRedraw:
       break;
     case PumpEvent::kActive:
       active_ = event.value;
@@ -144,6 +177,10 @@ void CPlayer::Dispatch(const PumpEvent& event) {
           break;
         case AppKey::kF3:
           presenter_.ToggleFilter();
+          display_->SetNearest(!presenter_.Bilinear());
+          break;
+        case AppKey::kF4:
+          ToggleFit();
           break;
         case AppKey::kI:
           presenter_.ToggleInfo();
@@ -160,6 +197,8 @@ void CPlayer::Dispatch(const PumpEvent& event) {
         case AppKey::kComma:
         case AppKey::kPageUp:
         case AppKey::kPageDown:
+        case AppKey::kA:
+        case AppKey::kB:
           HandlePlaybackKey(event.key);
           break;
       }
@@ -195,7 +234,7 @@ CPlayer::LoadResult CPlayer::LoadAndInit(const char* path) {
       Dispatch(event);
     } else if (active_ == 1 && ready_ == 1) {
       if (engine_->LoadStep(device_.get(), &progress) != 0) {
-        if (options_.headless) std::fputc('\n', stderr);
+        if (ShowsProgress()) std::fputc('\n', stderr);
         AddError(0, "Cannot init the Demo!");
         TKError::Instance()->ReportErrors();
         return kLoadFailed;
@@ -203,7 +242,7 @@ CPlayer::LoadResult CPlayer::LoadAndInit(const char* path) {
       display_->Clear(0);
       DrawProgress(progress);
       display_->Flip();
-      if (options_.headless) ShowHeadlessProgress(progress);
+      if (ShowsProgress()) ShowHeadlessProgress(progress);
     }
     if (progress.done) {
       Demo()->Stop();
@@ -275,6 +314,7 @@ void CPlayer::RunFrames() {
   // With a frame count the run stops after it; without one a headless run
   // ends with the last part and a window runs until Escape.
   const bool toTheEnd = options_.headless && !options_.framesGiven;
+  const bool exitAtEnd = toTheEnd || options_.playback.atEnd == AtEnd::kExit;
   const auto started = std::chrono::steady_clock::now();
   bool pushed = false;  // the scripted keys of the current frame are queued
   while (!(options_.framesGiven && frame_ >= options_.frames) && !(options_.headless && Interrupted())) {
@@ -289,9 +329,17 @@ void CPlayer::RunFrames() {
       continue;
     }
     if (active_ != 1 || ready_ != 1) continue;
-    if (toTheEnd && engine_ && PlayedToTheEnd()) {
-      ShowPlayProgress(1.0f);
+    if (exitAtEnd && engine_ && PlayedToTheEnd()) {
+      if (ShowsProgress()) ShowPlayProgress(1.0f);
       break;
+    }
+    if (Idle()) {
+      pump_->Wait(kIdleWaitMs);
+      if (options_.playback.watch && WatchDue() && watch_.Changed() && !Reload()) {
+        frameFailed_ = true;
+        break;
+      }
+      continue;
     }
     if (!BeforeFrame()) {
       frameFailed_ = true;
@@ -304,7 +352,8 @@ void CPlayer::RunFrames() {
     AfterFrame();
     ++frame_;
     pushed = false;
-    if (options_.headless) ShowPlayProgress(PlayedFraction(toTheEnd));
+    redraw_ = false;
+    if (ShowsProgress()) ShowPlayProgress(PlayedFraction(toTheEnd));
   }
   if (options_.headless) {
     if (progressShown_) std::fputc('\n', stderr);
@@ -316,6 +365,12 @@ void CPlayer::RunFrames() {
     std::fflush(stdout);
   }
   ReportProfile();
+}
+
+bool CPlayer::Idle() const {
+  // A headless run draws every frame it is asked for: its frames are its output.
+  if (options_.headless || redraw_) return false;
+  return !engine_ || controls_.Paused();
 }
 
 bool CPlayer::PlayedToTheEnd() {
@@ -360,7 +415,8 @@ bool CPlayer::Frame() {
     ok = captures_.AddFrame(frame_, device_->frame()) && ok;
     presenter_.Present(*device_, locked, pitchWords);
     presenter_.DrawOverlay(*display_, fpsCounter_->Frame(), engine_ ? Demo()->CurrentTime() : 0.0f,
-                           engine_ && presenter_.ShowsInfo() ? PlayInfoText(*Demo(), kInfoDecimals) : std::string());
+                           engine_ && presenter_.ShowsInfo() ? PlayInfoText(*Demo(), kInfoDecimals) : std::string(),
+                           messageLine_.Text());
     ok = captures_.AddScreen(frame_, locked, display_->Width(), display_->Height(), pitchWords) && ok;
     display_->Unlock();
   }
@@ -381,6 +437,7 @@ void CPlayer::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   presenter_.Release();
+  messageLine_.ReleaseBoxes();
   InstallSdlMessageBoxSink(nullptr);
   captures_.Release();  // an unfinished soundtrack is still closed with its sizes
   display_.reset();

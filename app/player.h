@@ -9,6 +9,7 @@
 #include "app/capture_set.h"
 #include "app/frame_presenter.h"
 #include "app/key_script.h"
+#include "app/message_line.h"
 #include "app/options.h"
 #include "app/playback_controls.h"
 #include "demo/load_progress.h"
@@ -69,6 +70,20 @@ class CPlayer {
   void DrawProgress(const LoadProgress& progress);
   void ShowHeadlessProgress(const LoadProgress& progress);
   void RunFrames();
+  // A window with nothing to change on screen (paused, or waiting for a
+  // reload) sleeps until an event comes instead of drawing the same frame.
+  bool Idle() const;
+  // Between the fitted frame and the mode of --screen (F4).
+  void ToggleFit();
+  // The back buffer of the presentation in use.
+  bool ApplyBackBufferSize();
+  // A loop span or --at-end once the clock has passed its end (exit is the frame loop's).
+  void AtTheEnd();
+  // --loop-part and the A and B marks.
+  void SetLoopPart();
+  void MarkLoop(AppKey key);
+  // Progress bars are for a terminal; logs get none.
+  bool ShowsProgress() const { return options_.headless && progressToTerminal_; }
   // One frame; false when it could not be drawn or a dump could not be written.
   bool Frame();
   void PushScriptedKeys();
@@ -119,6 +134,13 @@ class CPlayer {
   CFileWatchSet watch_;
   std::string lastGoodScript_;  // the script as it last loaded
   bool reloading_ = false;
+  CMessageLine messageLine_;  // what went wrong in a reload, light on a dark band at the bottom
+  bool redraw_ = true;        // something changed since the last frame
+  bool progressToTerminal_ = false;
+  // The span that loops (A and B, or --loop-part); end 0 when none.
+  float loopStart_ = 0.0f;
+  float loopEnd_ = 0.0f;
+  bool loopMarked_ = false;  // A has set loopStart_
   bool loading_ = false;  // the loading screen is up: only Escape counts
   bool progressShown_ = false;
   int shownPercent_ = -1;

@@ -38,7 +38,7 @@ std::string Count(int n, const char* what) { return std::to_string(n) + " " + wh
 
 void CPlayer::InitPlayback() {
   // A scene alone plays its animation over and over.
-  if (!options_.scene.empty()) options_.playback.loop = true;
+  if (!options_.scene.empty()) options_.playback.atEnd = AtEnd::kLoop;
   if (!options_.playback.keys.empty() && !ParseKeyScript(options_.playback.keys, &keys_))
     std::fprintf(stderr, "demoplayer: ignoring unreadable --keys\n");
   if (options_.profile) profile_ = std::make_unique<CRenderProfile>();
@@ -63,6 +63,46 @@ void CPlayer::StartPlayback() {
   if (options_.playback.start > 0.0f) controls_.Seek(options_.playback.start);
   if (options_.scene.empty()) lastGoodScript_ = ReadWhole(options_.script);
   if (options_.playback.watch) WatchDemoFiles();
+  SetLoopPart();
+}
+
+void CPlayer::SetLoopPart() {
+  if (options_.playback.loopPart.empty() || !engine_) return;
+  for (const auto* list : {&Demo()->Visual1Parts(), &Demo()->Visual2Parts()})
+    for (const auto& part : *list)
+      if (part->hasName && part->name == options_.playback.loopPart && part->time.end > part->time.start) {
+        loopStart_ = part->time.start;
+        loopEnd_ = part->time.end;
+        if (controls_.Time() < loopStart_ || controls_.Time() >= loopEnd_) controls_.Seek(loopStart_);
+        return;
+      }
+  std::fprintf(stderr, "demoplayer: warning: no part is named '%s' (--loop-part); playing the whole demo\n",
+               options_.playback.loopPart.c_str());
+  options_.playback.loopPart.clear();
+}
+
+void CPlayer::MarkLoop(AppKey key) {
+  const float now = controls_.Time();
+  if (key == AppKey::kA) {
+    loopStart_ = now;
+    loopMarked_ = true;
+    if (loopEnd_ <= loopStart_) loopEnd_ = 0.0f;
+    std::fprintf(stderr, "demoplayer: loop start at %.2f s\n", static_cast<double>(now));
+    return;
+  }
+  if (loopEnd_ > 0.0f) {
+    loopEnd_ = 0.0f;
+    loopMarked_ = false;
+    std::fprintf(stderr, "demoplayer: loop off\n");
+    return;
+  }
+  const float start = loopMarked_ ? loopStart_ : 0.0f;
+  if (now <= start) return;  // a span needs an end after its start
+  loopStart_ = start;
+  loopEnd_ = now;
+  controls_.Seek(loopStart_);
+  std::fprintf(stderr, "demoplayer: looping %.2f s to %.2f s\n", static_cast<double>(loopStart_),
+               static_cast<double>(loopEnd_));
 }
 
 void CPlayer::WatchDemoFiles() {
@@ -77,11 +117,16 @@ bool CPlayer::Reload() {
   // Keys that arrive while the new script loads do not start another load.
   if (reloading_) return true;
   reloading_ = true;
+  // Nothing of a reload may wait for a click: its errors come to the message line.
+  const bool caught = messageLine_.CatchesBoxes();
+  messageLine_.CatchBoxes();
+  messageLine_.Clear();
   const float time = controls_.Time();
   const bool paused = controls_.Paused();
   controls_.Attach(nullptr);
   const std::string script = options_.scene.empty() ? ReadWhole(options_.script) : std::string();
   LoadResult result = LoadDemo(options_.script.c_str());
+  const std::string why = messageLine_.Text();
   if (result == kLoadFailed && !lastGoodScript_.empty()) {
     // The changed script does not load (the error box said why): go on with
     // the last one that did, from a copy beside it so its files are found.
@@ -92,13 +137,17 @@ bool CPlayer::Reload() {
     }
     result = LoadDemo(previous.c_str());
     std::remove(previous.c_str());
-    if (result == kLoaded)
+    if (result == kLoaded) {
       std::fprintf(stderr, "demoplayer: %s does not load; playing on with the previous version\n",
                    options_.script.c_str());
+      messageLine_.Set("Previous version: " + why);
+    }
   } else if (result == kLoaded) {
     lastGoodScript_ = script;
   }
   reloading_ = false;
+  redraw_ = true;
+  if (!caught) messageLine_.ReleaseBoxes();
   if (result != kLoaded) {
     // Nothing to play. A watching player waits for the files to change
     // again; otherwise the run ends.
@@ -106,6 +155,7 @@ bool CPlayer::Reload() {
     if (options_.playback.watch) {
       std::fprintf(stderr, "demoplayer: %s does not load, nor its previous version; waiting for a change\n",
                    SourcePath().c_str());
+      messageLine_.Set("Waiting for a change: " + why);
       return true;  // still watching the files of the demo that last played
     }
     pump_->PostQuit();
@@ -114,6 +164,7 @@ bool CPlayer::Reload() {
   if (options_.playback.watch) WatchDemoFiles();
   controls_.Attach(Demo(), paused);
   controls_.Seek(time);
+  SetLoopPart();
   std::fprintf(stderr, "demoplayer: reloaded %s (%s, %s, %s, %s) at %.2f s\n", SourcePath().c_str(),
                Count(Demo()->Count(kListVisual1Parts), "visual1 part").c_str(),
                Count(Demo()->Count(kListVisual2Parts), "visual2 part").c_str(),
@@ -151,6 +202,10 @@ void CPlayer::HandlePlaybackKey(AppKey key) {
     case AppKey::kR:
       if (!Reload()) frameFailed_ = true;
       break;
+    case AppKey::kA:
+    case AppKey::kB:
+      MarkLoop(key);
+      break;
     default:
       break;
   }
@@ -171,8 +226,26 @@ bool CPlayer::BeforeFrame() {
   // lands exactly on 0.
   if (virtualClock_) virtualClock_->SetFrame(frame_);
   if (options_.playback.watch && WatchDue() && watch_.Changed() && !Reload()) return false;
-  if (options_.playback.loop) controls_.LoopIfEnded();
+  AtTheEnd();
   return true;
+}
+
+void CPlayer::AtTheEnd() {
+  if (loopEnd_ > 0.0f && controls_.Time() >= loopEnd_) {
+    controls_.Seek(loopStart_);
+    return;
+  }
+  switch (options_.playback.atEnd) {
+    case AtEnd::kLoop:
+      controls_.LoopIfEnded();
+      break;
+    case AtEnd::kHold:
+      controls_.HoldIfEnded();
+      break;
+    case AtEnd::kExit:  // the frame loop ends before drawing
+    case AtEnd::kPlayOn:
+      break;
+  }
 }
 
 void CPlayer::AfterFrame() {

@@ -28,3 +28,17 @@ void FpsOrigin(const Presentation& p, int* x, int* y) {
   *x = p.mode == PresentationMode::kCentred ? static_cast<int>(p.frameX) : 0;
   *y = static_cast<int>(p.frameY) + 10;
 }
+
+FitRect FitFrame(uint32_t W, uint32_t H) {
+  FitRect r;
+  if (W >= 2 * H) {
+    r.height = H;
+    r.width = 2 * H;
+  } else {
+    r.width = W;
+    r.height = W / 2;
+  }
+  r.x = (W - r.width) / 2;
+  r.y = (H - r.height) / 2;
+  return r;
+}

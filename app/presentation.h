@@ -7,6 +7,7 @@ enum class PresentationMode {
   kCentred,    // copied into the middle of the back buffer
   kStretched,  // scaled to the screen width, S = 2H/3 rows high
   kDirect,     // rendered straight into rows 64..319 of a 512 x 384 back buffer
+  kFit,        // the back buffer is the frame: the display scales it to fit, 2:1 kept
   kNone,       // unsupported screen size: nothing is loaded
 };
 
@@ -21,6 +22,13 @@ struct Presentation {
 
 // The mode for a W x H screen; all divisions are unsigned integer divisions.
 Presentation ChoosePresentation(uint32_t screenWidth, uint32_t screenHeight, bool stretchToScreen);
+
+// The largest rectangle of the frame's 2:1 aspect inside a W x H area,
+// centred: bars above and below, or at the sides, take the rest.
+struct FitRect {
+  uint32_t x = 0, y = 0, width = 0, height = 0;
+};
+FitRect FitFrame(uint32_t areaWidth, uint32_t areaHeight);
 
 // The frame-rate line's origin: (frameX, frameY + 10) centred, (0, frameY + 10) otherwise.
 void FpsOrigin(const Presentation& p, int* x, int* y);

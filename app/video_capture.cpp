@@ -9,9 +9,12 @@
 #include <cstring>
 #include <string>
 
+#include "app/presentation.h"
 #include "surface/surface.h"
 
 namespace {
+
+constexpr uint32_t kVideoBlack = 0xFF000000u;  // the bars around a fitted frame
 
 std::string Quote(const std::string& s) {
   std::string out = "'";
@@ -62,7 +65,7 @@ std::string CVideoCapture::FindFfmpeg() {
   return "";
 }
 
-bool CVideoCapture::Open(const std::string& path, uint32_t width, uint32_t height, uint32_t fps) {
+bool CVideoCapture::Open(const std::string& path, uint32_t width, uint32_t height, uint32_t fps, bool fit) {
   ffmpeg_ = FindFfmpeg();
   if (ffmpeg_.empty()) {
     std::fprintf(stderr,
@@ -76,10 +79,18 @@ bool CVideoCapture::Open(const std::string& path, uint32_t width, uint32_t heigh
   }
   path_ = path;
   videoTemp_ = path + ".video.mkv";
-  scaled_ = std::make_unique<TKSurface>(static_cast<int>(width), static_cast<int>(height));
+  FitRect place{0, 0, width, height};
+  if (fit) place = FitFrame(width, height);
+  scaled_ = std::make_unique<TKSurface>(static_cast<int>(place.width), static_cast<int>(place.height));
+  videoWidth_ = width;
+  placeX_ = place.x;
+  placeY_ = place.y;
+  framed_.clear();
+  if (place.width != width || place.height != height)
+    framed_.assign(static_cast<size_t>(width) * height, kVideoBlack);
   // The zoom of the player's stretched presentation, for this size.
-  zoomX_ = static_cast<float>(width) * (1.0f / 513.0f);
-  zoomY_ = static_cast<float>(height) * (1.0f / 257.0f);
+  zoomX_ = static_cast<float>(place.width) * (1.0f / 513.0f);
+  zoomY_ = static_cast<float>(place.height) * (1.0f / 257.0f);
 
   // In a session of its own, Ctrl-C on the terminal reaches the player only,
   // which then ends the video properly.
@@ -104,8 +115,17 @@ bool CVideoCapture::AddFrame(const uint32_t* pixels, int width, int height) {
   const float cx = static_cast<float>(scaled_->Width() / 2);
   const float cy = static_cast<float>(scaled_->Height() / 2);
   scaled_->StretchBilinear(pixels, width, height, cx, cy, zoomX_, zoomY_);
-  const size_t n = static_cast<size_t>(scaled_->Width()) * static_cast<size_t>(scaled_->Height());
-  if (std::fwrite(scaled_->Pixels(), sizeof(uint32_t), n, pipe_) != n) {
+  const uint32_t* out = scaled_->Pixels();
+  size_t n = static_cast<size_t>(scaled_->Width()) * static_cast<size_t>(scaled_->Height());
+  if (!framed_.empty()) {
+    const size_t rowWords = static_cast<size_t>(scaled_->Width());
+    for (int row = 0; row < scaled_->Height(); ++row)
+      std::memcpy(framed_.data() + (placeY_ + static_cast<size_t>(row)) * videoWidth_ + placeX_,
+                  scaled_->Pixels() + row * rowWords, rowWords * sizeof(uint32_t));
+    out = framed_.data();
+    n = framed_.size();
+  }
+  if (std::fwrite(out, sizeof(uint32_t), n, pipe_) != n) {
     std::fprintf(stderr, "demoplayer: ffmpeg stopped taking frames\n");
     failed_ = true;
     return false;

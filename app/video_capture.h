@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TKSurface;
 
@@ -21,8 +22,9 @@ class CTemporaryFile {
   std::string path_;
 };
 
-// Records a headless run as a video: every frame is scaled to the video
-// size with the player's bilinear stretch and piped to ffmpeg; when the run
+// Records a headless run as a video: every frame is scaled with the player's
+// bilinear stretch, to the largest 2:1 rectangle of the video size centred on
+// black (or to the whole size), and piped to ffmpeg; when the run
 // ends, the soundtrack the player wrote in step with the frames (--audio-out)
 // is joined to it.
 class CVideoCapture {
@@ -37,7 +39,7 @@ class CVideoCapture {
   static std::string FindFfmpeg();
 
   // Starts ffmpeg. false with a message on standard error.
-  bool Open(const std::string& path, uint32_t width, uint32_t height, uint32_t fps);
+  bool Open(const std::string& path, uint32_t width, uint32_t height, uint32_t fps, bool fit = true);
   // One frame (0xAARRGGBB, rows top to bottom).
   bool AddFrame(const uint32_t* pixels, int width, int height);
   // Ends the video and joins the finished WAV soundtrack at audioPath to it
@@ -51,6 +53,10 @@ class CVideoCapture {
   std::string ffmpeg_;
   FILE* pipe_ = nullptr;
   std::unique_ptr<TKSurface> scaled_;
+  // With the frame fitted inside a size of another shape: the whole video
+  // frame, black around the scaled picture at (placeX_, placeY_).
+  std::vector<uint32_t> framed_;
+  uint32_t videoWidth_ = 0, placeX_ = 0, placeY_ = 0;
   float zoomX_ = 1.0f, zoomY_ = 1.0f;
   bool failed_ = false;
 };

@@ -1,9 +1,13 @@
 #include "platform/audio_output.h"
 
 #include <SDL2/SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -11,6 +15,26 @@ namespace {
 constexpr int kMixChunk = 1024;
 
 std::atomic<AudioOutputKind> g_defaultKind{AudioOutputKind::Device};
+
+// ALSA writes every failed probe of its configuration to standard error, ten
+// lines on a machine without a sound card; the first one is kept to say why
+// sound is off, in one line.
+char g_alsaFirstError[256];
+
+void KeepFirstAlsaError(const char*, int, const char*, int, const char* format, ...) {
+  if (g_alsaFirstError[0] != 0) return;
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(g_alsaFirstError, sizeof g_alsaFirstError, format, args);
+  va_end(args);
+}
+
+// SDL's own reason, and ALSA's first complaint when it had one.
+std::string DeviceError() {
+  std::string error = SDL_GetError();
+  if (g_alsaFirstError[0] != 0) error += std::string(error.empty() ? "" : "; ") + "alsa-lib: " + g_alsaFirstError;
+  return error;
+}
 
 // Plays nothing by itself: frames advance only through Render.
 class CNullAudioOutput : public CAudioOutput {
@@ -34,8 +58,11 @@ class CSdlAudioOutput : public CAudioOutput {
 
   int Open(CAudioSource* source) override {
     if (device_) return 0;
+    // SDL loads the same ALSA library, which then reports here.
+    g_alsaFirstError[0] = 0;
+    snd_lib_error_set_handler(&KeepFirstAlsaError);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      error_ = SDL_GetError();
+      error_ = DeviceError();
       return 1;
     }
     SDL_AudioSpec want{};
@@ -49,7 +76,7 @@ class CSdlAudioOutput : public CAudioOutput {
     // No changes allowed: SDL converts to whatever the hardware wants.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
-      error_ = SDL_GetError();
+      error_ = DeviceError();
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return 1;
     }

@@ -1,9 +1,17 @@
 #include "platform/display.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/error_log.h"
 #include "platform/bitmap_font.h"
+
+namespace {
+
+constexpr uint32_t kLabelBand = 0xFF141414u;
+constexpr uint32_t kLabelText = 0xFFF0F0F0u;
+
+}  // namespace
 
 CDisplay::~CDisplay() = default;
 
@@ -27,6 +35,25 @@ void CDisplay::DrawText(const char* text, float x, float y) {
   if (!HasBackBuffer()) return;
   DrawGlyphs(backBuffer_.data(), width_, height_, rowWords_, text, static_cast<int>(x), static_cast<int>(y),
              0x000000FFu);
+}
+
+void CDisplay::DrawLabel(const char* text, int x, int y) {
+  if (!HasBackBuffer()) return;
+  const int left = std::max(x - kLabelMargin, 0);
+  const int top = std::max(y - kLabelMargin, 0);
+  const int right = std::min(x + static_cast<int>(std::strlen(text)) * kGlyphWidth + kLabelMargin, width_);
+  const int bottom = std::min(y + kGlyphHeight + kLabelMargin, height_);
+  for (int row = top; row < bottom; ++row)
+    if (left < right) std::fill(backBuffer_.data() + static_cast<size_t>(row) * rowWords_ + left,
+                                backBuffer_.data() + static_cast<size_t>(row) * rowWords_ + right, kLabelBand);
+  DrawGlyphs(backBuffer_.data(), width_, height_, rowWords_, text, x, y, kLabelText);
+}
+
+bool CDisplay::ResizeBackBuffer(int width, int height) {
+  width_ = width;
+  height_ = height;
+  AllocateBackBuffer(width, height, 0);
+  return true;
 }
 
 uint32_t* CDisplay::Lock() {

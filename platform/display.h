@@ -14,6 +14,9 @@ struct DisplayMode {
   uint32_t bitsPerPixel = 32;
 };
 
+// Space around the text of a label, inside its band, in pixels.
+constexpr int kLabelMargin = 2;
+
 struct DisplayRect {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
@@ -40,6 +43,14 @@ class CDisplay {
   // Text in pure blue (0x000000FF) with the built-in face, cell top-left at
   // (x, y) truncated; the background is left as it is.
   virtual void DrawText(const char* text, float x, float y);
+  // Text that reads on any picture: light glyphs with their cells' top-left
+  // at (x, y) on a dark band kLabelMargin wider on every side.
+  void DrawLabel(const char* text, int x, int y);
+  // A back buffer of another size (cleared); the window keeps its own size.
+  // False when the display cannot show one of that size.
+  virtual bool ResizeBackBuffer(int width, int height);
+  // Nearest or linear filtering where the display scales the back buffer.
+  virtual void SetNearest(bool) {}
   // The back buffer's first pixel (and Pitch() refreshed), or null.
   virtual uint32_t* Lock();
   virtual void Unlock();

@@ -15,8 +15,17 @@ bool MapKey(SDL_Keycode code, AppKey* key) {
     case SDLK_F3:
       *key = AppKey::kF3;
       return true;
+    case SDLK_F4:
+      *key = AppKey::kF4;
+      return true;
     case SDLK_F11:
       *key = AppKey::kF11;
+      return true;
+    case SDLK_a:
+      *key = AppKey::kA;
+      return true;
+    case SDLK_b:
+      *key = AppKey::kB;
       return true;
     case SDLK_SPACE:
       *key = AppKey::kSpace;
@@ -61,8 +70,14 @@ SDL_Keycode KeyCode(AppKey key) {
       return SDLK_F2;
     case AppKey::kF3:
       return SDLK_F3;
+    case AppKey::kF4:
+      return SDLK_F4;
     case AppKey::kF11:
       return SDLK_F11;
+    case AppKey::kA:
+      return SDLK_a;
+    case AppKey::kB:
+      return SDLK_b;
     case AppKey::kSpace:
       return SDLK_SPACE;
     case AppKey::kLeft:
@@ -85,6 +100,12 @@ SDL_Keycode KeyCode(AppKey key) {
       return SDLK_PAGEDOWN;
   }
   return SDLK_UNKNOWN;
+}
+
+bool NeedsRedraw(Uint8 windowEvent) {
+  return windowEvent == SDL_WINDOWEVENT_SHOWN || windowEvent == SDL_WINDOWEVENT_EXPOSED ||
+         windowEvent == SDL_WINDOWEVENT_SIZE_CHANGED || windowEvent == SDL_WINDOWEVENT_RESTORED ||
+         windowEvent == SDL_WINDOWEVENT_MAXIMIZED;
 }
 
 }  // namespace
@@ -115,6 +136,10 @@ bool CSdlEventPump::Poll(PumpEvent* event) {
           event->y = e.window.data2;
           return true;
         }
+        if (NeedsRedraw(e.window.event)) {
+          event->kind = PumpEvent::kRedraw;
+          return true;
+        }
         break;
       case SDL_KEYDOWN:
         // A held key repeats; only the first press toggles anything.
@@ -131,6 +156,11 @@ bool CSdlEventPump::Poll(PumpEvent* event) {
 }
 
 void CSdlEventPump::PostQuit() { quitPosted_ = true; }
+
+void CSdlEventPump::Wait(int milliseconds) {
+  if (quitPosted_) return;
+  SDL_WaitEventTimeout(nullptr, milliseconds);
+}
 
 void CSdlEventPump::PushKey(AppKey key) {
   SDL_Event e{};

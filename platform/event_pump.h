@@ -5,6 +5,7 @@ enum class AppKey {
   kEscape,
   kF2,
   kF3,
+  kF4,
   kF11,
   kSpace,
   kLeft,
@@ -15,11 +16,14 @@ enum class AppKey {
   kPeriod,
   kComma,
   kPageUp,
-  kPageDown
+  kPageDown,
+  kA,
+  kB
 };
 
 struct PumpEvent {
-  enum Kind { kQuit, kActive, kMove, kKey } kind = kQuit;
+  // kRedraw: the window needs its picture again (shown, exposed, resized).
+  enum Kind { kQuit, kActive, kMove, kKey, kRedraw } kind = kQuit;
   int value = 0;     // kActive: 1 active, 0 inactive
   int x = 0, y = 0;  // kMove: the window's new position
   AppKey key = AppKey::kEscape;
@@ -35,6 +39,8 @@ class CEventPump {
   virtual void PostQuit() = 0;
   // Queues a key press as if typed.
   virtual void PushKey(AppKey key) = 0;
+  // Sleeps until an event arrives or milliseconds have passed; nothing is taken.
+  virtual void Wait(int milliseconds) = 0;
 };
 
 class CSdlEventPump : public CEventPump {
@@ -42,6 +48,7 @@ class CSdlEventPump : public CEventPump {
   bool Poll(PumpEvent* event) override;
   void PostQuit() override;
   void PushKey(AppKey key) override;
+  void Wait(int milliseconds) override;
 
  private:
   bool quitPosted_ = false;
@@ -56,6 +63,8 @@ class CHeadlessEventPump : public CEventPump {
     pendingKey_ = true;
     key_ = key;
   }
+  // Nothing arrives from outside: a headless run never waits.
+  void Wait(int) override {}
 
  private:
   bool quit_ = false;

@@ -8,3 +8,10 @@ int CHeadlessDisplay::Create(const DisplayMode& mode, bool fullScreen, bool) {
   if (Lock()) Unlock();
   return 0;
 }
+
+bool CHeadlessDisplay::ResizeBackBuffer(int width, int height) {
+  width_ = width;
+  height_ = height;
+  AllocateBackBuffer(width_, height_, padding_);
+  return true;
+}

@@ -11,6 +11,7 @@ class CHeadlessDisplay : public CDisplay {
   int Create(const DisplayMode& mode, bool fullScreen, bool createWindow) override;
   void ToggleFullScreen() override { fullScreen_ = !fullScreen_; }
   int Flip() override { return HasBackBuffer() ? 0 : -1; }
+  bool ResizeBackBuffer(int width, int height) override;
 
  private:
   int padding_;

@@ -19,13 +19,15 @@ int CSdlDisplay::Create(const DisplayMode& mode, bool fullScreen, bool createWin
   fullScreen_ = fullScreen;
   width_ = static_cast<int>(mode.width);
   height_ = static_cast<int>(mode.height);
+  windowWidth_ = width_;
+  windowHeight_ = height_;
 
   if (createWindow) {
     if (!videoStarted_) videoStarted_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (videoStarted_) {
       const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
-      window_ =
-          SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width_, height_, flags);
+      window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, windowWidth_,
+                                 windowHeight_, flags);
     }
     if (!window_) {
       ShowMessageBox("Error", "Displaying window impossible.", MessageBoxIcon::Error);
@@ -49,11 +51,16 @@ int CSdlDisplay::Create(const DisplayMode& mode, bool fullScreen, bool createWin
 
 bool CSdlDisplay::CreatePresenter() {
   ReleasePresenter();
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, options_.nearest ? "nearest" : "linear");
   const Uint32 flags = options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
   renderer_ = SDL_CreateRenderer(window_, -1, flags);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) return false;
+  return CreateTexture();
+}
+
+bool CSdlDisplay::CreateTexture() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, options_.nearest ? "nearest" : "linear");
   // The logical size letterboxes the picture and keeps its aspect.
   SDL_RenderSetLogicalSize(renderer_, width_, height_);
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
@@ -62,6 +69,20 @@ bool CSdlDisplay::CreatePresenter() {
     return false;
   }
   return true;
+}
+
+bool CSdlDisplay::ResizeBackBuffer(int width, int height) {
+  if (!renderer_) return false;
+  width_ = width;
+  height_ = height;
+  if (!CreateTexture()) return false;
+  AllocateBackBuffer(width_, height_, 0);
+  return true;
+}
+
+void CSdlDisplay::SetNearest(bool nearest) {
+  options_.nearest = nearest;
+  if (texture_) SDL_SetTextureScaleMode(texture_, nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
 }
 
 void CSdlDisplay::ReleasePresenter() {
@@ -75,7 +96,7 @@ bool CSdlDisplay::CreateFullScreen() { return SDL_SetWindowFullscreen(window_, S
 
 bool CSdlDisplay::CreateWindowed() {
   if (SDL_SetWindowFullscreen(window_, 0) != 0) return false;
-  SDL_SetWindowSize(window_, width_, height_);
+  SDL_SetWindowSize(window_, windowWidth_, windowHeight_);
   // Place the window at the top-left of the usable desktop area.
   SDL_Rect area;
   const int index = SDL_GetWindowDisplayIndex(window_);

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libsdl2-dev zlib1g-dev libminizip-dev libjpeg62-turbo-dev libpng-dev
+  libsdl2-dev libasound2-dev zlib1g-dev libminizip-dev libjpeg62-turbo-dev libpng-dev
   libopenmpt-dev libvorbis-dev libmpg123-dev
   libcli11-dev nlohmann-json3-dev
   # model import: assimp reads the models, stb decodes and writes their pictures
@@ -13,7 +13,7 @@ packages=(
   # the fuzz harnesses: clang with libFuzzer and the sanitizer runtimes
   clang-14 libclang-rt-14-dev
   # test set-up: reference encoders, decoders and image tools, a virtual display
-  xvfb xauth imagemagick zip unzip vorbis-tools sox lame mpg123 openmpt123 ffmpeg
+  xvfb xauth matchbox-window-manager imagemagick zip unzip vorbis-tools sox lame mpg123 openmpt123 ffmpeg
   # third-party models in many formats for the importer tests
   assimp-testmodels
 )

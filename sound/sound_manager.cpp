@@ -64,7 +64,7 @@ int CSoundManager::Init() {
     if (output_->Kind() == AudioOutputKind::Device) {
       // No device: the music is still loaded, positioned and played, silently.
       if (!g_deviceWarningShown.exchange(true))
-        std::fprintf(stderr, "CSoundManager : Cannot open the audio device (%s), playing without sound\n",
+        std::fprintf(stderr, "CSoundManager : Sound is off: cannot open the audio device (%s)\n",
                      output_->ErrorText().c_str());
       output_ = CreateAudioOutput(AudioOutputKind::Null);
     }

@@ -110,7 +110,10 @@ TEST_F(RunTest, HeadlessRunDumpsRawFrames) {
     ExpectEmptyDemoFrame(RawFrame(name), 0x00282828u, name);
   EXPECT_EQ(r.out.rfind("3 frames in ", 0), 0u) << r.out;
   EXPECT_NE(r.out.find(" fps)\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("Loading ["), std::string::npos) << r.err;
+  // Standard error is a file: no progress bars, one line when playing starts.
+  EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Loading ["), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("demoplayer: playing vo.pld\n"), std::string::npos) << r.err;
 }
 
 TEST_F(RunTest, HeadlessPngFramesMatchTheRawOnes) {
@@ -156,37 +159,44 @@ TEST_F(RunTest, PresentationModesPlaceTheFrame) {
 }
 
 TEST_F(RunTest, OverlayLinesAppearAfterTheirKeys) {
-  // Stretched on 640 x 480: the frame-rate line's cells start at (0, 80 + 20),
-  // the line that tells time and part one text row below.
+  // Stretched on 640 x 480: the frame-rate line's cells start at (0, 80 + 20)
+  // in the original's pure blue; the line that tells time and part is light
+  // on a dark band one text row below, its glyphs 2 pixels in from the band.
   struct Case {
     const char* key;
-    size_t firstRow, endRow;
+    uint32_t colour;
+    size_t firstRow, endRow, firstColumn;
   };
-  for (const Case& c : {Case{"F2", 100, 113}, Case{"I", 113, 126}}) {
+  for (const Case& c : {Case{"F2", 0x0000FFu, 100, 113, 0}, Case{"I", 0xF0F0F0u, 115, 128, 2}}) {
     const std::string screens = std::string("s") + c.key;
     const RunResult r = Run("--headless --frames 4 --dump-screen " + screens, std::string("TK_KEY_SCRIPT=2:") + c.key);
     ASSERT_EQ(r.status, 0) << r.err;
     for (int frame = 0; frame < 4; ++frame) {
       const std::vector<uint32_t> screen = PngFrame(dir_ / (screens + "/frame_00000" + std::to_string(frame) + ".png"));
       ASSERT_EQ(screen.size(), 640u * 480u);
-      int blue = 0;
+      int lit = 0;
       for (size_t i = 0; i < screen.size(); ++i) {
         // The stretch never draws column 0, and the back buffer was cleared
         // after loading: until a line shows, it is black.
         if (frame < 2 && i % 640 == 0) {
           ASSERT_EQ(screen[i], 0u) << c.key << " " << frame << " row " << i / 640;
         }
-        if (screen[i] != 0x0000FFu) continue;
-        ++blue;
+        if (screen[i] != c.colour) continue;
+        ++lit;
         ASSERT_GE(i / 640, c.firstRow) << c.key;
         ASSERT_LT(i / 640, c.endRow) << c.key;
+        ASSERT_GE(i % 640, c.firstColumn) << c.key;
       }
       if (frame < 2)
-        EXPECT_EQ(blue, 0) << c.key << " " << frame;
+        EXPECT_EQ(lit, 0) << c.key << " " << frame;
       else
-        EXPECT_GT(blue, 20) << c.key << " " << frame;
+        EXPECT_GT(lit, 20) << c.key << " " << frame;
     }
   }
+  // The band behind the time line: dark whatever the picture, from the left edge.
+  const std::vector<uint32_t> info = PngFrame(dir_ / "sI/frame_000003.png");
+  ASSERT_EQ(info.size(), 640u * 480u);
+  for (size_t row : {113u, 129u}) EXPECT_EQ(info[row * 640], 0x141414u) << row;
 }
 
 TEST_F(RunTest, UnsupportedScreenIsRefusedBeforeAnythingStarts) {
@@ -261,10 +271,10 @@ TEST_F(RunTest, WindowUnderXvfbPresentsTogglesAndQuitsOnEscape) {
     ASSERT_EQ(screen.size(), 640u * 480u);
     EXPECT_EQ(screen[200 * 640 + 320], 0x272727u) << frame;
     bool blue = false;      // no letter of the loading screen is left in column 0
-    bool infoLine = false;  // I came through the window's keyboard: rows 113 to 125
+    bool infoLine = false;  // I came through the window's keyboard: rows 115 to 127
     for (size_t i = 0; i < screen.size(); ++i) {
       blue = blue || screen[i] == 0x0000FFu;
-      infoLine = infoLine || (screen[i] == 0x0000FFu && i / 640 >= 113 && i / 640 < 126);
+      infoLine = infoLine || (screen[i] == 0xF0F0F0u && i / 640 >= 115 && i / 640 < 128);
     }
     EXPECT_EQ(blue, frame >= 6) << frame;
     EXPECT_EQ(infoLine, frame >= 7) << frame;

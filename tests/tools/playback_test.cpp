@@ -200,7 +200,7 @@ TEST_F(HeadlessControls, WatchReloadsAChangedScript) {
     }
     return false;
   };
-  const bool loaded = waitFor("100%");
+  const bool loaded = waitFor("demoplayer: playing ");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   WriteScrollDemo(dir(), 100, 2);
   const bool reloaded = waitFor("reloaded vo.pld (2 visual1 parts");
@@ -228,7 +228,7 @@ TEST(Watch, FailedReloadsKeepTheRunAndThePicturesAreWatchedToo) {
     }
     return false;
   };
-  ASSERT_TRUE(waitFor("Playing [")) << ReadText(dir / "watch.txt");
+  ASSERT_TRUE(waitFor("demoplayer: playing ")) << ReadText(dir / "watch.txt");
   const Bytes picture = ReadFile(dir / "stripes.tga");
   // A damaged picture: the script and its previous version both fail to load.
   WriteFile(dir / "stripes.tga", Bytes{1, 2, 3});
@@ -453,9 +453,7 @@ TEST(HeadlessRun, WithoutAFrameCountPlaysToTheEndOfTheLastPart) {
   EXPECT_EQ(ReadText(dir / "out.txt").rfind("21 frames in ", 0), 0u) << ReadText(dir / "out.txt");
   EXPECT_TRUE(std::filesystem::exists(dir / "d/frame_000020.bgra"));
   EXPECT_FALSE(std::filesystem::exists(dir / "d/frame_000021.bgra"));
-  EXPECT_NE(ReadText(dir / "err.txt").find("Playing [########################################] 100%"),
-            std::string::npos)
-      << ReadText(dir / "err.txt");
+  EXPECT_EQ(ReadText(dir / "err.txt").find('\r'), std::string::npos) << ReadText(dir / "err.txt");
 }
 
 TEST(VideoCapture, InterruptedRunLeavesAPlayableVideoAndNoTemporaries) {
@@ -471,9 +469,9 @@ TEST(VideoCapture, InterruptedRunLeavesAPlayableVideoAndNoTemporaries) {
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  // Once the progress bar has moved a little, frames have gone to ffmpeg.
+  // Half a second after playing starts, frames have gone to ffmpeg.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (ReadText(dir / "err.txt").find("Playing [") == std::string::npos &&
+  while (ReadText(dir / "err.txt").find("demoplayer: playing ") == std::string::npos &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
