@@ -140,7 +140,7 @@ bool CPlayer::Reload() {
     if (result == kLoaded) {
       std::fprintf(stderr, "demoplayer: %s does not load; playing on with the previous version\n",
                    options_.script.c_str());
-      messageLine_.Set("Previous version: " + why);
+      messageLine_.Set("Reload failed; playing the previous version: " + why);
     }
   } else if (result == kLoaded) {
     lastGoodScript_ = script;
@@ -155,7 +155,7 @@ bool CPlayer::Reload() {
     if (options_.playback.watch) {
       std::fprintf(stderr, "demoplayer: %s does not load, nor its previous version; waiting for a change\n",
                    SourcePath().c_str());
-      messageLine_.Set("Waiting for a change: " + why);
+      messageLine_.Set("Reload failed; waiting for a change: " + why);
       return true;  // still watching the files of the demo that last played
     }
     pump_->PostQuit();

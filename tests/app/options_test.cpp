@@ -29,6 +29,40 @@ TEST(OptionsTest, DefaultsAreTheBuiltInSettings) {
   EXPECT_EQ(o.fps, 50u);
   EXPECT_EQ(o.frames, 0u);
   EXPECT_FALSE(o.framesGiven);
+  EXPECT_TRUE(o.vsync);
+  EXPECT_FALSE(o.fit);
+  EXPECT_EQ(o.playback.atEnd, AtEnd::kPlayOn);
+  EXPECT_TRUE(o.playback.videoFit);
+}
+
+TEST(OptionsTest, PresentationAndEndOfDemoOptions) {
+  struct Case {
+    std::vector<const char*> args;
+    bool vsync, fit, videoFit;
+    AtEnd atEnd;
+  };
+  const Case cases[] = {
+      {{"--no-vsync"}, false, false, true, AtEnd::kPlayOn},
+      {{"--no-vsync", "--vsync"}, true, false, true, AtEnd::kPlayOn},
+      {{"--fit", "--video-stretch"}, true, true, false, AtEnd::kPlayOn},
+      {{"--at-end", "exit"}, true, false, true, AtEnd::kExit},
+      {{"--at-end", "hold"}, true, false, true, AtEnd::kHold},
+      {{"--at-end", "loop"}, true, false, true, AtEnd::kLoop},
+      {{"--loop"}, true, false, true, AtEnd::kLoop},
+  };
+  for (const Case& c : cases) {
+    AppOptions o;
+    ASSERT_TRUE(Parse(c.args, &o).run) << c.args[0];
+    EXPECT_EQ(o.vsync, c.vsync) << c.args[0];
+    EXPECT_EQ(o.fit, c.fit) << c.args[0];
+    EXPECT_EQ(o.playback.videoFit, c.videoFit) << c.args[0];
+    EXPECT_EQ(o.playback.atEnd, c.atEnd) << c.args[0];
+  }
+  AppOptions o;
+  EXPECT_EQ(Parse({"--at-end", "stop"}, &o).status, 2);
+  // A screen size with no mode of its own is fine to fit into.
+  EXPECT_EQ(Parse({"--screen", "1000x300"}, &o).status, 2);
+  EXPECT_TRUE(Parse({"--screen", "1000x300", "--fit"}, &o).run);
 }
 
 TEST(OptionsTest, EveryOptionReachesItsField) {

@@ -236,6 +236,10 @@ TEST_F(RunTest, CommandLineErrorsAreOneLineWithStatusTwo) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--dump-raw"), std::string::npos);
   EXPECT_NE(help.out.find("--fps N "), std::string::npos) << help.out;
+  // It ends with the keys of a playing window, every one of them.
+  for (const char* key : {"Keys while playing:", "Escape ", "F2 ", "F3 ", "F4 ", "F11 ", "Space ", "Home ", "A, B ",
+                          "R ", "I ", ". and , ", "Page Up"})
+    EXPECT_NE(help.out.find(key, help.out.find("Keys while playing:")), std::string::npos) << key << help.out;
   // Nothing of the parser's bookkeeping: value types, validators, defaults, links.
   for (const char* internal : {"TEXT", "UINT", "Excludes", "Needs", "=50", "=vo.pld"})
     EXPECT_EQ(help.out.find(internal), std::string::npos) << internal << " in\n" << help.out;
@@ -476,3 +480,198 @@ TEST(ScriptFile, TextIsToldFromBinaryByItsFirstByte) {
 }
 
 }  // namespace
+
+// The sliding card over red from 0 to 1 s: every frame of the part differs.
+void WriteCardDemo(const fs::path& dir) {
+  app_test::WriteSlidingCardScene(dir / "card.tkf");
+  std::ofstream(dir / "card.json") << R"({ "visual1": [ { "name": "card", "start": 0, "end": 1, "layers": [
+    { "effects": [
+      { "class": "BufferClearEffect", "params": [ { "kind": "color", "value": "#FFC00000" } ] },
+      { "class": "BufferClearZEffect", "params": [] },
+      { "class": "TKFPlayerEffect", "params": { "TKF File": "card.tkf" } } ] } ] } ] })";
+}
+
+TEST_F(RunTest, AtTheEndTheRunExitsLoopsHoldsOrPlaysOn) {
+  WriteCardDemo(dir_);
+  // At 10 fps frames 0..9 show the part; frame 10 is the first after its end.
+  const RunResult hold = Run("--headless --fps 10 --frames 14 --at-end hold --dump-raw h card.json");
+  ASSERT_EQ(hold.status, 0) << hold.err;
+  const std::vector<uint32_t> held = RawFrame("h/frame_000010.bgra");
+  ASSERT_EQ(held.size(), 512u * 256u);
+  EXPECT_GT(std::count(held.begin(), held.end(), 0xFFC00000u), 10000) << "the part is still on show";
+  EXPECT_NE(held, RawFrame("h/frame_000009.bgra")) << "held on the part's last millisecond, not its last frame";
+  for (const char* later : {"h/frame_000011.bgra", "h/frame_000013.bgra"}) EXPECT_EQ(RawFrame(later), held) << later;
+
+  const RunResult exit = Run("--headless --fps 10 --frames 14 --at-end exit card.json");
+  ASSERT_EQ(exit.status, 0) << exit.err;
+  EXPECT_EQ(exit.out.rfind("10 frames in ", 0), 0u) << exit.out;
+
+  const RunResult loop = Run("--headless --fps 10 --frames 14 --at-end loop --dump-raw l card.json");
+  ASSERT_EQ(loop.status, 0) << loop.err;
+  EXPECT_EQ(RawFrame("l/frame_000010.bgra"), RawFrame("l/frame_000000.bgra"));
+
+  // Without --at-end the clock runs on over the empty frame, as before.
+  const RunResult on = Run("--headless --fps 10 --frames 14 --dump-raw o card.json");
+  ASSERT_EQ(on.status, 0) << on.err;
+  ExpectEmptyDemoFrame(RawFrame("o/frame_000012.bgra"), 0x00282828u, "after the end");
+
+  EXPECT_EQ(Run("--headless --at-end stop card.json").status, 2);
+}
+
+TEST_F(RunTest, LoopPartAndTheABKeysReplayASpan) {
+  WriteCardDemo(dir_);
+  // --loop-part starts at the part and plays it over and over.
+  const RunResult part = Run("--headless --fps 10 --frames 14 --loop-part card --dump-raw p card.json");
+  ASSERT_EQ(part.status, 0) << part.err;
+  EXPECT_EQ(RawFrame("p/frame_000010.bgra"), RawFrame("p/frame_000000.bgra"));
+  EXPECT_EQ(RawFrame("p/frame_000013.bgra"), RawFrame("p/frame_000003.bgra"));
+  // Keys come before their frame's clock moves: A before frame 2 marks 0.1 s,
+  // B before frame 6 marks 0.5 s and sends the clock back, so frame 6 shows 0.2 s.
+  const RunResult marks = Run("--headless --fps 10 --frames 12 --keys 2:a,6:b --dump-raw m card.json");
+  ASSERT_EQ(marks.status, 0) << marks.err;
+  EXPECT_EQ(RawFrame("m/frame_000006.bgra"), RawFrame("m/frame_000002.bgra"));
+  EXPECT_EQ(RawFrame("m/frame_000011.bgra"), RawFrame("m/frame_000003.bgra"));
+  EXPECT_NE(marks.err.find("looping 0.10 s to 0.50 s"), std::string::npos) << marks.err;
+  // A name no part has is said, and the whole demo plays.
+  const RunResult missing = Run("--headless --fps 10 --frames 2 --loop-part nope card.json");
+  EXPECT_EQ(missing.status, 0);
+  EXPECT_NE(missing.err.find("no part is named 'nope'"), std::string::npos) << missing.err;
+}
+
+TEST_F(RunTest, FitPresentsTheFrameItselfAndF4TogglesTheScreenMode) {
+  WriteCardDemo(dir_);
+  // Fitted, the back buffer is the frame (the display scales it); F4 before
+  // frame 2 brings the stretched presentation of the screen size back.
+  const RunResult r = Run("--headless --fit --screen 1920x1080 --fps 10 --frames 3 --keys 2:f4 --dump-raw d "
+                          "--dump-screen s card.json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* frame : {"000000", "000001"}) {
+    const std::vector<uint32_t> screen = PngFrame(dir_ / "s" / (std::string("frame_") + frame + ".png"));
+    std::vector<uint32_t> raw = RawFrame(std::string("d/frame_") + frame + ".bgra");
+    for (uint32_t& word : raw) word &= 0xFFFFFFu;
+    EXPECT_EQ(screen, raw) << frame;
+  }
+  EXPECT_EQ(PngFrame(dir_ / "s/frame_000002.png").size(), 1920u * 1080u);
+  // A size with no mode of its own is refused, but fine to fit into.
+  EXPECT_EQ(Run("--headless --frames 1 --screen 640x384 card.json").status, 2);
+  const RunResult fitted = Run("--headless --frames 2 --screen 640x384 --fit --keys 1:f4 --dump-screen f card.json");
+  EXPECT_EQ(fitted.status, 0) << fitted.err;
+  EXPECT_EQ(PngFrame(dir_ / "f/frame_000001.png").size(), 512u * 256u) << "F4 has no other mode to go to";
+}
+
+TEST_F(RunTest, VideoKeepsTheFramesAspectUnlessStretched) {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+  WriteCardDemo(dir_);
+  // The first video frame as RGB rows of 320 pixels.
+  auto firstFrame = [&](const std::string& extra) {
+    const RunResult r = Run("--headless --fps 10 --frames 2 --video v.mp4 --video-size 320x240 " + extra + " card.json");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string command = "cd '" + dir_.string() +
+                                "' && ffmpeg -v error -y -i v.mp4 -frames:v 1 -f rawvideo -pix_fmt rgb24 v.rgb";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return ReadFile(dir_ / "v.rgb");
+  };
+  auto red = [](const std::string& rgb, int x, int y) {
+    const size_t i = (static_cast<size_t>(y) * 320 + x) * 3;
+    return static_cast<unsigned char>(rgb[i]) > 150 && static_cast<unsigned char>(rgb[i + 1]) < 60;
+  };
+  // 2:1 in 320 x 240 is 320 x 160 from row 40: black bars above and below.
+  const std::string fitted = firstFrame("");
+  ASSERT_EQ(fitted.size(), 320u * 240u * 3u);
+  EXPECT_LT(static_cast<unsigned char>(fitted[(20 * 320 + 300) * 3]), 20);
+  EXPECT_TRUE(red(fitted, 300, 60));
+  EXPECT_LT(static_cast<unsigned char>(fitted[(225 * 320 + 300) * 3]), 20);
+  const std::string stretched = firstFrame("--video-stretch");
+  ASSERT_EQ(stretched.size(), 320u * 240u * 3u);
+  EXPECT_TRUE(red(stretched, 300, 20));
+  EXPECT_TRUE(red(stretched, 300, 225));
+}
+
+// Runs a shell script on a virtual X screen of size "WxH" with a window
+// manager. In it, start ARGS runs the player in the background until its
+// window is up, stop ends it as the desktop would (SIGTERM) and prints its
+// status, shot writes the screen to shot.png; the player's output goes to
+// p_out.txt and p_err.txt.
+class ScreenRunTest : public RunTest {
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    for (const char* tool : {"xvfb-run", "matchbox-window-manager", "xwininfo", "import"})
+      if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << tool << " is not installed";
+  }
+
+  RunResult OnScreen(const std::string& size, const std::string& script,
+                     const std::string& env = "SDL_AUDIODRIVER=dummy") {
+    std::ofstream(dir_ / "screen.sh")
+        << "matchbox-window-manager -use_titlebar no >/dev/null 2>&1 &\n"
+           "start() { " + env +
+               // The desktop libraries SDL loads keep allocations past exit:
+               // leaks are checked in the headless runs.
+               " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 '" TK_BIN_DIR
+               "/demoplayer' \"$@\" >p_out.txt 2>p_err.txt & p=$!\n"
+               "  for i in $(seq 400); do xwininfo -root -tree | grep -q TKSoft && break; sleep 0.05; done; }\n"
+               "stop() { kill -TERM $p; wait $p; echo \"status $?\"; }\n"
+               "shot() { import -window root shot.png; }\n"
+               "waitfor() { for i in $(seq 400); do grep -q \"$1\" p_err.txt && break; sleep 0.05; done; }\n"
+        << script;
+    const std::string command = "cd '" + dir_.string() + "' && timeout 120 xvfb-run -a -s '-screen 0 " + size +
+                                "x24' sh screen.sh >out.txt 2>&1";
+    RunResult r;
+    r.status = std::system(command.c_str());
+    r.out = ReadFile(dir_ / "out.txt");
+    r.err = ReadFile(dir_ / "p_err.txt");
+    r.status = r.out.find("status 0") != std::string::npos ? 0 : 1;
+    return r;
+  }
+};
+
+TEST_F(ScreenRunTest, FitFillsAWideScreenWithBarsAboveAndBelowOnly) {
+  WriteCardDemo(dir_);
+  const RunResult r = OnScreen("1920x1080", "start --fit --frames 100000000 card.json\nsleep 1\nshot\nstop\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::vector<uint32_t> screen = PngFrame(dir_ / "shot.png");
+  ASSERT_EQ(screen.size(), 1920u * 1080u);
+  // 2:1 on 16:9 is 1920 x 960 from row 60: red to both side edges, black above and below.
+  auto at = [&](int x, int y) { return screen[static_cast<size_t>(y) * 1920 + x]; };
+  for (int y : {100, 540, 1000}) {
+    EXPECT_EQ(at(8, y), 0xC00000u) << y;
+    EXPECT_EQ(at(1911, y), 0xC00000u) << y;
+  }
+  for (int y : {0, 30, 57, 1023, 1079}) EXPECT_EQ(at(960, y), 0u) << y;
+}
+
+TEST_F(ScreenRunTest, PausedWindowWaitsInsteadOfDrawingAndSoundOffIsOneLine) {
+  WriteCardDemo(dir_);
+  // Paused from frame 3 for two seconds, without vsync to hold the loop back.
+  const RunResult r = OnScreen("640x480", "start --no-vsync --profile --keys 3:space --frames 100000000 card.json\n"
+                                          "sleep 2\nstop\n",
+                               "SDL_AUDIODRIVER=alsa");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string out = ReadFile(dir_ / "p_out.txt");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex("render profile: (\\d+) frames"))) << out;
+  EXPECT_LT(std::stoi(m[1]), 40) << "a paused window draws only when something changes";
+  // Without a sound card ALSA's complaints become one line (none with a card).
+  EXPECT_EQ(r.err.find("ALSA lib"), std::string::npos) << r.err;
+  EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST_F(ScreenRunTest, FailedWatchReloadPlaysOnWithAMessageLineAndNoBox) {
+  WriteCardDemo(dir_);
+  // Full screen on 640 x 480: the back buffer is the screen, pixel for pixel.
+  // A box would stop the player until clicked, and stop would never return.
+  const RunResult r = OnScreen("640x480", "start --watch --frames 100000000 card.json\nsleep 0.5\n"
+                                          "echo '{ \"visual1\": [ { \"layers\": 3 } ] }' > card.json\n"
+                                          "waitfor 'previous version'\nsleep 0.5\nshot\nstop\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.err.find("card.json does not load; playing on with the previous version"), std::string::npos) << r.err;
+  const std::vector<uint32_t> screen = PngFrame(dir_ / "shot.png");
+  ASSERT_EQ(screen.size(), 640u * 480u);
+  // The line at the bottom: light glyphs from column 2 on a dark band from column 0.
+  int light = 0;
+  for (int y = 463; y < 476; ++y)
+    for (int x = 0; x < 640; ++x) light += screen[static_cast<size_t>(y) * 640 + x] == 0xF0F0F0u;
+  EXPECT_GT(light, 100);
+  EXPECT_EQ(screen[470 * 640 + 0], 0x141414u);
+}
