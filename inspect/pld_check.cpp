@@ -22,6 +22,7 @@
 #include "platform/audio_output.h"
 #include "render/render_device.h"
 #include "inspect/pld_lint.h"
+#include "script/pld_text.h"
 
 #include "demo/music_part.h"
 #include "engine/engine.h"
@@ -127,7 +128,8 @@ constexpr int kMostLoadSteps = 1000000;
 // step. A demo that loads then draws one frame at the start of every part,
 // and what it shows in message boxes becomes warnings. failure receives
 // what stopped the player.
-PlayerRun RunsLikeThePlayer(const std::string& file, std::string* failure, std::vector<std::string>* warnings) {
+PlayerRun RunsLikeThePlayer(const std::string& file, const std::vector<uint8_t>& bytes, std::string* failure,
+                            std::vector<std::string>* warnings) {
   ErrorLogCapture capture;
   PlayerRun run = PlayerRun::kLoadFails;
   {
@@ -135,7 +137,7 @@ PlayerRun RunsLikeThePlayer(const std::string& file, std::string* failure, std::
     const CDemo& demo = engine.Demo();
     CRenderDevice device(512, 256);
     device.init();
-    if (engine.OpenFile(file.c_str()) == 0) {
+    if (engine.OpenBytes(bytes, file.c_str()) == 0) {
       LoadProgress progress;
       if (engine.Load(&device, &progress, kMostLoadSteps) == 0 && progress.done) run = PlayerRun::kPlays;
     }
@@ -170,11 +172,12 @@ PlayerRun RunsLikeThePlayer(const std::string& file, std::string* failure, std::
 
 // Every element initialised on its own, so that one failure does not hide
 // the next.
-void Diagnose(const std::string& file, std::vector<std::string>* problems, std::vector<std::string>* warnings) {
+void Diagnose(const std::string& file, const std::vector<uint8_t>& bytes, std::vector<std::string>* problems,
+              std::vector<std::string>* warnings) {
   ErrorLogCapture capture;
   CEngine engine;
   CDemoSoft& demo = engine.Demo();
-  const int opened = engine.OpenFile(file.c_str());
+  const int opened = engine.OpenBytes(bytes, file.c_str());
   if (opened != kOk) {
     problems->push_back(
         std::string(opened == kPluginStepFailed ? "the classes cannot be registered:" : "the script cannot be read:") +
@@ -282,14 +285,17 @@ bool CheckScript(const std::string& path, std::vector<std::string>* problems, st
     problems->push_back("LibDemo : Cannot open pld file " + path);
     return false;
   }
-  if (!LintScript(file, problems, warnings)) return false;
+  // The text form is compiled first, as the player does.
+  std::vector<uint8_t> bytes;
+  if (!LoadScriptBytes(file, &bytes, problems, warnings)) return false;
+  if (!LintScript(file, bytes, problems, warnings)) return false;
   // Music is loaded and measured, never played.
   const AudioOutputKind audio = DefaultAudioOutputKind();
   SetDefaultAudioOutputKind(AudioOutputKind::Null);
   std::string failure;
-  const PlayerRun run = RunsLikeThePlayer(file, &failure, warnings);
+  const PlayerRun run = RunsLikeThePlayer(file, bytes, &failure, warnings);
   std::vector<std::string> found;
-  Diagnose(file, &found, warnings);
+  Diagnose(file, bytes, &found, warnings);
   SetDefaultAudioOutputKind(audio);
   if (run != PlayerRun::kLoadFails) {
     // Loading succeeded; anything the element-by-element pass disliked is

@@ -20,6 +20,7 @@
 #include "demo/script_shape.h"
 #include "engine/engine.h"
 #include "maths/float_controller.h"
+#include "script/pld_text.h"
 
 namespace pld {
 
@@ -300,8 +301,12 @@ void LintParts(const CDemo& demo, const std::string& prefix, std::vector<std::st
 }  // namespace
 
 bool LintScript(const std::string& file, std::vector<std::string>* problems, std::vector<std::string>* warnings) {
-  std::ifstream in(file, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes;
+  return LoadScriptBytes(file, &bytes, problems, warnings) && LintScript(file, bytes, problems, warnings);
+}
+
+bool LintScript(const std::string& file, const std::vector<uint8_t>& bytes, std::vector<std::string>* problems,
+                std::vector<std::string>* warnings) {
   if (bytes.empty()) {
     warnings->push_back("warning: " + file + ": the script is empty: the demo shows nothing");
     return true;
@@ -316,7 +321,7 @@ bool LintScript(const std::string& file, std::vector<std::string>* problems, std
     // A script the reader refuses is reported by the load that follows.
     ErrorLogCapture capture;
     CEngine engine;
-    if (engine.OpenFile(file.c_str()) == 0) LintParts(engine.Demo(), file + ": ", &found);
+    if (engine.OpenBytes(bytes, file.c_str()) == 0) LintParts(engine.Demo(), file + ": ", &found);
   }
   for (const std::string& f : found) warnings->push_back("warning: " + f);
   return true;

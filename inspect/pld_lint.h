@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ namespace pld {
 // a transition, transitions over no pair of parts, layers whose blend kind
 // has no amount or curve to show them, empty curves, blending modes that
 // draw nothing, grid cells that leave seams, blur radii that do nothing.
+// The script in the file at that path (binary or its text form).
 bool LintScript(const std::string& file, std::vector<std::string>* problems, std::vector<std::string>* warnings);
+// name is how messages call the script; bytes are what the player reads.
+bool LintScript(const std::string& name, const std::vector<uint8_t>& bytes, std::vector<std::string>* problems,
+                std::vector<std::string>* warnings);
 
 }  // namespace pld

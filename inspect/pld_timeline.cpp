@@ -8,6 +8,7 @@
 
 #include "core/error_log.h"
 #include "engine/engine.h"
+#include "script/pld_text.h"
 
 namespace pld {
 
@@ -93,9 +94,13 @@ std::vector<int> AssignRows(const std::vector<const TimelineEntry*>& lane, int* 
 }  // namespace
 
 bool ReadTimeline(const std::string& path, std::vector<TimelineEntry>* entries, std::vector<std::string>* problems) {
+  // The text form is compiled first; its warnings are check's to report.
+  std::vector<uint8_t> bytes;
+  std::vector<std::string> warnings;
+  if (!LoadScriptBytes(path, &bytes, problems, &warnings)) return false;
   ErrorLogCapture capture;
   CEngine engine;
-  if (engine.OpenFile(path.c_str()) != 0) {
+  if (engine.OpenBytes(std::move(bytes), path.c_str()) != 0) {
     for (std::string& message : capture.TakeMessages()) {
       while (!message.empty() && message.back() == '\n') message.pop_back();
       problems->push_back(std::move(message));

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -62,6 +64,33 @@ Json FloatToJson(float f) {
 }  // namespace detail
 
 const char* KindName(int kind) { return kind >= 0 && kind <= 8 ? detail::kKindNames[kind] : ""; }
+
+bool LooksLikeText(const std::vector<uint8_t>& bytes) {
+  for (uint8_t b : bytes) {
+    if (b == ' ' || b == '\t' || b == '\n' || b == '\r') continue;
+    return b == '{' || b == '[' || b == '/';
+  }
+  return false;
+}
+
+bool LoadScriptBytes(const std::string& path, std::vector<uint8_t>* bytes, std::vector<std::string>* problems,
+                     std::vector<std::string>* warnings) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    problems->push_back("LibDemo : Cannot open pld file " + path);
+    return false;
+  }
+  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    problems->push_back("cannot read " + path);
+    return false;
+  }
+  if (!LooksLikeText(file)) {
+    *bytes = std::move(file);
+    return true;
+  }
+  return Compile(std::string(file.begin(), file.end()), path, bytes, problems, warnings);
+}
 
 void EnsureClasses() {
   if (CClassList::Instance()->Count() == 0) RegisterBuiltinClasses(*CClassList::Instance());

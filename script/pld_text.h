@@ -72,6 +72,16 @@ bool Decompile(const std::vector<uint8_t>& script, std::string* text, std::vecto
 bool Compile(const std::string& text, const std::string& sourceName, std::vector<uint8_t>* script,
              std::vector<std::string>* problems, std::vector<std::string>* warnings);
 
+// A script's bytes as the player takes them from path: the file itself, or
+// its text form (first byte '{', '[' or '/' after blanks) compiled. false
+// with the problems (the compiler's, or that the file cannot be read); the
+// compiler's warnings are added to warnings.
+bool LoadScriptBytes(const std::string& path, std::vector<uint8_t>* bytes, std::vector<std::string>* problems,
+                     std::vector<std::string>* warnings);
+
+// The text form's first byte after blanks: '{', '[' or '/' (a comment).
+bool LooksLikeText(const std::vector<uint8_t>& bytes);
+
 // Names of the parameter kinds ("position", "integer", ... "curve2"); "" beyond 8.
 const char* KindName(int kind);
 

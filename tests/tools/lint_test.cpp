@@ -161,7 +161,8 @@ TEST(Lint, FilesThatAreNoScriptFail) {
        "the file is cut short"},
       {"cut inside a header", Bytes(showcase.begin(), showcase.begin() + 5), "ends inside a chunk header at byte 0"},
       {"only unknown chunks", unknown, "it holds no part, transition, music part or synchro record"},
-      {"the text form", ReadFile(std::string(TK_SOURCE_DIR) + "/examples/showcase/showcase.json"), "vo.pld: "},
+      // The text form is compiled first, as the player does.
+      {"the text form", ReadFile(std::string(TK_SOURCE_DIR) + "/examples/showcase/showcase.json"), ""},
       {"a picture", ReadFile(ShowcaseDir() + "/backdrop.jpg"), "vo.pld: "},
       {"a module", ReadFile(ShowcaseDir() + "/tune.mod"), "vo.pld: "},
   };

@@ -130,6 +130,24 @@ TEST(Check, ShowcaseLoads) {
   EXPECT_EQ(Shell(Pldtool() + " check " + Quote(ShowcaseDir() + "/vo.pld") + " >/dev/null"), 0);
 }
 
+TEST(Check, TakesTheTextFormAsThePlayerDoes) {
+  // The showcase's text beside its files loads as its compiled script does.
+  const std::string text = ShowcaseDir() + "/showcase-check.json";
+  WriteFile(text, ReadText(std::string(TK_SOURCE_DIR) + "/examples/showcase/showcase.json"));
+  std::vector<std::string> problems, warnings;
+  EXPECT_TRUE(pld::CheckScript(text, &problems, &warnings)) << problems[0];
+  EXPECT_TRUE(warnings.empty()) << warnings[0];
+  std::remove(text.c_str());
+  // A text the compiler refuses: its problems, with their lines.
+  Scratch dir;
+  WriteFile(dir / "demo.json", std::string("{ \"visual1\": [\n  { \"start\": 0, \"end\": 1, \"layers\": 3 } ] }"));
+  problems.clear();
+  EXPECT_FALSE(pld::CheckScript(dir / "demo.json", &problems, &warnings));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("demo.json:2: /visual1/0/layers: expected a list of layers"), std::string::npos)
+      << problems[0];
+}
+
 TEST(Check, ReportsEveryMissingFileAtOnce) {
   Scratch dir;
   CopyShowcase(dir, {"logo.tga", "rings.jpg", "tune.mod"});

@@ -50,6 +50,21 @@ TEST(Timeline, TableListsEveryTimedRecordInScriptOrder) {
             "music         0  song & dance.ogg     0.000    20.000    20.000\n");
 }
 
+TEST(Timeline, TextFormGivesTheTableOfItsCompiledScript) {
+  Scratch dir;
+  CompileTo(kScript, dir / "vo.pld");
+  WriteFile(dir / "demo.json", std::string(kScript));
+  ASSERT_EQ(Shell(Pldtool() + " timeline '" + (dir / "vo.pld") + "' >'" + (dir / "binary.txt") + "'"), 0);
+  ASSERT_EQ(Shell(Pldtool() + " timeline '" + (dir / "demo.json") + "' >'" + (dir / "text.txt") + "'"), 0);
+  EXPECT_EQ(ReadText(dir / "text.txt"), ReadText(dir / "binary.txt"));
+  EXPECT_NE(ReadText(dir / "text.txt").find("early"), std::string::npos);
+  // A text that does not compile fails with its problems.
+  WriteFile(dir / "bad.json", std::string(R"({"visual1": [{"start": 1, "layers": []}]})"));
+  EXPECT_EQ(Shell(Pldtool() + " timeline '" + (dir / "bad.json") + "' 2>'" + (dir / "err.txt") + "' >/dev/null"), 1);
+  EXPECT_NE(ReadText(dir / "err.txt").find("bad.json:1: /visual1/0: missing \"end\""), std::string::npos)
+      << ReadText(dir / "err.txt");
+}
+
 TEST(Timeline, PictureHasARowPerOverlapAndEscapedLabels) {
   Scratch dir;
   CompileTo(kScript, dir / "vo.pld");
