@@ -28,8 +28,8 @@ void CFramePresenter::Release() {
   stretch_.reset();
 }
 
-std::unique_ptr<CRenderDevice> CFramePresenter::SetUp(uint32_t screenWidth, uint32_t screenHeight,
-                                                      bool stretchToScreen, bool fit) {
+std::unique_ptr<CRenderDevice> CFramePresenter::SetUp(uint32_t screenWidth, uint32_t screenHeight, bool stretchToScreen,
+                                                      bool fit) {
   screenWidth_ = screenWidth;
   screenHeight_ = screenHeight;
   screenMode_ = ChoosePresentation(screenWidth, screenHeight, stretchToScreen);

@@ -11,15 +11,23 @@ struct KeyName {
 };
 
 constexpr KeyName kKeyNames[] = {
-    {"escape", AppKey::kEscape}, {"f2", AppKey::kF2},
-    {"f3", AppKey::kF3},         {"f4", AppKey::kF4},
-    {"f11", AppKey::kF11},       {"a", AppKey::kA},
+    {"escape", AppKey::kEscape},
+    {"f2", AppKey::kF2},
+    {"f3", AppKey::kF3},
+    {"f4", AppKey::kF4},
+    {"f11", AppKey::kF11},
+    {"a", AppKey::kA},
     {"b", AppKey::kB},
-    {"space", AppKey::kSpace},   {"left", AppKey::kLeft},
-    {"right", AppKey::kRight},   {"home", AppKey::kHome},
-    {"r", AppKey::kR},           {"i", AppKey::kI},
-    {"period", AppKey::kPeriod}, {"comma", AppKey::kComma},
-    {"pageup", AppKey::kPageUp}, {"pagedown", AppKey::kPageDown},
+    {"space", AppKey::kSpace},
+    {"left", AppKey::kLeft},
+    {"right", AppKey::kRight},
+    {"home", AppKey::kHome},
+    {"r", AppKey::kR},
+    {"i", AppKey::kI},
+    {"period", AppKey::kPeriod},
+    {"comma", AppKey::kComma},
+    {"pageup", AppKey::kPageUp},
+    {"pagedown", AppKey::kPageDown},
 };
 
 // Frames beyond this are refused before the count could overflow.

@@ -25,8 +25,8 @@ std::string MessageLineText(const std::string& text) {
   if (lines.empty()) return std::string();
   std::string shown = lines.front();
   if (lines.size() > 1)
-    shown += " (" + std::to_string(lines.size() - 1) + " more line" + (lines.size() > 2 ? "s" : "") +
-             " on standard error)";
+    shown +=
+        " (" + std::to_string(lines.size() - 1) + " more line" + (lines.size() > 2 ? "s" : "") + " on standard error)";
   return shown;
 }
 

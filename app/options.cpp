@@ -42,7 +42,8 @@ void AddOptions(CLI::App& app, AppOptions& options) {
       "--no-vsync", [&options] { options.vsync = false; },
       "present as fast as the loop runs instead of with the display's vertical sync (for timing runs)");
   // Sync is the default; the flag stays for command lines written before.
-  app.add_flag_callback("--vsync", [&options] { options.vsync = true; }, "present with vertical sync (the default)");
+  app.add_flag_callback(
+      "--vsync", [&options] { options.vsync = true; }, "present with vertical sync (the default)");
   app.add_flag("--profile", options.profile,
                "at the end of the run, print the wall-clock time per frame of every part, layer and effect "
                "(mean and worst)");
@@ -79,7 +80,7 @@ void AddOptions(CLI::App& app, AppOptions& options) {
 
 std::string RefusedCombination(const AppOptions& options) {
   if (!options.fit && ChoosePresentation(options.screenWidth, options.screenHeight, options.stretchToScreen).mode ==
-      PresentationMode::kNone)
+                          PresentationMode::kNone)
     return "--screen " + std::to_string(options.screenWidth) + "x" + std::to_string(options.screenHeight) +
            " is not supported: wider than 512 and taller than 384, or exactly 512x384 (any size with --fit)";
   if (!options.playback.video.empty() && !options.headless) return "--video records a --headless run";

@@ -24,7 +24,7 @@ struct AppOptions {
   bool bilinearStretch = true;
   bool showFps = false;
   bool profile = false;  // --profile: time per part, layer and effect, printed at the end
-  bool vsync = true;  // --no-vsync: present as fast as the loop runs
+  bool vsync = true;     // --no-vsync: present as fast as the loop runs
   bool headless = false;
   uint32_t fps = 50;            // frames per second of the headless clock
   uint64_t frames = 0;          // --frames: frames to play

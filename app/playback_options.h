@@ -17,15 +17,15 @@ enum class AtEnd {
 
 // Options of the authoring and playback workflow.
 struct PlaybackOptions {
-  float start = 0.0f;          // --start: seconds to begin at
+  float start = 0.0f;            // --start: seconds to begin at
   AtEnd atEnd = AtEnd::kPlayOn;  // --at-end; --loop is kLoop
-  std::string loopPart;        // --loop-part: the name of a part played over and over
-  bool watch = false;          // --watch: reload when the script or a file of the demo changes
-  std::string keys;            // --keys: scripted keys, "frame:key,..."
-  std::string video;           // --video: capture to this file (headless; the sound through --audio-out)
-  uint32_t videoWidth = 1024;  // --video-size
+  std::string loopPart;          // --loop-part: the name of a part played over and over
+  bool watch = false;            // --watch: reload when the script or a file of the demo changes
+  std::string keys;              // --keys: scripted keys, "frame:key,..."
+  std::string video;             // --video: capture to this file (headless; the sound through --audio-out)
+  uint32_t videoWidth = 1024;    // --video-size
   uint32_t videoHeight = 512;
-  bool videoFit = true;        // the frame at 2:1 inside the video size; --video-stretch fills it
+  bool videoFit = true;  // the frame at 2:1 inside the video size; --video-stretch fills it
 };
 
 // "exit", "loop" or "hold"; false for anything else.

@@ -141,7 +141,7 @@ class CPlayer {
   float loopStart_ = 0.0f;
   float loopEnd_ = 0.0f;
   bool loopMarked_ = false;  // A has set loopStart_
-  bool loading_ = false;  // the loading screen is up: only Escape counts
+  bool loading_ = false;     // the loading screen is up: only Escape counts
   bool progressShown_ = false;
   int shownPercent_ = -1;
   std::chrono::steady_clock::time_point lastWatch_;

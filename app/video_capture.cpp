@@ -86,8 +86,7 @@ bool CVideoCapture::Open(const std::string& path, uint32_t width, uint32_t heigh
   placeX_ = place.x;
   placeY_ = place.y;
   framed_.clear();
-  if (place.width != width || place.height != height)
-    framed_.assign(static_cast<size_t>(width) * height, kVideoBlack);
+  if (place.width != width || place.height != height) framed_.assign(static_cast<size_t>(width) * height, kVideoBlack);
   // The zoom of the player's stretched presentation, for this size.
   zoomX_ = static_cast<float>(place.width) * (1.0f / 513.0f);
   zoomY_ = static_cast<float>(place.height) * (1.0f / 257.0f);

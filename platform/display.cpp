@@ -44,8 +44,9 @@ void CDisplay::DrawLabel(const char* text, int x, int y) {
   const int right = std::min(x + static_cast<int>(std::strlen(text)) * kGlyphWidth + kLabelMargin, width_);
   const int bottom = std::min(y + kGlyphHeight + kLabelMargin, height_);
   for (int row = top; row < bottom; ++row)
-    if (left < right) std::fill(backBuffer_.data() + static_cast<size_t>(row) * rowWords_ + left,
-                                backBuffer_.data() + static_cast<size_t>(row) * rowWords_ + right, kLabelBand);
+    if (left < right)
+      std::fill(backBuffer_.data() + static_cast<size_t>(row) * rowWords_ + left,
+                backBuffer_.data() + static_cast<size_t>(row) * rowWords_ + right, kLabelBand);
   DrawGlyphs(backBuffer_.data(), width_, height_, rowWords_, text, x, y, kLabelText);
 }
 

@@ -33,7 +33,10 @@
 #include "demo/synchro.h"
 #include "demo/transition.h"
 #include "maths/float_controller.h"
+#include "script/class_docs.h"
+#include "script/name_suggestion.h"
 #include "script/pld_text_internal.h"
+#include "script/synchro_tempo.h"
 
 namespace pld {
 
@@ -263,6 +266,10 @@ class Compiler {
   void Problem(const std::string& path, const std::string& message) { problems_->push_back(Where(path) + message); }
   void Warning(const std::string& path, const std::string& message) {
     warnings_->push_back(Where(path) + "warning: " + message);
+  }
+  // What the compiler did on the author's behalf (a default filled in).
+  void Note(const std::string& path, const std::string& message) {
+    warnings_->push_back(Where(path) + "note: " + message);
   }
 
   bool Run(const Json& doc, FileSaver& saver);
@@ -569,6 +576,40 @@ class Compiler {
     return names;
   }
 
+  static std::vector<std::string> ParamNames(CClassInstance& object) {
+    std::vector<std::string> names;
+    const int count = object.ParamCount();
+    for (int i = 0; i < count; ++i)
+      if (object.ParamName(i)) names.push_back(object.ParamName(i));
+    return names;
+  }
+
+  // " (did you mean ...?)" for a registered class near the name, else where the names are.
+  static std::string ClassSuggestion(const std::string& className) {
+    std::vector<std::string> names;
+    CClassList* list = CClassList::Instance();
+    for (int c = 0; c < list->Count(); ++c) names.push_back(list->Get(c)->ClassName());
+    const std::string near = DidYouMean(className, names);
+    return near.empty() ? " (pldtool classes lists them)" : near;
+  }
+
+  // Parameter i when the text leaves it out: its documented default, with a
+  // note; a problem when it has none (a file must be named).
+  std::unique_ptr<CParamValue> DefaultParam(CClassInstance& object, int i, const std::string& path) {
+    const std::string className = object.ClassNameText();
+    const ParamDoc* doc = FindParamDoc(className, ParamKey(object.ParamName(i), i));
+    if (!doc || std::string(doc->defaultValue) == "-") {
+      Problem(path, "missing parameter " + ParamLabel(object, i) + " of \"" + className +
+                        "\", which has no default: Init would reject it");
+      return nullptr;
+    }
+    Json value = Json::parse(doc->defaultValue, nullptr, false);
+    if (value.is_discarded()) value = Json(std::string(doc->defaultValue));  // a colour "#AARRGGBB"
+    auto param = Value(object.ParamKind(i), value, path);
+    if (param) Note(path, "missing parameter " + ParamLabel(object, i) + " takes its default " + doc->defaultValue);
+    return param;
+  }
+
   // The parameter list of an effect or transition: by name (an object) or as a list.
   bool Params(const Json& j, const std::string& path, CClassInstance& object, bool unchecked,
               std::vector<std::unique_ptr<CParamValue>>* out) {
@@ -587,7 +628,8 @@ class Compiler {
   }
 
   // { "Name": value, ... }: each value read as the kind the class declares
-  // for that name; the names must cover the parameters from index 0 on.
+  // for that name; the ones left out take their defaults (unchecked: only
+  // those after the last one given may be left out, and stay out).
   bool ParamsByName(const Json& j, const std::string& path, CClassInstance& object, bool unchecked,
                     std::vector<std::unique_ptr<CParamValue>>* params) {
     const int count = object.ParamCount();
@@ -598,35 +640,42 @@ class Compiler {
       const int index = ParamIndexByName(object, it.key());
       if (index < 0) {
         const std::string names = ParamNameList(object);
+        const std::string near = DidYouMean(it.key(), ParamNames(object));
         Problem(path + "/" + EscapeKey(it.key()),
                 "\"" + className + "\" has no parameter \"" + it.key() + "\"" +
-                    (names.empty() ? " (its parameters have no names: use the list form)"
-                                   : " (parameters: " + names + ")"));
+                    (names.empty()  ? " (its parameters have no names: use the list form)"
+                     : near.empty() ? " (parameters: " + names + ")"
+                                    : near));
         ok = false;
         continue;
       }
       byIndex[index] = {path + "/" + EscapeKey(it.key()), &it.value()};
     }
-    int expected = 0;
-    for (auto& [index, entry] : byIndex) {
-      if (index != expected) {
-        Problem(path, "missing parameter " + ParamLabel(object, expected) + " of \"" + className +
-                          "\": Init would reject the effect");
-        ok = false;
-        break;
+    const int last = byIndex.empty() ? -1 : byIndex.rbegin()->first;
+    for (int index = 0; index < count; ++index) {
+      auto given = byIndex.find(index);
+      if (given == byIndex.end()) {
+        if (unchecked && index > last) break;
+        if (unchecked) {
+          Problem(path, "missing parameter " + ParamLabel(object, index) + " of \"" + className +
+                            "\": Init would reject the effect");
+          ok = false;
+          break;
+        }
+        auto value = DefaultParam(object, index, path);
+        if (!value) {
+          ok = false;
+          continue;
+        }
+        params->push_back(std::move(value));
+        continue;
       }
-      ++expected;
-      auto value = Value(object.ParamKind(index), *entry.second, entry.first);
+      auto value = Value(object.ParamKind(index), *given->second.second, given->second.first);
       if (!value) {
         ok = false;
         continue;
       }
       params->push_back(std::move(value));
-    }
-    if (ok && !unchecked && expected < count) {
-      Problem(path,
-              "missing parameter " + ParamLabel(object, expected) + " of \"" + className + "\": Init would reject it");
-      ok = false;
     }
     return ok;
   }
@@ -637,11 +686,16 @@ class Compiler {
     bool ok = true;
     for (size_t i = 0; i < j.size(); ++i)
       ok = ParamListEntry(j[i], path + "/" + std::to_string(i), static_cast<int>(i), object, unchecked, params) && ok;
-    if (ok && !unchecked && static_cast<int>(j.size()) < object.ParamCount()) {
-      Problem(path, "missing parameter " + ParamLabel(object, static_cast<int>(j.size())) + " of \"" +
-                        object.ClassNameText() + "\": Init would reject it");
-      ok = false;
-    }
+    // The ones after the list take their defaults.
+    if (!unchecked)
+      for (int i = static_cast<int>(j.size()); i < object.ParamCount(); ++i) {
+        auto value = DefaultParam(object, i, path);
+        if (!value) {
+          ok = false;
+          continue;
+        }
+        params->push_back(std::move(value));
+      }
     return ok;
   }
 
@@ -733,7 +787,7 @@ class Compiler {
     if (!GetString(j["class"], path + "/class", &className)) return nullptr;
     ClassDesc* desc = FindClassDesc(className.c_str());
     if (!desc) {
-      Problem(path + "/class", "unknown class \"" + className + "\" (pldtool classes lists them)");
+      Problem(path + "/class", "unknown class \"" + className + "\"" + ClassSuggestion(className));
       return nullptr;
     }
     if (desc->ClassKind() != kEffectClass) {
@@ -886,7 +940,7 @@ class Compiler {
     if (!GetString(j["class"], path + "/class", &className)) return false;
     ClassDesc* desc = FindClassDesc(className.c_str());
     if (!desc) {
-      Problem(path + "/class", "unknown class \"" + className + "\" (pldtool classes lists them)");
+      Problem(path + "/class", "unknown class \"" + className + "\"" + ClassSuggestion(className));
       return false;
     }
     if (desc->ClassKind() != kTransitionClass) {
@@ -937,7 +991,7 @@ class Compiler {
 
   bool Synchro(const Json& j, const std::string& path, FileSaver& saver) {
     if (!Object(j, path, "a synchro")) return false;
-    Keys(j, path, {"name", "period", "curve", "positions"});
+    Keys(j, path, {"name", "period", "curve", "positions", "bpm", "from", "to", "every", "offset"});
     CSynchro s;
     bool ok = true;
     if (!j.contains("name")) {
@@ -978,10 +1032,39 @@ class Compiler {
         // equal ones as they come, which a second sort here would not).
       }
     }
+    ok = TempoPositionsOf(j, path, &s.positions) && ok;
     if (!ok || !problems_->empty()) return false;
     saver.FSBeginChunk(kRecordSynchro);
     s.Save(saver);
     saver.FSEndChunk();
+    return true;
+  }
+
+  // "bpm", "from" and "to" (with "every" beats and an "offset" in seconds)
+  // expand into positions, after those listed.
+  bool TempoPositionsOf(const Json& j, const std::string& path, std::vector<float>* positions) {
+    const bool any =
+        j.contains("bpm") || j.contains("from") || j.contains("to") || j.contains("every") || j.contains("offset");
+    if (!any) return true;
+    bool ok = true;
+    for (const char* key : {"bpm", "from", "to"})
+      if (!j.contains(key)) {
+        Problem(path, std::string("a tempo needs \"bpm\", \"from\" and \"to\": \"") + key + "\" is missing");
+        ok = false;
+      }
+    if (!ok) return false;
+    Tempo tempo;
+    ok = GetFloat(j["bpm"], path + "/bpm", &tempo.bpm) && ok;
+    ok = GetFloat(j["from"], path + "/from", &tempo.from) && ok;
+    ok = GetFloat(j["to"], path + "/to", &tempo.to) && ok;
+    if (j.contains("every")) ok = GetFloat(j["every"], path + "/every", &tempo.every) && ok;
+    if (j.contains("offset")) ok = GetFloat(j["offset"], path + "/offset", &tempo.offset) && ok;
+    if (!ok) return false;
+    std::string problem;
+    if (!TempoPositions(tempo, positions, &problem)) {
+      Problem(path + "/bpm", problem);
+      return false;
+    }
     return true;
   }
 

@@ -30,6 +30,7 @@
 #include "demo/transition.h"
 #include "maths/float_controller.h"
 #include "script/pld_text_internal.h"
+#include "script/synchro_tempo.h"
 
 namespace pld {
 
@@ -399,6 +400,14 @@ Json SynchroToJson(CSynchro& s) {
   j["name"] = StringToJson(s.name);
   j["period"] = FloatToJson(s.period);
   if (s.curve) j["curve"] = TrackToJson(s.curve.get());
+  // Positions on a steady beat read better as their tempo.
+  Tempo tempo;
+  if (TempoOf(s.positions, &tempo)) {
+    j["bpm"] = FloatToJson(tempo.bpm);
+    j["from"] = FloatToJson(tempo.from);
+    j["to"] = FloatToJson(tempo.to);
+    return j;
+  }
   Json positions = Json::array();
   for (float p : s.positions) positions.push_back(FloatToJson(p));
   j["positions"] = positions;

@@ -4,7 +4,8 @@
 //   pldtool decompile SCRIPT.pld [-o F]   the script as text (standard output by default)
 //   pldtool compile FILE [-o SCRIPT.pld]  text (or - for standard input) to a script
 //   pldtool check SCRIPT.pld              loads the demo as the player does
-//   pldtool timeline SCRIPT.pld [--svg F] the timed records as a table (and a picture)
+//   pldtool timeline SCRIPT [--svg F]     the timed records as a table (and a picture)
+//   pldtool new [--effects A,B] [-o F]    a new demo's text, every parameter at its default
 //   pldtool --version                     "pldtool <version>"
 //
 // Exit status 0 on success, 1 when the input has problems, 2 for usage errors.
@@ -24,6 +25,7 @@
 #include "demo/transition.h"
 #include "script/class_docs.h"
 #include "inspect/pld_check.h"
+#include "script/pld_skeleton.h"
 #include "script/pld_text.h"
 #include "inspect/pld_timeline.h"
 
@@ -196,6 +198,23 @@ int Timeline(const std::string& input, const std::string& svg) {
   return 0;
 }
 
+int New(const std::vector<std::string>& effects, const std::string& output) {
+  std::vector<std::string> classes = effects;
+  if (classes.empty())
+    for (const char* const* c = pld::kSkeletonEffects; *c; ++c) classes.push_back(*c);
+  std::string text;
+  std::vector<std::string> problems;
+  if (!pld::SkeletonText(classes, &text, &problems)) {
+    for (const std::string& p : problems) std::cerr << "pldtool: " << p << "\n";
+    return 2;
+  }
+  if (!WriteAll(output, text)) {
+    std::cerr << "pldtool: cannot write " << output << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,12 +240,21 @@ int main(int argc, char** argv) {
 
   std::string checkIn;
   CLI::App* check = app.add_subcommand("check", "Load a script as the player does and report every problem");
-  check->add_option("script", checkIn, "the binary script (.pld)")->required();
+  check->add_option("script", checkIn, "the script: binary (.pld) or its text form")->required();
 
   std::string timelineIn, timelineSvg;
   CLI::App* timeline = app.add_subcommand("timeline", "List the parts, transitions and music parts with their times");
-  timeline->add_option("script", timelineIn, "the binary script (.pld)")->required();
+  timeline->add_option("script", timelineIn, "the script: binary (.pld) or its text form")->required();
   timeline->add_option("--svg", timelineSvg, "also draw the timeline into this SVG file");
+
+  std::vector<std::string> newEffects;
+  std::string newOut = "-";
+  CLI::App* make = app.add_subcommand("new", "Write a new demo's text: one part, every parameter at its default");
+  make->add_option("--effects", newEffects,
+                   "the effect classes of its layer, in order (default: BufferClearEffect,"
+                   "PEIntensEffect)")
+      ->delimiter(',');
+  make->add_option("-o,--output", newOut, "the text file (default: standard output)");
 
   try {
     app.parse(argc, argv);
@@ -242,5 +270,6 @@ int main(int argc, char** argv) {
   if (*compile) return Compile(compileIn, compileOut);
   if (*check) return Check(checkIn);
   if (*timeline) return Timeline(timelineIn, timelineSvg);
+  if (*make) return New(newEffects, newOut);
   return 2;
 }

@@ -59,12 +59,10 @@ TEST(PresentationTest, FitIsTheLargestCentredTwoToOneRectangle) {
     uint32_t w, h, x, y, width, height;
   };
   const Case cases[] = {
-      {1920, 1080, 0, 60, 1920, 960},  // 16:9: bars above and below
-      {2560, 1080, 200, 0, 2160, 1080},  // wider than 2:1: bars at the sides
-      {1024, 512, 0, 0, 1024, 512},
-      {640, 480, 0, 80, 640, 320},  // 4:3: the same rectangle as the stretch
-      {1001, 300, 200, 0, 600, 300},
-      {5, 3, 0, 0, 5, 2},
+      {1920, 1080, 0, 60, 1920, 960},                                 // 16:9: bars above and below
+      {2560, 1080, 200, 0, 2160, 1080},                               // wider than 2:1: bars at the sides
+      {1024, 512, 0, 0, 1024, 512},     {640, 480, 0, 80, 640, 320},  // 4:3: the same rectangle as the stretch
+      {1001, 300, 200, 0, 600, 300},    {5, 3, 0, 0, 5, 2},
   };
   for (const Case& c : cases) {
     const FitRect r = FitFrame(c.w, c.h);

@@ -542,8 +542,9 @@ TEST_F(RunTest, FitPresentsTheFrameItselfAndF4TogglesTheScreenMode) {
   WriteCardDemo(dir_);
   // Fitted, the back buffer is the frame (the display scales it); F4 before
   // frame 2 brings the stretched presentation of the screen size back.
-  const RunResult r = Run("--headless --fit --screen 1920x1080 --fps 10 --frames 3 --keys 2:f4 --dump-raw d "
-                          "--dump-screen s card.json");
+  const RunResult r =
+      Run("--headless --fit --screen 1920x1080 --fps 10 --frames 3 --keys 2:f4 --dump-raw d "
+          "--dump-screen s card.json");
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* frame : {"000000", "000001"}) {
     const std::vector<uint32_t> screen = PngFrame(dir_ / "s" / (std::string("frame_") + frame + ".png"));
@@ -564,10 +565,11 @@ TEST_F(RunTest, VideoKeepsTheFramesAspectUnlessStretched) {
   WriteCardDemo(dir_);
   // The first video frame as RGB rows of 320 pixels.
   auto firstFrame = [&](const std::string& extra) {
-    const RunResult r = Run("--headless --fps 10 --frames 2 --video v.mp4 --video-size 320x240 " + extra + " card.json");
+    const RunResult r =
+        Run("--headless --fps 10 --frames 2 --video v.mp4 --video-size 320x240 " + extra + " card.json");
     EXPECT_EQ(r.status, 0) << r.err;
-    const std::string command = "cd '" + dir_.string() +
-                                "' && ffmpeg -v error -y -i v.mp4 -frames:v 1 -f rawvideo -pix_fmt rgb24 v.rgb";
+    const std::string command =
+        "cd '" + dir_.string() + "' && ffmpeg -v error -y -i v.mp4 -frames:v 1 -f rawvideo -pix_fmt rgb24 v.rgb";
     EXPECT_EQ(std::system(command.c_str()), 0);
     return ReadFile(dir_ / "v.rgb");
   };
@@ -605,7 +607,8 @@ class ScreenRunTest : public RunTest {
                      const std::string& env = "SDL_AUDIODRIVER=dummy") {
     std::ofstream(dir_ / "screen.sh")
         << "matchbox-window-manager -use_titlebar no >/dev/null 2>&1 &\n"
-           "start() { " + env +
+           "start() { " +
+               env +
                // The desktop libraries SDL loads keep allocations past exit:
                // leaks are checked in the headless runs.
                " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 '" TK_BIN_DIR
@@ -644,8 +647,9 @@ TEST_F(ScreenRunTest, FitFillsAWideScreenWithBarsAboveAndBelowOnly) {
 TEST_F(ScreenRunTest, PausedWindowWaitsInsteadOfDrawingAndSoundOffIsOneLine) {
   WriteCardDemo(dir_);
   // Paused from frame 3 for two seconds, without vsync to hold the loop back.
-  const RunResult r = OnScreen("640x480", "start --no-vsync --profile --keys 3:space --frames 100000000 card.json\n"
-                                          "sleep 2\nstop\n",
+  const RunResult r = OnScreen("640x480",
+                               "start --no-vsync --profile --keys 3:space --frames 100000000 card.json\n"
+                               "sleep 2\nstop\n",
                                "SDL_AUDIODRIVER=alsa");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string out = ReadFile(dir_ / "p_out.txt");
@@ -661,9 +665,10 @@ TEST_F(ScreenRunTest, FailedWatchReloadPlaysOnWithAMessageLineAndNoBox) {
   WriteCardDemo(dir_);
   // Full screen on 640 x 480: the back buffer is the screen, pixel for pixel.
   // A box would stop the player until clicked, and stop would never return.
-  const RunResult r = OnScreen("640x480", "start --watch --frames 100000000 card.json\nsleep 0.5\n"
-                                          "echo '{ \"visual1\": [ { \"layers\": 3 } ] }' > card.json\n"
-                                          "waitfor 'previous version'\nsleep 0.5\nshot\nstop\n");
+  const RunResult r = OnScreen("640x480",
+                               "start --watch --frames 100000000 card.json\nsleep 0.5\n"
+                               "echo '{ \"visual1\": [ { \"layers\": 3 } ] }' > card.json\n"
+                               "waitfor 'previous version'\nsleep 0.5\nshot\nstop\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.err.find("card.json does not load; playing on with the previous version"), std::string::npos) << r.err;
   const std::vector<uint32_t> screen = PngFrame(dir_ / "shot.png");

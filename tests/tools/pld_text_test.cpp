@@ -536,17 +536,18 @@ const ErrorCase kErrorCases[] = {
      "  {\"class\": \"BufferClearEffect\", \"params\": [{\"kind\": \"float\", \"value\": 1}]}]}]}]}",
      "2: /visual1/0/layers/0/effects/0/params/0/kind",
      "parameter (index 0, color) of \"BufferClearEffect\" cannot be of kind 3 \"float\": Init would reject it"},
-    {"MissingParameter",
+    // A file has no default: leaving it out is a problem.
+    {"MissingFileParameter",
      "{\"visual2\": [{\"start\": 0, \"end\": 1, \"layers\": [{\"effects\": [\n"
      "  {\"class\": \"ImageLoopEffect\",\n"
-     "   \"params\": {\"Image File\": \"a.tga\", \"Speed Y\": 1}}]}]}]}",
+     "   \"params\": {\"Speed X\": 2, \"Speed Y\": 1}}]}]}]}",
      "3: /visual2/0/layers/0/effects/0/params",
-     "missing parameter \"Speed X\" (index 1, float) of \"ImageLoopEffect\": Init would reject"},
-    {"MissingLastParameter",
+     "missing parameter \"Image File\" (index 0, file) of \"ImageLoopEffect\", which has no default"},
+    {"MisspeltParameter",
      "{\"visual1\": [{\"start\": 0, \"end\": 1, \"layers\": [{\"effects\": [\n"
-     "  {\"class\": \"PEFadeToEffect\", \"params\": {\"Color\": \"#FF000000\"}}]}]}]}",
-     "2: /visual1/0/layers/0/effects/0/params",
-     "missing parameter \"Fade spline\" (index 1, curve) of \"PEFadeToEffect\""},
+     "  {\"class\": \"PEFadeToEffect\", \"params\": {\"Color\": \"#FF000000\", \"fade Splin\": [[0, 1]]}}]}]}]}",
+     "2: /visual1/0/layers/0/effects/0/params/fade Splin",
+     "\"PEFadeToEffect\" has no parameter \"fade Splin\" (did you mean \"Fade spline\"?)"},
     {"ExtraParameter",
      "{\"visual1\": [{\"start\": 0, \"end\": 1, \"layers\": [{\"effects\": [\n"
      "  {\"class\": \"PEInvertEffect\", \"params\": [{\"kind\": \"integer\", \"value\": 1}]}]}]}]}",
@@ -624,6 +625,65 @@ TEST(Compile, ReportsEveryProblemAtOnce) {
   EXPECT_NE(problems[0].find("t:3: /visual1/0/end: end 1 is before start 3"), std::string::npos) << problems[0];
   EXPECT_NE(problems[1].find("unknown class \"Nope\""), std::string::npos);
   EXPECT_NE(problems[2].find("t:4: /visual1/1/layers/0/effects/0/params/Blur"), std::string::npos);
+}
+
+TEST(Compile, LeftOutParametersTakeTheirDefaultsWithANote) {
+  // Every parameter of the grid but its picture left out, by name and in the list form.
+  const char* text = R"({"visual1": [{"start": 0, "end": 1, "layers": [{"effects": [
+      {"class": "FXGridNoise", "params": {"File Name": "a.tga", "Seed": 3}},
+      {"class": "BufferClearEffect", "params": []}]}]}]})";
+  Bytes script;
+  std::vector<std::string> problems, warnings;
+  ASSERT_TRUE(pld::Compile(text, "t", &script, &problems, &warnings)) << problems[0];
+  ASSERT_EQ(warnings.size(), 8u);
+  EXPECT_EQ(warnings[0],
+            "t:2: /visual1/0/layers/0/effects/0/params: note: missing parameter \"Precision\" "
+            "(index 1, integer) takes its default 8");
+  EXPECT_NE(warnings[6].find("\"Additive curve\" (index 8, curve) takes its default [[0, 0]]"), std::string::npos)
+      << warnings[6];
+  EXPECT_NE(warnings[7].find("/effects/1/params: note: missing parameter (index 0, color) takes its default "
+                             "#FF000000"),
+            std::string::npos)
+      << warnings[7];
+  // The script holds them, as written out in full.
+  const char* full = R"({"visual1": [{"start": 0, "end": 1, "layers": [{"effects": [
+      {"class": "FXGridNoise", "params": {"File Name": "a.tga", "Precision": 8, "Seed": 3, "Frequency": [[0, 1]],
+       "Scale": [[0, 0.05]], "Bilinear": true, "Tile": true, "Use Additive blending": false,
+       "Additive curve": [[0, 0]]}},
+      {"class": "BufferClearEffect", "params": [{"value": "#FF000000"}]}]}]}]})";
+  Bytes expected;
+  ASSERT_TRUE(pld::Compile(full, "t", &expected, &problems, &warnings)) << problems[0];
+  EXPECT_EQ(script, expected);
+}
+
+TEST(Compile, EveryDocumentedDefaultIsAValueOfItsKind) {
+  // A class with every parameter left out compiles unless it names a file.
+  pld::EnsureClasses();
+  CClassList* list = CClassList::Instance();
+  for (int c = 0; c < list->Count(); ++c) {
+    const std::string name = list->Get(c)->ClassName();
+    const bool effect = list->Get(c)->ClassKind() == kEffectClass;
+    const std::string text =
+        effect ? R"({"visual1": [{"start": 0, "end": 1, "layers": [{"effects": [{"class": ")" + name + R"("}]}]}]})"
+               : R"({"transitions": [{"class": ")" + name + R"(", "start": 0, "end": 1}]})";
+    Bytes script;
+    std::vector<std::string> problems, warnings;
+    if (pld::Compile(text, "t", &script, &problems, &warnings)) continue;
+    for (const std::string& p : problems) EXPECT_NE(p.find("(index 0, file)"), std::string::npos) << name << ": " << p;
+  }
+}
+
+TEST(Compile, UnknownClassesGetTheNearestName) {
+  Bytes script;
+  std::vector<std::string> problems, warnings;
+  EXPECT_FALSE(pld::Compile(R"({"visual1": [{"start": 0, "end": 1, "layers": [{"effects": [
+      {"class": "PEBlurHEfect"}, {"class": "Unheard"}]}]}]})",
+                            "t", &script, &problems, &warnings));
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_NE(problems[0].find("unknown class \"PEBlurHEfect\" (did you mean \"PEBlurHEffect\"?)"), std::string::npos)
+      << problems[0];
+  EXPECT_NE(problems[1].find("unknown class \"Unheard\" (pldtool classes lists them)"), std::string::npos)
+      << problems[1];
 }
 
 TEST(Compile, UncheckedWritesWhatTheChecksRefuse) {
