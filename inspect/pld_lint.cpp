@@ -220,6 +220,69 @@ struct SyncBlurRule {
 };
 constexpr SyncBlurRule kSyncBlurs[] = {{"PEBlurSyncHEffect", 255.0f}, {"PEBlurSyncVEffect", 128.0f}};
 
+// The horizontal pass sums each channel of its 2r + 1 pixels in 16 bits and
+// writes 255 once the sum passes 32,767: from this radius on, a bright
+// picture turns into hard-edged bands.
+constexpr int kFirstSaturatingRadius = 64;
+constexpr int kSaturatingSum = 32767;
+// The blurs with a horizontal pass, and their largest radius.
+struct SaturatingBlur {
+  const char* className;
+  int largest;
+};
+constexpr SaturatingBlur kSaturatingBlurs[] = {
+    {"PEBoxBlurEffect", (kLayerHeight - 1) / 2},
+    {"PEBlurHEffect", (kLayerWidth - 1) / 2},
+    {"PEDepthOfField", (kLayerHeight - 1) / 2},
+    {"PEBlurSyncHEffect", 254},
+};
+
+std::string SaturationWarning(const std::string& name, int radius) {
+  return name + ": \"Blur\" reaches a radius of " + std::to_string(radius) +
+         ", where a bright picture saturates into hard-edged bands (a channel whose " +
+         std::to_string(2 * radius + 1) + " pixels average above " + std::to_string(kSaturatingSum / (2 * radius + 1)) +
+         " turns 255); radii up to " + std::to_string(kFirstSaturatingRadius - 1) + " never saturate";
+}
+
+// The largest value the synchro linked to input 0 takes: the top of its event
+// curve, unbounded (the largest radius) when its events add up.
+constexpr float kNeverAddsUp = 1.0e-6f;  // an event's end value below this adds nothing to speak of
+constexpr float kUnbounded = 1.0e9f;
+float LinkedSynchroMaximum(const CEffect& effect) {
+  const CSynchroLink* link = effect.GetSynchroLink(0);
+  if (!link) return 0.0f;
+  float most = 0.0f;
+  for (const auto& synchro : CClassRegistry::Instance()->Synchros()) {
+    if (synchro->name != link->name || !synchro->curve || synchro->curve->KeyCount() == 0) continue;
+    const CFloatController& curve = *synchro->curve;
+    const float first = curve.GetKey(0)->time;
+    const float last = curve.GetKey(curve.KeyCount() - 1)->time;
+    if (curve.KeyCount() > 1 && curve.Evaluate(last) > kNeverAddsUp) return kUnbounded;
+    for (int i = 0; i <= kCurveSamples; ++i)
+      most = std::max(most, curve.Evaluate(first + (last - first) * static_cast<float>(i) /
+                                                       static_cast<float>(kCurveSamples)));
+  }
+  return most;
+}
+
+void LintSaturation(CEffect& effect, const std::string& className, const std::string& name,
+                    std::vector<std::string>* out) {
+  for (const SaturatingBlur& rule : kSaturatingBlurs) {
+    if (className != rule.className) continue;
+    int radius = 0;
+    if (const CIntValue* value = IntParam(effect, "Blur")) {
+      radius = value->value;
+    } else {
+      const CParamValue* v = effect.GetParam(ParamIndex(effect, "Blur"));
+      if (!v || v->kind != kParamCurve || static_cast<const CCurveValue*>(v)->curve->KeyCount() == 0) continue;
+      const float most = CurveMaximum(*static_cast<const CCurveValue*>(v)->curve) * 255.0f +
+                         LinkedSynchroMaximum(effect) * 255.0f;
+      radius = most >= static_cast<float>(rule.largest) ? rule.largest : static_cast<int>(most);
+    }
+    if (radius >= kFirstSaturatingRadius && radius <= rule.largest) out->push_back(SaturationWarning(name, radius));
+  }
+}
+
 void LintBlur(CEffect& effect, const std::string& className, const std::string& name, std::vector<std::string>* out) {
   for (const BlurRule& rule : kIntegerBlurs) {
     if (className != rule.className) continue;
@@ -247,6 +310,7 @@ void LintEffect(CEffect& effect, const std::string& name, std::vector<std::strin
   if (className == "ImageBlitEffect") LintImageBlit(effect, name, out);
   if (className.rfind("FXGrid", 0) == 0) LintGrid(effect, name, out);
   LintBlur(effect, className, name, out);
+  LintSaturation(effect, className, name, out);
 }
 
 void LintParts(const CDemo& demo, const std::string& prefix, std::vector<std::string>* out) {

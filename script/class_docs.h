@@ -12,8 +12,10 @@ struct ParamDoc {
   const char* param;
   const char* meaning;
   const char* unit;
-  const char* range;         // the values that do something useful
-  const char* defaultValue;  // a neutral value to start from: scripts always store every parameter
+  const char* range;  // the values that do something useful
+  // A neutral value to start from, and the one compiling writes for a
+  // parameter the text leaves out; "-" for a file, which has none.
+  const char* defaultValue;
 };
 
 struct ClassDoc {

@@ -106,6 +106,13 @@ TEST(Lint, OneWarningPerMistake) {
       {"box blur of radius 0", Visual1(Blur("PEBoxBlurEffect", "0")), "\"Blur\" 0 does nothing (radii 1 to 127 blur)"},
       {"horizontal blur wider than the layer", Visual1(Blur("PEBlurHEffect", "300")),
        "\"Blur\" 300 does nothing (radii 1 to 255 blur)"},
+      {"horizontal blur that saturates", Visual1(Blur("PEBlurHEffect", "64")),
+       "\"Blur\" reaches a radius of 64, where a bright picture saturates into hard-edged bands (a channel whose 129 "
+       "pixels average above 254 turns 255); radii up to 63 never saturate"},
+      {"horizontal blur below saturation", Visual1(Blur("PEBlurHEffect", "63")), ""},
+      {"box blur that saturates", Visual1(Blur("PEBoxBlurEffect", "127")), "average above 128 turns 255"},
+      {"synchro blur whose curve saturates", Visual1(Blur("PEBlurSyncHEffect", "[[0, 0], [1, 0.5]]")),
+       "reaches a radius of 127"},
       {"synchro blur that never reaches a radius", Visual1(Blur("PEBlurSyncVEffect", "[[0, 0.005]]")),
        "the \"Blur\" curve never reaches a radius of 1 and no synchro adds to it"},
   };

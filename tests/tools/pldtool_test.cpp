@@ -122,11 +122,18 @@ void Compile(const std::string& text, const std::string& out) {
   WriteFile(out, script);
 }
 
+// The showcase's one warning: its horizontal beat blur reaches radius 254 at
+// every beat's peak, where the 16-bit sums of its bright picture saturate.
+constexpr char kShowcaseSaturation[] =
+    "warning: vo.pld: visual1 part 1 \"stripes\" (22 s to 36 s), layer 1 \"emblem\", effect 2 \"PEBlurSyncHEffect\": "
+    "\"Blur\" reaches a radius of 254, where a bright picture saturates into hard-edged bands (a channel whose 509 "
+    "pixels average above 64 turns 255); radii up to 63 never saturate";
+
 TEST(Check, ShowcaseLoads) {
   std::vector<std::string> problems, warnings;
   EXPECT_TRUE(pld::CheckScript(ShowcaseDir() + "/vo.pld", &problems, &warnings)) << problems[0];
   EXPECT_TRUE(problems.empty());
-  EXPECT_TRUE(warnings.empty()) << warnings[0];
+  EXPECT_EQ(warnings, std::vector<std::string>{kShowcaseSaturation});
   EXPECT_EQ(Shell(Pldtool() + " check " + Quote(ShowcaseDir() + "/vo.pld") + " >/dev/null"), 0);
 }
 
@@ -136,7 +143,8 @@ TEST(Check, TakesTheTextFormAsThePlayerDoes) {
   WriteFile(text, ReadText(std::string(TK_SOURCE_DIR) + "/examples/showcase/showcase.json"));
   std::vector<std::string> problems, warnings;
   EXPECT_TRUE(pld::CheckScript(text, &problems, &warnings)) << problems[0];
-  EXPECT_TRUE(warnings.empty()) << warnings[0];
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("showcase-check.json: visual1 part 1 \"stripes\""), std::string::npos) << warnings[0];
   std::remove(text.c_str());
   // A text the compiler refuses: its problems, with their lines.
   Scratch dir;
@@ -165,10 +173,11 @@ TEST(Check, ReportsEveryMissingFileAtOnce) {
       << problems[2];
   EXPECT_NE(problems[2].find("rings.jpg"), std::string::npos);
   // A music file that does not load stops nothing: the part never plays.
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find("music part 1 \"tune.mod\" (50 s to 60 s): the file does not load: it never plays"),
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0], kShowcaseSaturation);
+  EXPECT_NE(warnings[1].find("music part 1 \"tune.mod\" (50 s to 60 s): the file does not load: it never plays"),
             std::string::npos)
-      << warnings[0];
+      << warnings[1];
   EXPECT_EQ(Shell("cd " + Quote(dir.str()) + " && " + Pldtool() + " check vo.pld 2>/dev/null"), 1);
 }
 

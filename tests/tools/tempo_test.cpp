@@ -102,7 +102,8 @@ TEST(NewDemo, EveryEffectWrittenOutCompilesWithoutANote) {
   std::string every;
   CClassList* list = CClassList::Instance();
   for (int c = 0; c < list->Count(); ++c)
-    if (list->Get(c)->ClassKind() == kEffectClass) every += std::string(every.empty() ? "" : ",") + list->Get(c)->ClassName();
+    if (list->Get(c)->ClassKind() == kEffectClass)
+      every += std::string(every.empty() ? "" : ",") + list->Get(c)->ClassName();
   Scratch dir;
   ASSERT_EQ(Shell(Pldtool() + " new --effects " + every + " -o '" + (dir / "all.json") + "'"), 0);
   ASSERT_EQ(Shell(Pldtool() + " new -o '" + (dir / "plain.json") + "'"), 0);
