@@ -3,9 +3,11 @@
 #include <utility>
 
 #include "core/error_log.h"
+#include "demo/class_registry.h"
 #include "demo/demo.h"
 #include "demo/music_part.h"
 #include "demo/part.h"
+#include "demo/synchro.h"
 #include "effects/builtin_classes.h"
 #include "script/pld_text.h"
 
@@ -15,10 +17,11 @@ constexpr const char* kLaneVisual1 = "visual1";
 constexpr const char* kLaneVisual2 = "visual2";
 constexpr const char* kLaneTransition = "transition";
 constexpr const char* kLaneMusic = "music";
+constexpr const char* kLaneSynchro = "synchro";
 
 void AddTimed(const char* lane, size_t index, const char* label, const CPartTime& time,
               std::vector<TimelineEntry>* entries) {
-  entries->push_back({lane, static_cast<int>(index), label && *label ? label : "(unnamed)", time.start, time.end});
+  entries->push_back({lane, static_cast<int>(index), label && *label ? label : "(unnamed)", time.start, time.end, {}});
 }
 
 }  // namespace
@@ -80,5 +83,16 @@ std::vector<TimelineEntry> CEngine::Timeline() const {
     AddTimed(kLaneTransition, i, transitions[i]->ClassNameText(), transitions[i]->time, &entries);
   const auto& music = demo_->MusicParts();
   for (size_t i = 0; i < music.size(); ++i) AddTimed(kLaneMusic, i, music[i]->Name(), music[i]->time, &entries);
+  const auto& synchros = CClassRegistry::Instance()->Synchros();
+  for (size_t i = 0; i < synchros.size(); ++i) {
+    const CSynchro& s = *synchros[i];
+    CPartTime span;
+    if (!s.positions.empty()) {
+      span.start = s.positions.front();
+      span.end = s.positions.back() + s.period;
+    }
+    AddTimed(kLaneSynchro, i, s.name.c_str(), span, &entries);
+    entries.back().events = s.positions;
+  }
   return entries;
 }

@@ -16,13 +16,15 @@ struct ScriptDiagnostics {
   std::vector<std::string> warnings;
 };
 
-// One timed record of a script: a part, a transition or a music part.
+// One timed record of a script: a part, a transition, a music part or a
+// synchro (from its first event to the end of its last).
 struct TimelineEntry {
-  std::string lane;   // "visual1", "visual2", "transition", "music"
+  std::string lane;   // "visual1", "visual2", "transition", "music", "synchro"
   int index = 0;      // position among the records of its lane
-  std::string label;  // part name, transition class or music file; "(unnamed)" for none
+  std::string label;  // part name, transition class, music file or synchro name; "(unnamed)" for none
   float start = 0.0f;
   float end = 0.0f;
+  std::vector<float> events;  // a synchro's positions
 };
 
 // The one way into the engine: everything that loads a demo goes through
@@ -66,7 +68,7 @@ class CEngine {
   // The frame at the clock's time.
   int RenderNow();
 
-  // Every part, transition and music part read, lane by lane in script order.
+  // Every part, transition, music part and synchro read, lane by lane in script order.
   std::vector<TimelineEntry> Timeline() const;
 
   CDemoSoft& Demo() const { return *demo_; }

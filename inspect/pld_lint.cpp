@@ -239,9 +239,9 @@ constexpr SaturatingBlur kSaturatingBlurs[] = {
 
 std::string SaturationWarning(const std::string& name, int radius) {
   return name + ": \"Blur\" reaches a radius of " + std::to_string(radius) +
-         ", where a bright picture saturates into hard-edged bands (a channel whose " +
-         std::to_string(2 * radius + 1) + " pixels average above " + std::to_string(kSaturatingSum / (2 * radius + 1)) +
-         " turns 255); radii up to " + std::to_string(kFirstSaturatingRadius - 1) + " never saturate";
+         ", where a bright picture saturates into hard-edged bands (a channel whose " + std::to_string(2 * radius + 1) +
+         " pixels average above " + std::to_string(kSaturatingSum / (2 * radius + 1)) + " turns 255); radii up to " +
+         std::to_string(kFirstSaturatingRadius - 1) + " never saturate";
 }
 
 // The largest value the synchro linked to input 0 takes: the top of its event
@@ -259,8 +259,8 @@ float LinkedSynchroMaximum(const CEffect& effect) {
     const float last = curve.GetKey(curve.KeyCount() - 1)->time;
     if (curve.KeyCount() > 1 && curve.Evaluate(last) > kNeverAddsUp) return kUnbounded;
     for (int i = 0; i <= kCurveSamples; ++i)
-      most = std::max(most, curve.Evaluate(first + (last - first) * static_cast<float>(i) /
-                                                       static_cast<float>(kCurveSamples)));
+      most = std::max(
+          most, curve.Evaluate(first + (last - first) * static_cast<float>(i) / static_cast<float>(kCurveSamples)));
   }
   return most;
 }
@@ -275,8 +275,8 @@ void LintSaturation(CEffect& effect, const std::string& className, const std::st
     } else {
       const CParamValue* v = effect.GetParam(ParamIndex(effect, "Blur"));
       if (!v || v->kind != kParamCurve || static_cast<const CCurveValue*>(v)->curve->KeyCount() == 0) continue;
-      const float most = CurveMaximum(*static_cast<const CCurveValue*>(v)->curve) * 255.0f +
-                         LinkedSynchroMaximum(effect) * 255.0f;
+      const float most =
+          CurveMaximum(*static_cast<const CCurveValue*>(v)->curve) * 255.0f + LinkedSynchroMaximum(effect) * 255.0f;
       radius = most >= static_cast<float>(rule.largest) ? rule.largest : static_cast<int>(most);
     }
     if (radius >= kFirstSaturatingRadius && radius <= rule.largest) out->push_back(SaturationWarning(name, radius));

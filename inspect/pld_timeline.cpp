@@ -14,7 +14,8 @@ namespace pld {
 
 namespace {
 
-constexpr const char* kLanes[] = {"visual1", "visual2", "transition", "music"};
+constexpr const char* kLanes[] = {"visual1", "visual2", "transition", "music", "synchro"};
+constexpr int kSynchroLane = 4;
 
 std::string Format(const char* format, double value) {
   char buffer[64];
@@ -149,8 +150,18 @@ std::string TimelineSvg(const std::vector<TimelineEntry>& entries) {
       const double top = y + rows[i] * kRowHeight + 2;
       const double left = x(e.start);
       const double width = std::max(1.0, x(e.end) - left);
-      const std::string title = e.lane + " " + std::to_string(e.index) + " " + e.label + ": " + Seconds(e.start) +
-                                " s to " + Seconds(e.end) + " s";
+      const std::string title =
+          e.lane + " " + std::to_string(e.index) + " " + e.label + ": " + Seconds(e.start) + " s to " + Seconds(e.end) +
+          " s" + (e.lane == kLanes[kSynchroLane] ? ", " + std::to_string(e.events.size()) + " events" : std::string());
+      if (e.lane == kLanes[kSynchroLane]) {
+        body += "  <g class=\"synchro\"><title>" + Escaped(title) + "</title>";
+        for (float t : e.events)
+          body += "<line x1=\"" + Format("%.2f", x(t)) + "\" y1=\"" + Format("%.1f", top) + "\" x2=\"" +
+                  Format("%.2f", x(t)) + "\" y2=\"" + Format("%.1f", top + kRowHeight - 4) + "\"/>";
+        body += "<text x=\"" + Format("%.2f", left + 3) + "\" y=\"" + Format("%.1f", top + kRowHeight * 0.6) + "\">" +
+                Escaped(e.label) + "</text></g>\n";
+        continue;
+      }
       body += "  <g class=\"" + e.lane + "\"><title>" + Escaped(title) + "</title><rect x=\"" + Format("%.2f", left) +
               "\" y=\"" + Format("%.1f", top) + "\" width=\"" + Format("%.2f", width) + "\" height=\"" +
               Format("%.1f", kRowHeight - 4) + "\"/><text x=\"" + Format("%.2f", left + 3) + "\" y=\"" +
@@ -173,7 +184,7 @@ std::string TimelineSvg(const std::vector<TimelineEntry>& entries) {
          "\" font-family=\"sans-serif\" font-size=\"11\">\n"
          "  <style>.tick{stroke:#ccc} .time{text-anchor:middle} .lane{font-weight:bold} "
          "rect{stroke:#333;fill-opacity:0.8} .visual1 rect{fill:#8cb4e8} .visual2 rect{fill:#a8d8a0} "
-         ".transition rect{fill:#f0c070} .music rect{fill:#d0a0d8}</style>\n" +
+         ".transition rect{fill:#f0c070} .music rect{fill:#d0a0d8} .synchro line{stroke:#c03030}</style>\n" +
          axis + body + "</svg>\n";
 }
 

@@ -15,7 +15,8 @@ bool ReadTimeline(const std::string& path, std::vector<TimelineEntry>* entries, 
 std::string TimelineTable(const std::vector<TimelineEntry>& entries);
 
 // The same as an SVG picture: one band per lane (overlapping records on
-// rows of their own) over a time axis in seconds.
+// rows of their own) over a time axis in seconds; a synchro is a row of
+// ticks, one at each of its events.
 std::string TimelineSvg(const std::vector<TimelineEntry>& entries);
 
 }  // namespace pld

@@ -65,6 +65,36 @@ TEST(Timeline, TextFormGivesTheTableOfItsCompiledScript) {
       << ReadText(dir / "err.txt");
 }
 
+TEST(Timeline, SynchrosAreRowsOfTicksOneAtEachEvent) {
+  Scratch dir;
+  WriteFile(dir / "demo.json", std::string(R"({
+    "synchros": [{"name": "kick", "period": 0.25, "curve": [[0, 0], [0.25, 1]], "bpm": 120, "from": 1, "to": 3},
+                 {"name": "hit", "positions": [2.5]}],
+    "visual1": [{"name": "a", "start": 0, "end": 4, "layers": []}],
+    "music": [{"file": "song.ogg", "start": 0, "end": 4}]})"));
+  std::vector<pld::TimelineEntry> entries;
+  std::vector<std::string> problems;
+  ASSERT_TRUE(pld::ReadTimeline(dir / "demo.json", &entries, &problems)) << problems[0];
+  const std::string table = pld::TimelineTable(entries);
+  EXPECT_NE(table.find("synchro       0  kick         1.000     2.750     1.750\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("synchro       1  hit          2.500     2.500     0.000\n"), std::string::npos) << table;
+  const std::string svg = pld::TimelineSvg(entries);
+  // kick's four events and hit's one, each a tick in its own group.
+  const std::regex group("<g class=\"synchro\"><title>([^<]*)</title>((?:<line [^>]*/>)*)<text");
+  std::vector<std::pair<std::string, size_t>> groups;
+  for (std::sregex_iterator it(svg.begin(), svg.end(), group), end; it != end; ++it) {
+    const std::string lines = (*it)[2];
+    size_t ticks = 0;
+    for (size_t at = lines.find("<line"); at != std::string::npos; at = lines.find("<line", at + 1)) ++ticks;
+    groups.push_back({(*it)[1], ticks});
+  }
+  ASSERT_EQ(groups.size(), 2u) << svg;
+  EXPECT_EQ(groups[0], std::make_pair(std::string("synchro 0 kick: 1.000 s to 2.750 s, 4 events"), size_t{4}));
+  EXPECT_EQ(groups[1].second, 1u);
+  // The music part is labelled with its file.
+  EXPECT_NE(svg.find("<title>music 0 song.ogg: 0.000 s to 4.000 s</title>"), std::string::npos) << svg;
+}
+
 TEST(Timeline, PictureHasARowPerOverlapAndEscapedLabels) {
   Scratch dir;
   CompileTo(kScript, dir / "vo.pld");
