@@ -29,6 +29,16 @@ std::string LowerExtension(const char* dot) {
 
 }  // namespace
 
+std::unique_ptr<CSoundItem> CreateSoundItem(const char* path) {
+  const char* dot = path ? std::strrchr(path, '.') : nullptr;
+  if (!dot) return nullptr;
+  const std::string extension = LowerExtension(dot);
+  if (extension == ".xm" || extension == ".mod" || extension == ".s3m" || extension == ".it")
+    return std::make_unique<CSoundModule>();
+  if (extension == ".mp3" || extension == ".ogg") return std::make_unique<CSoundStream>();
+  return nullptr;
+}
+
 CSoundManager::CSoundManager() = default;
 
 CSoundManager::CSoundManager(std::unique_ptr<CAudioOutput> output) : output_(std::move(output)) {}
@@ -83,14 +93,8 @@ int CSoundManager::Load(const char* path) {
     AddError(0, FormatText("CSoundManager : Cannot determinate format of : %s", path ? path : ""));
     return -1;
   }
-  const std::string extension = LowerExtension(dot);
-  std::unique_ptr<CSoundItem> item;
-  if (extension == ".xm" || extension == ".mod" || extension == ".s3m" || extension == ".it")
-    item = std::make_unique<CSoundModule>();
-  else if (extension == ".mp3" || extension == ".ogg")
-    item = std::make_unique<CSoundStream>();
-  else
-    return -1;
+  std::unique_ptr<CSoundItem> item = CreateSoundItem(path);
+  if (!item) return -1;
   // Decoding starts outside the lock: the output keeps mixing meanwhile.
   if (item->Load(path) != 0) {
     AddError(0, FormatText("CSoundManager : Cannot load : %s", path));

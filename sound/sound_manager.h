@@ -8,6 +8,10 @@
 #include "platform/audio_output.h"
 #include "sound/sound_item.h"
 
+// The item that plays a file of that extension (".ogg", ".mp3", ".xm",
+// ".mod", ".s3m", ".it", in any letter case), not loaded yet; null for others.
+std::unique_ptr<CSoundItem> CreateSoundItem(const char* path);
+
 // The demo's music: loaded items, at most one current, and a play state
 // (0 stopped, 1 paused, 2 playing) that every newly selected item takes on.
 // Every playing item is mixed into the audio output.

@@ -6,6 +6,7 @@
 //   pldtool check SCRIPT.pld              loads the demo as the player does
 //   pldtool timeline SCRIPT [--svg F]     the timed records as a table (and a picture)
 //   pldtool new [--effects A,B] [-o F]    a new demo's text, every parameter at its default
+//   pldtool beats MUSIC [--bpm-range L-H] the tempo and first beat of a music file, as a synchro
 //   pldtool --version                     "pldtool <version>"
 //
 // Exit status 0 on success, 1 when the input has problems, 2 for usage errors.
@@ -23,6 +24,7 @@
 #include "demo/class_registry.h"
 #include "demo/effect.h"
 #include "demo/transition.h"
+#include "script/beat_tempo.h"
 #include "script/class_docs.h"
 #include "inspect/pld_check.h"
 #include "script/pld_skeleton.h"
@@ -215,6 +217,44 @@ int New(const std::vector<std::string>& effects, const std::string& output) {
   return 0;
 }
 
+// "80-180": two tempos, the first not above the second.
+bool ParseBpmRange(const std::string& text, double* low, double* high) {
+  const size_t dash = text.find('-');
+  if (dash == std::string::npos) return false;
+  try {
+    size_t used = 0;
+    *low = std::stod(text.substr(0, dash), &used);
+    if (used != dash) return false;
+    const std::string rest = text.substr(dash + 1);
+    *high = std::stod(rest, &used);
+    if (used != rest.size()) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  return *low >= 20.0 && *high <= 400.0 && *low <= *high;
+}
+
+int Beats(const std::string& music, double low, double high) {
+  pld::BeatEstimate beats;
+  std::string problem;
+  if (!pld::EstimateFileBeats(music, low, high, &beats, &problem)) {
+    std::cerr << "pldtool: " << problem << "\n";
+    return 1;
+  }
+  char line[512];
+  std::snprintf(line, sizeof line, "%s: %.2f bpm, first beat at %.3f s, %.1f s of music\n", music.c_str(), beats.bpm,
+                beats.firstBeat, beats.length);
+  std::cerr << line;
+  // A pulse on every beat, back to 0 before the next one.
+  const double period = 60.0 / beats.bpm;
+  std::snprintf(line, sizeof line,
+                "{ \"name\": \"beat\", \"period\": %.3f, \"curve\": [[0, 0], [%.3f, 1], [%.3f, 0]],\n"
+                "  \"bpm\": %.2f, \"from\": %.3f, \"to\": %.1f }\n",
+                period * 0.5, period * 0.08, period * 0.5, beats.bpm, beats.firstBeat, beats.length);
+  std::cout << line;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -256,6 +296,18 @@ int main(int argc, char** argv) {
       ->delimiter(',');
   make->add_option("-o,--output", newOut, "the text file (default: standard output)");
 
+  std::string beatsIn;
+  double lowBpm = 80.0, highBpm = 180.0;
+  CLI::App* beats = app.add_subcommand("beats", "Estimate the tempo and first beat of a music file, as a synchro");
+  beats->add_option("music", beatsIn, "the music file (.ogg, .mp3, .xm, .mod, .s3m or .it)")->required();
+  beats->add_option_function<std::string>(
+      "--bpm-range",
+      [&](const std::string& text) {
+        if (!ParseBpmRange(text, &lowBpm, &highBpm))
+          throw CLI::ValidationError("--bpm-range", "expected LOW-HIGH within 20-400, e.g. 80-180, not '" + text + "'");
+      },
+      "the tempos to look between, beats a minute (default 80-180)");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -271,5 +323,6 @@ int main(int argc, char** argv) {
   if (*check) return Check(checkIn);
   if (*timeline) return Timeline(timelineIn, timelineSvg);
   if (*make) return New(newEffects, newOut);
+  if (*beats) return Beats(beatsIn, lowBpm, highBpm);
   return 2;
 }
