@@ -72,7 +72,7 @@ TEST(Timeline, SynchrosAreRowsOfTicksOneAtEachEvent) {
                  {"name": "hit", "positions": [2.5]}],
     "visual1": [{"name": "a", "start": 0, "end": 4, "layers": []}],
     "music": [{"file": "song.ogg", "start": 0, "end": 4}]})"));
-  std::vector<pld::TimelineEntry> entries;
+  std::vector<TimelineEntry> entries;
   std::vector<std::string> problems;
   ASSERT_TRUE(pld::ReadTimeline(dir / "demo.json", &entries, &problems)) << problems[0];
   const std::string table = pld::TimelineTable(entries);
