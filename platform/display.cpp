@@ -50,13 +50,6 @@ void CDisplay::DrawLabel(const char* text, int x, int y) {
   DrawGlyphs(backBuffer_.data(), width_, height_, rowWords_, text, x, y, kLabelText);
 }
 
-bool CDisplay::ResizeBackBuffer(int width, int height) {
-  width_ = width;
-  height_ = height;
-  AllocateBackBuffer(width, height, 0);
-  return true;
-}
-
 uint32_t* CDisplay::Lock() {
   if (backBuffer_.empty()) return nullptr;
   pitch_ = rowWords_ * 4;

@@ -48,7 +48,7 @@ class CDisplay {
   void DrawLabel(const char* text, int x, int y);
   // A back buffer of another size (cleared); the window keeps its own size.
   // False when the display cannot show one of that size.
-  virtual bool ResizeBackBuffer(int width, int height);
+  virtual bool ResizeBackBuffer(int width, int height) = 0;
   // Nearest or linear filtering where the display scales the back buffer.
   virtual void SetNearest(bool) {}
   // The back buffer's first pixel (and Pitch() refreshed), or null.
