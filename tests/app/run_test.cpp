@@ -591,7 +591,7 @@ TEST_F(RunTest, VideoKeepsTheFramesAspectUnlessStretched) {
 
 // Runs a shell script on a virtual X screen of size "WxH" with a window
 // manager. In it, start ARGS runs the player in the background until its
-// window is up, stop ends it as the desktop would (SIGTERM) and prints its
+// window's title shows the demo playing, stop ends it as the desktop would (SIGTERM) and prints its
 // status, shot writes the screen to shot.png; the player's output goes to
 // p_out.txt and p_err.txt.
 class ScreenRunTest : public RunTest {
@@ -613,7 +613,7 @@ class ScreenRunTest : public RunTest {
                // leaks are checked in the headless runs.
                " ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 '" TK_BIN_DIR
                "/demoplayer' \"$@\" >p_out.txt 2>p_err.txt & p=$!\n"
-               "  for i in $(seq 400); do xwininfo -root -tree | grep -q TKSoft && break; sleep 0.05; done; }\n"
+               "  for i in $(seq 400); do xwininfo -root -tree | grep -q 'TKSoft - ' && break; sleep 0.05; done; }\n"
                "stop() { kill -TERM $p; wait $p; echo \"status $?\"; }\n"
                "shot() { import -window root shot.png; }\n"
                "waitfor() { for i in $(seq 400); do grep -q \"$1\" p_err.txt && break; sleep 0.05; done; }\n"
@@ -631,7 +631,8 @@ class ScreenRunTest : public RunTest {
 
 TEST_F(ScreenRunTest, FitFillsAWideScreenWithBarsAboveAndBelowOnly) {
   WriteCardDemo(dir_);
-  const RunResult r = OnScreen("1920x1080", "start --fit --frames 100000000 card.json\nsleep 1\nshot\nstop\n");
+  // Held at the end, the picture stays until the shot.
+  const RunResult r = OnScreen("1920x1080", "start --fit --at-end hold card.json\nsleep 1.5\nshot\nstop\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::vector<uint32_t> screen = PngFrame(dir_ / "shot.png");
   ASSERT_EQ(screen.size(), 1920u * 1080u);
