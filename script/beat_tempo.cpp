@@ -21,10 +21,10 @@ constexpr float kQuietest = 1.0e-3f;        // music whose every sample stays be
 constexpr double kBpmStep = 0.05;           // the search grid of the autocorrelation
 constexpr double kRefineSpan = 1.0;         // the comb looks this far either side, in bpm
 constexpr double kRefineStep = 0.005;
-constexpr int kHarmonics = 4;               // multiples of the period that back it
-constexpr size_t kPeriodHops = 10336;       // the period is sought in the first two minutes
-constexpr size_t kCombHops = 25840;         // and settled over the first five
-constexpr double kCloseEnough = 0.85;       // of the best grid's mean onset per beat
+constexpr int kHarmonics = 4;          // multiples of the period that back it
+constexpr size_t kPeriodHops = 10336;  // the period is sought in the first two minutes
+constexpr size_t kCombHops = 25840;    // and settled over the first five
+constexpr double kCloseEnough = 0.85;  // of the best grid's mean onset per beat
 
 // The onset strength between hops, linearly.
 double At(const std::vector<float>& o, double position) {
@@ -191,7 +191,8 @@ bool EstimateFileBeats(const std::string& path, double lowBpm, double highBpm, B
   float loudest = 0.0f;
   for (float v : mono) loudest = std::max(loudest, std::fabs(v));
   const double hopsPerSecond = static_cast<double>(kAudioSampleRate) / kOnsetHop;
-  if (loudest < kQuietest || !EstimateBeats(OnsetStrength(mono, kAudioSampleRate), hopsPerSecond, lowBpm, highBpm, estimate)) {
+  if (loudest < kQuietest ||
+      !EstimateBeats(OnsetStrength(mono, kAudioSampleRate), hopsPerSecond, lowBpm, highBpm, estimate)) {
     *problem = "no beat to tell in " + path + " (silent, or shorter than a few seconds)";
     return false;
   }

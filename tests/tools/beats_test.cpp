@@ -23,10 +23,13 @@ using tools_test::ShowcaseDir;
 void WriteClickTrack(const std::string& dir, double bpm, double delay, int clicks, const std::string& file) {
   const double gap = 60.0 / bpm - 0.03;
   const std::string cd = "cd '" + dir + "' && ";
-  ASSERT_EQ(Shell(cd + "sox -n -r 44100 -c 1 -b 16 click.wav synth 0.03 noise fade 0 0.03 0.025 gain -6 && "
-                       "sox click.wav -b 16 one.wav pad 0 " + std::to_string(gap) + " && sox one.wav -b 16 train.wav "
-                       "repeat " + std::to_string(clicks - 1) + " && sox train.wav -b 16 track.wav pad " +
-                       std::to_string(delay)),
+  ASSERT_EQ(Shell(cd +
+                  "sox -n -r 44100 -c 1 -b 16 click.wav synth 0.03 noise fade 0 0.03 0.025 gain -6 && "
+                  "sox click.wav -b 16 one.wav pad 0 " +
+                  std::to_string(gap) +
+                  " && sox one.wav -b 16 train.wav "
+                  "repeat " +
+                  std::to_string(clicks - 1) + " && sox train.wav -b 16 track.wav pad " + std::to_string(delay)),
             0);
   const bool mp3 = file.size() > 4 && file.substr(file.size() - 4) == ".mp3";
   ASSERT_EQ(Shell(cd + (mp3 ? "lame --quiet track.wav " : "oggenc -Q track.wav -o ") + file), 0);
