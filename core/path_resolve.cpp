@@ -5,9 +5,15 @@
 #include <sys/stat.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
+
+PathRequestObserver& Observer() {
+  static PathRequestObserver observer;
+  return observer;
+}
 
 bool Exists(const std::string& path) {
   struct stat info {};
@@ -58,6 +64,7 @@ std::optional<std::string> MatchIgnoringCase(const std::string& directory, const
 std::string ResolvePath(const char* name) {
   if (!name || !*name) return name ? name : "";
   const std::string given = name;
+  if (Observer()) Observer()(given);
   if (Exists(given)) return given;
 
   const std::vector<std::string> components = SplitComponents(given);
@@ -75,4 +82,8 @@ std::string ResolvePath(const char* name) {
     resolved = last ? next : next + "/";
   }
   return Exists(resolved) ? resolved : given;
+}
+
+PathRequestObserver SetPathRequestObserver(PathRequestObserver observer) {
+  return std::exchange(Observer(), std::move(observer));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Demos name their files as a case-insensitive file system with `\`
@@ -11,3 +12,9 @@
 // they stand. A name that cannot be resolved comes back unchanged, so the
 // caller's open fails and reports the name as the demo wrote it.
 std::string ResolvePath(const char* name);
+
+// Hears every name ResolvePath is given, before it is resolved: how a tool
+// learns which files loading a demo asks for. Returns the observer it
+// replaces; an empty one hears nothing.
+using PathRequestObserver = std::function<void(const std::string& name)>;
+PathRequestObserver SetPathRequestObserver(PathRequestObserver observer);

@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <cctype>
-#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "demo/transition.h"
 #include "platform/audio_output.h"
 #include "render/render_device.h"
+#include "inspect/demo_folder.h"
 #include "inspect/pld_lint.h"
 #include "script/pld_text.h"
 
@@ -63,41 +62,6 @@ std::string Reason(int code) {
       return "a file it needs cannot be loaded (code 11)";
     default:
       return "failed with code " + std::to_string(code);
-  }
-}
-
-// Restores the working directory when the check ends.
-class DirectoryScope {
- public:
-  explicit DirectoryScope(const std::string& dir) {
-    char buf[PATH_MAX];
-    if (getcwd(buf, sizeof buf)) saved_ = buf;
-    if (!dir.empty()) changed_ = chdir(dir.c_str()) == 0;
-  }
-  ~DirectoryScope() {
-    if (changed_ && !saved_.empty() && chdir(saved_.c_str()) != 0) {
-    }
-  }
-  bool ok() const { return changed_; }
-
- private:
-  std::string saved_;
-  bool changed_ = false;
-};
-
-// A file name that reaches outside the demo's folder: absolute (either
-// system's way) or stepping up with "..". The player opens it as named, so
-// a demo from elsewhere can read any file the user can; the check says so.
-bool LeavesTheFolder(const std::string& name) {
-  const bool driveLetter = name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
-  if (name.empty()) return false;
-  if (name[0] == '/' || name[0] == '\\' || driveLetter) return true;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = name.find_first_of("/\\", start);
-    if (name.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0) return true;
-    if (end == std::string::npos) return false;
-    start = end + 1;
   }
 }
 

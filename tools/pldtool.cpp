@@ -7,11 +7,14 @@
 //   pldtool timeline SCRIPT [--svg F]     the timed records as a table (and a picture)
 //   pldtool new [--effects A,B] [-o F]    a new demo's text, every parameter at its default
 //   pldtool beats MUSIC [--bpm-range L-H] the tempo and first beat of a music file, as a synchro
+//   pldtool pack FOLDER -o F [--script S] one zip archive with the script and every file the demo reads
 //   pldtool --version                     "pldtool <version>"
 //
 // Exit status 0 on success, 1 when the input has problems, 2 for usage errors.
 
 #include <CLI/CLI.hpp>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -20,12 +23,15 @@
 #include <string>
 #include <vector>
 
+#include "app/script_file.h"
 #include "app/version.h"
+#include "core/path_resolve.h"
 #include "demo/class_registry.h"
 #include "demo/effect.h"
 #include "demo/transition.h"
 #include "script/beat_tempo.h"
 #include "script/class_docs.h"
+#include "inspect/demo_pack.h"
 #include "inspect/pld_check.h"
 #include "script/pld_skeleton.h"
 #include "script/pld_text.h"
@@ -255,6 +261,51 @@ int Beats(const std::string& music, double low, double high) {
   return 0;
 }
 
+// The folder's script in its binary form: a text form is compiled as the
+// player compiles it.
+bool ReadPackScript(const std::string& folder, const std::string& name, pld::PackScript* script) {
+  const std::string path = ResolvePath((folder + "/" + name).c_str());
+  struct stat info {};
+  std::vector<uint8_t> bytes;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !ReadBytes(path, &bytes)) {
+    std::cerr << "pldtool: " << folder << " holds no script " << name << " (--script names another)\n";
+    return false;
+  }
+  script->name = path;
+  script->modified = info.st_mtime;
+  if (!LooksLikeScriptText(bytes)) {
+    script->bytes = std::move(bytes);
+    return true;
+  }
+  std::vector<std::string> problems, warnings;
+  const bool ok = pld::Compile(std::string(bytes.begin(), bytes.end()), path, &script->bytes, &problems, &warnings);
+  Print(warnings);
+  Print(problems);
+  if (!ok) std::cerr << "pldtool: " << path << " does not compile; nothing written\n";
+  return ok;
+}
+
+int Pack(const std::string& folder, const std::string& scriptName, const std::string& output) {
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    std::cerr << "pldtool: " << folder << " is not a folder\n";
+    return 1;
+  }
+  pld::PackScript script;
+  if (!ReadPackScript(folder, scriptName, &script)) return 1;
+  std::vector<std::string> members, problems, warnings;
+  const bool ok = pld::PackDemo(folder, script, output, &members, &problems, &warnings);
+  Print(warnings);
+  for (const std::string& p : problems) std::cerr << "pldtool: " << p << "\n";
+  if (!ok) {
+    std::cerr << "pldtool: nothing written to " << output << "\n";
+    return 1;
+  }
+  std::cout << output << ": " << members.size() << " members\n";
+  for (const std::string& m : members) std::cout << "  " << m << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -308,6 +359,13 @@ int main(int argc, char** argv) {
       },
       "the tempos to look between, beats a minute (default 80-180)");
 
+  std::string packFolder, packScript = pld::kPackScriptMember, packOut;
+  CLI::App* pack = app.add_subcommand("pack", "Write one zip archive with the script and every file the demo reads");
+  pack->add_option("folder", packFolder, "the demo's folder, where the player runs it")->required();
+  pack->add_option("-o,--output", packOut, "the archive to write (as data.pac beside the script, the player reads it)")
+      ->required();
+  pack->add_option("--script", packScript, "the script in the folder, binary or its text form (default: vo.pld)");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -324,5 +382,6 @@ int main(int argc, char** argv) {
   if (*timeline) return Timeline(timelineIn, timelineSvg);
   if (*make) return New(newEffects, newOut);
   if (*beats) return Beats(beatsIn, lowBpm, highBpm);
+  if (*pack) return Pack(packFolder, packScript, packOut);
   return 2;
 }
