@@ -122,6 +122,27 @@ TEST(Pack, NamesAsAskedAndTheScenesTextures) {
   EXPECT_EQ(Frames(folder, "vo.pld", 2, 8), unpacked);
 }
 
+TEST(Pack, TakesFilesFromTheFoldersArchiveAndLeavesOutMissingMusic) {
+  Scratch src, dir;
+  fs::copy_file(ShowcaseDir() + "/stripes.tga", dir / "stripes.tga");
+  ASSERT_EQ(Shell("cd " + Q(dir.str()) + " && zip -q " + Q(src / "data.pac") + " stripes.tga"), 0);
+  WriteFile(src / "vo.json", std::string(R"({ "visual1": [ { "start": 0, "end": 1, "layers": [ { "effects": [
+      { "class": "ImageEffect", "params": { "Image File": "stripes.tga" } } ] } ] } ],
+    "music": [ { "file": "silence.ogg", "start": 0, "end": 1 } ] })"));
+  const std::string pack = dir / "demo.pac";
+  ASSERT_EQ(Shell(Q(Pldtool()) + " pack " + Q(src.str()) + " --script vo.json -o " + Q(pack) + " > " +
+                  Q(dir / "out.txt") + " 2>&1"),
+            0)
+      << ReadText(dir / "out.txt");
+  EXPECT_NE(
+      ReadText(dir / "out.txt").find("asks for \"silence.ogg\", which is neither in the folder nor in its data.pac"),
+      std::string::npos)
+      << ReadText(dir / "out.txt");
+  EXPECT_EQ(Members(dir, pack), (std::vector<std::string>{"stripes.tga", "vo.pld"}));
+  ASSERT_EQ(Shell("cd " + Q(dir.str()) + " && unzip -p " + Q(pack) + " stripes.tga > from_pack.tga"), 0);
+  EXPECT_EQ(ReadFile(dir / "from_pack.tga"), ReadFile(dir / "stripes.tga"));
+}
+
 TEST(Pack, FailuresSayWhyAndWriteNothing) {
   Scratch src, out;
   fs::copy_file(ShowcaseDir() + "/stripes.tga", src / "stripes.tga");
