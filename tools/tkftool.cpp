@@ -4,11 +4,15 @@
 //   tkftool check FILE.tkf     loads and initialises it as the player does, lists every problem
 //   tkftool resave IN OUT      loads and writes it back (faces as one block)
 //   tkftool import MODEL -o F  converts a model that assimp reads, with its textures
+//   tkftool decompile F.tkf -o F.json   the scene as editable text (tkf_text/)
+//   tkftool compile F.json -o F.tkf     the text back to the very same bytes
 //
 // Exit status 0 on success, 1 when the input has problems, 2 for usage errors.
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 #include <map>
 #include <set>
@@ -25,6 +29,7 @@
 #include "scene/modifier_wave.h"
 #include "scene/null_scene.h"
 #include "tools/tkf_import/model_import.h"
+#include "tools/tkf_text/tkf_text.h"
 
 namespace {
 
@@ -376,6 +381,70 @@ int Import(const std::string& model, const std::string& output, const ImportOpti
   return 0;
 }
 
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// Written beside the target and renamed over it, so a failure leaves no half file.
+bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
+  const std::string temp = path + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out.flush()) {
+      std::remove(temp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+int Decompile(const std::string& input, const std::string& output) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(input, &bytes)) {
+    std::cerr << "tkftool: cannot read " << input << "\n";
+    return 1;
+  }
+  std::string text, error;
+  std::vector<std::string> warnings;
+  if (!tkf::Decompile(bytes, &text, &error, &warnings)) {
+    std::cerr << input << ": " << error << "\n";
+    return 1;
+  }
+  for (const std::string& w : warnings) std::cerr << input << ": warning: " << w << "\n";
+  if (!WriteWholeFile(output, text.data(), text.size())) {
+    std::cerr << "tkftool: cannot write " << output << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+int Compile(const std::string& input, const std::string& output) {
+  std::vector<uint8_t> text;
+  if (!ReadWholeFile(input, &text)) {
+    std::cerr << "tkftool: cannot read " << input << "\n";
+    return 1;
+  }
+  std::vector<uint8_t> bytes;
+  std::vector<std::string> problems;
+  if (!tkf::Compile(std::string(text.begin(), text.end()), input, &bytes, &problems)) {
+    for (const std::string& p : problems) std::cerr << p << "\n";
+    return 1;
+  }
+  if (!WriteWholeFile(output, bytes.data(), bytes.size())) {
+    std::cerr << "tkftool: cannot write " << output << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -404,6 +473,12 @@ int main(int argc, char** argv) {
       import->add_option("--scale", scale, "scene units per metre (default: framed for the default camera)")
           ->check(CLI::PositiveNumber);
   import->add_option("--textures", options.textureDir, "folder for the textures, relative to the output's");
+  CLI::App* decompile = app.add_subcommand("decompile", "write the scene as editable text (JSON)");
+  decompile->add_option("FILE", input, "TKF file to read")->required();
+  decompile->add_option("-o,--output", output, "text file to write")->required();
+  CLI::App* compile = app.add_subcommand("compile", "write the scene a text form describes");
+  compile->add_option("FILE", input, "text file to read")->required();
+  compile->add_option("-o,--output", output, "TKF file to write")->required();
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -411,6 +486,8 @@ int main(int argc, char** argv) {
   }
   if (dump->parsed()) return Dump(input);
   if (check->parsed()) return Check(input);
+  if (decompile->parsed()) return Decompile(input, output);
+  if (compile->parsed()) return Compile(input, output);
   if (import->parsed()) {
     if (*framesOption) options.frameCount = frames;
     if (*scaleOption) options.scale = scale;
