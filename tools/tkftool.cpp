@@ -6,12 +6,15 @@
 //   tkftool import MODEL -o F  converts a model that assimp reads, with its textures
 //   tkftool decompile F.tkf -o F.json   the scene as editable text (tkf_text/)
 //   tkftool compile F.json -o F.tkf     the text back to the very same bytes
+//   tkftool set F.tkf --light NAME --density D ...   small edits, every other byte kept
 //
 // Exit status 0 on success, 1 when the input has problems, 2 for usage errors.
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <iterator>
 #include <iostream>
 #include <map>
@@ -29,6 +32,7 @@
 #include "scene/modifier_wave.h"
 #include "scene/null_scene.h"
 #include "tools/tkf_import/model_import.h"
+#include "tools/tkf_text/scene_edits.h"
 #include "tools/tkf_text/tkf_text.h"
 
 namespace {
@@ -239,18 +243,41 @@ void DumpMeshes(CScene& scene) {
   }
 }
 
+std::string PointText(const CVector3& p) {
+  char buffer[96];
+  std::snprintf(buffer, sizeof(buffer), "(%g, %g, %g)", p.x, p.y, p.z);
+  return buffer;
+}
+
+// Where an object stands at the scene's first frame, and where its target does.
+std::string PlaceText(const CSceneObject& object, const CSceneObject* target) {
+  std::string text = "at " + PointText(object.position());
+  if (target) text += ", looking at " + NameOf(*target) + " " + PointText(target->position());
+  return text;
+}
+
+std::string ConeText(const float* cone) {
+  constexpr float kDegreesPerRadian = 57.29578f;
+  char buffer[128];
+  std::snprintf(buffer, sizeof(buffer), "cone %g, %g rad (%.1f, %.1f degrees)", cone[0], cone[1],
+                cone[0] * kDegreesPerRadian, cone[1] * kDegreesPerRadian);
+  return buffer;
+}
+
 void DumpObjects(const CScene& scene) {
   std::cout << "cameras: " << scene.cameras().size() << "\n";
   for (const auto& camera : scene.cameras()) {
     std::cout << "  " << NameOf(*camera) << "  field of view " << camera->fieldOfView() << " rad, target "
-              << (camera->target() ? NameOf(*camera->target()) : "none") << "\n";
+              << (camera->target() ? NameOf(*camera->target()) : "none") << "\n"
+              << "      " << PlaceText(*camera, camera->target()) << "\n";
   }
   std::cout << "lights: " << scene.lights().size() << "\n";
   for (const auto& light : scene.lights()) {
     std::cout << "  " << NameOf(*light) << "  type " << light->lightType() << ", colour " << ColourText(light->colour())
               << ", intensity " << light->intensity() << ", range flag " << int{light->rangeFlag()} << " ("
               << light->range()[0] << ", " << light->range()[1] << "), target "
-              << (light->target() ? NameOf(*light->target()) : "none") << "\n";
+              << (light->target() ? NameOf(*light->target()) : "none") << "\n"
+              << "      " << PlaceText(*light, light->target()) << ", " << ConeText(light->cone()) << "\n";
   }
   std::cout << "shapes: " << scene.shapes().size() << "\n";
   for (const auto& shape : scene.shapes()) {
@@ -278,6 +305,8 @@ int Dump(const std::string& path) {
     return 1;
   }
   scene.link();
+  // Posed at the first frame, for the places of cameras and lights.
+  for (const auto& node : scene.nodes()) node->evaluate(0.0f);
   std::cout << "file " << path << "\n"
             << "header value " << scene.headerValue() << (scene.hasHeader() ? "" : " (no header chunk)") << "\n"
             << "scene values " << scene.firstSceneValue() << ", frames " << scene.frameCount() << ", rate "
@@ -445,6 +474,106 @@ int Compile(const std::string& input, const std::string& output) {
   return 0;
 }
 
+// What `tkftool set` was asked to change.
+struct SetRequest {
+  std::string mesh, material, light;
+  tkf::MeshEdit meshEdit;
+  tkf::MaterialEdit materialEdit;
+  tkf::LightEdit lightEdit;
+};
+
+int Set(const std::string& input, const std::string& output, const SetRequest& request) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(input, &bytes)) {
+    std::cerr << "tkftool: cannot read " << input << "\n";
+    return 1;
+  }
+  tkf::Json tree;
+  std::string error;
+  std::vector<std::string> warnings, changes;
+  bool ok = tkf::DecodeScene(bytes, &tree, &error, &warnings);
+  if (ok && !request.mesh.empty()) ok = tkf::EditMesh(tree, request.mesh, request.meshEdit, &changes, &error);
+  if (ok && !request.material.empty())
+    ok = tkf::EditMaterial(tree, request.material, request.materialEdit, &changes, &error);
+  if (ok && !request.light.empty()) ok = tkf::EditLight(tree, request.light, request.lightEdit, &changes, &error);
+  if (!ok) {
+    std::cerr << input << ": " << error << "\n";
+    return 1;
+  }
+  std::vector<tkf::EncodeProblem> problems;
+  if (!tkf::EncodeScene(tree, &bytes, &problems)) {
+    for (const tkf::EncodeProblem& p : problems) std::cerr << input << ": " << p.path << ": " << p.message << "\n";
+    return 1;
+  }
+  const std::string target = output.empty() ? input : output;
+  if (!WriteWholeFile(target, bytes.data(), bytes.size())) {
+    std::cerr << "tkftool: cannot write " << target << "\n";
+    return 1;
+  }
+  for (const std::string& change : changes) std::cout << change << "\n";
+  return 0;
+}
+
+// --diffuse #RRGGBB and the like.
+std::function<std::string(const std::string&)> RgbCheck() {
+  return [](const std::string& text) {
+    tkf::Rgb colour;
+    return tkf::ParseRgb(text, &colour) ? std::string() : "expected a colour #RRGGBB, not " + text;
+  };
+}
+
+void AddRgbOption(CLI::App* command, const char* name, std::optional<tkf::Rgb>* target, const char* help) {
+  command
+      ->add_option_function<std::string>(
+          name,
+          [target](const std::string& text) {
+            tkf::Rgb colour{};
+            tkf::ParseRgb(text, &colour);
+            *target = colour;
+          },
+          help)
+      ->check(CLI::Validator(RgbCheck(), "#RRGGBB"));
+}
+
+void AddSetOptions(CLI::App* set, SetRequest& r) {
+  const auto flag = CLI::IsMember({0, 1});
+  set->add_option("--mesh", r.mesh, "the mesh to edit");
+  set->add_option("--cast", r.meshEdit.casts, "the mesh casts shadows (0 or 1)")->check(flag)->needs("--mesh");
+  set->add_option("--receive", r.meshEdit.receives, "the mesh receives shadows (0 or 1)")->check(flag)->needs("--mesh");
+  set->add_option("--material", r.material, "the material to edit");
+  set->add_option("--two-sided", r.materialEdit.twoSided, "draw both sides (0 or 1)")->check(flag)->needs("--material");
+  set->add_option("--wireframe", r.materialEdit.wireframe, "wireframe flag (0 or 1)")->check(flag)->needs("--material");
+  AddRgbOption(set, "--ambient", &r.materialEdit.ambient, "ambient colour #RRGGBB");
+  AddRgbOption(set, "--diffuse", &r.materialEdit.diffuse, "diffuse colour #RRGGBB");
+  AddRgbOption(set, "--specular", &r.materialEdit.specular, "specular colour #RRGGBB");
+  set->add_option("--shininess", r.materialEdit.shininess, "shininess")->needs("--material");
+  set->add_option("--transparency", r.materialEdit.transparency, "transparency (0 is opaque)")
+      ->check(CLI::Range(0.0f, 1.0f))
+      ->needs("--material");
+  set->add_option("--light", r.light, "the light to edit");
+  set->add_option("--density", r.lightEdit.density, "intensity, the shadow density of a shadow light")
+      ->check(CLI::Range(0.0f, 1.0f))
+      ->needs("--light");
+  AddRgbOption(set, "--colour", &r.lightEdit.colour, "light colour #RRGGBB");
+  set->add_option_function<std::string>(
+         "--position",
+         [&r](const std::string& text) {
+           tkf::Point3 p{};
+           tkf::ParsePoint(text, &p);
+           r.lightEdit.position = p;
+         },
+         "where the light stands, X,Y,Z")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            tkf::Point3 p;
+            return tkf::ParsePoint(text, &p) ? std::string() : "expected X,Y,Z, not " + text;
+          },
+          "X,Y,Z"))
+      ->needs("--light");
+  for (const char* name : {"--ambient", "--diffuse", "--specular"}) set->get_option(name)->needs("--material");
+  set->get_option("--colour")->needs("--light");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -479,6 +608,12 @@ int main(int argc, char** argv) {
   CLI::App* compile = app.add_subcommand("compile", "write the scene a text form describes");
   compile->add_option("FILE", input, "text file to read")->required();
   compile->add_option("-o,--output", output, "TKF file to write")->required();
+  CLI::App* set =
+      app.add_subcommand("set", "change a mesh's shadow flags, a material or a light; every other byte kept");
+  set->add_option("FILE", input, "TKF file to edit")->required();
+  set->add_option("-o,--output", output, "write the result here instead of over FILE");
+  SetRequest request;
+  AddSetOptions(set, request);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -488,6 +623,13 @@ int main(int argc, char** argv) {
   if (check->parsed()) return Check(input);
   if (decompile->parsed()) return Decompile(input, output);
   if (compile->parsed()) return Compile(input, output);
+  if (set->parsed()) {
+    if (request.mesh.empty() && request.material.empty() && request.light.empty()) {
+      std::cerr << "tkftool set: name a --mesh, a --material or a --light to edit\n";
+      return 2;
+    }
+    return Set(input, output, request);
+  }
   if (import->parsed()) {
     if (*framesOption) options.frameCount = frames;
     if (*scaleOption) options.scale = scale;
