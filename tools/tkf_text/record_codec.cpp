@@ -104,7 +104,10 @@ const Json* RecordCodec::Find(const char* name, std::string* path) {
   *path += "/" + PointerStep(name);
   const auto it = frame.value->find(name);
   if (it == frame.value->end()) {
-    Fail(std::string("the member \"") + name + "\" is missing");
+    if (missing_.empty()) {
+      missing_ = name;
+      missingPath_ = frame.path;
+    }
     return nullptr;
   }
   ++frame.next;
@@ -360,23 +363,29 @@ void RecordCodec::Enter(const char* name, Shape shape) {
     Fail(std::string("expected ") + ShapeName(shape));
 }
 
-void RecordCodec::Leave() {
-  if (!decoding_ && !failed_) {
-    const Frame& frame = stack_.back();
-    if (frame.value->is_array() && frame.next < frame.value->size()) {
-      Fail("expected " + std::to_string(frame.next) + " values, not " + std::to_string(frame.value->size()));
-    } else if (frame.value->is_object() && frame.next < frame.value->size()) {
-      // A member was not read: name the first one the layout does not know.
-      for (auto it = frame.value->begin(); it != frame.value->end(); ++it) {
-        if (std::find(frame.used.begin(), frame.used.end(), it.key()) != frame.used.end()) continue;
-        std::string known;
-        for (const std::string& n : frame.used) known += (known.empty() ? "\"" : ", \"") + n + "\"";
-        Fail("unknown member \"" + it.key() + "\"" + (known.empty() ? "" : " (this record has " + known + ")"));
-        errorPath_ = frame.path + "/" + PointerStep(it.key());
-        break;
-      }
+void RecordCodec::CheckMembers(const Frame& frame) {
+  if (frame.value->is_array() && frame.next < frame.value->size()) {
+    Fail("expected " + std::to_string(frame.next) + " values, not " + std::to_string(frame.value->size()));
+    return;
+  }
+  if (frame.value->is_object() && frame.next < frame.value->size()) {
+    // A member was not read: name the first one the layout does not know.
+    for (auto it = frame.value->begin(); it != frame.value->end(); ++it) {
+      if (std::find(frame.used.begin(), frame.used.end(), it.key()) != frame.used.end()) continue;
+      Fail("unknown member \"" + it.key() + "\"" +
+           (missing_.empty() ? "" : " (the record lacks \"" + missing_ + "\")"));
+      errorPath_ = frame.path + "/" + PointerStep(it.key());
+      return;
     }
   }
+  if (!missing_.empty() && missingPath_ == frame.path) {
+    Fail("the member \"" + missing_ + "\" is missing");
+    errorPath_ = frame.path;
+  }
+}
+
+void RecordCodec::Leave() {
+  if (!decoding_ && !failed_) CheckMembers(stack_.back());
   if (failed_) return;
   // A nest at the value itself reads on for its parent.
   Frame done = std::move(stack_.back());
@@ -385,6 +394,11 @@ void RecordCodec::Leave() {
     stack_.back().next = done.next;
     stack_.back().used = std::move(done.used);
   }
+}
+
+void RecordCodec::Finish() {
+  if (!decoding_ && !failed_) CheckMembers(stack_.back());
+  if (!failed_ && !missing_.empty()) Fail("the member \"" + missing_ + "\" is missing");
 }
 
 void RecordCodec::Repeat(const char* name, int32_t count, Shape shape, const std::function<void()>& element) {

@@ -81,6 +81,9 @@ class RecordCodec {
 
   // Stops with a message at the current value.
   void Fail(const std::string& message);
+  // Encoding: the checks of a finished object for the record itself; call
+  // after the layout.
+  void Finish();
 
  private:
   struct Frame {
@@ -102,6 +105,7 @@ class RecordCodec {
   T Integer(const char* name, bool hidden);
   void Enter(const char* name, Shape shape);
   void Leave();
+  void CheckMembers(const Frame& frame);
 
   bool decoding_;
   const uint8_t* data_ = nullptr;
@@ -111,6 +115,9 @@ class RecordCodec {
   std::vector<Frame> stack_;
   bool failed_ = false;
   std::string error_, errorPath_;
+  // A missing member, reported once its object is done unless a misspelt
+  // member explains it.
+  std::string missing_, missingPath_;
 };
 
 }  // namespace tkf

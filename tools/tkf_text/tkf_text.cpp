@@ -140,6 +140,7 @@ class Decoder {
     std::vector<uint8_t> again;
     RecordCodec writer(value, path, &again);
     kind.layout(writer);
+    writer.Finish();
     if (writer.failed() || again.size() != chunk.size || std::memcmp(again.data(), chunk.data, chunk.size) != 0) {
       Keep(path, "its values do not write back to the same bytes");
       return RawValue(chunk.data, chunk.size);
@@ -230,6 +231,7 @@ class Encoder {
     } else {
       RecordCodec writer(value, path, out_);
       kind.layout(writer);
+      writer.Finish();
       if (writer.failed()) Problem(writer.errorPath(), writer.error());
     }
     End();
