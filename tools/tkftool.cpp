@@ -7,6 +7,7 @@
 //   tkftool decompile F.tkf -o F.json   the scene as editable text (tkf_text/)
 //   tkftool compile F.json -o F.tkf     the text back to the very same bytes
 //   tkftool set F.tkf --light NAME --density D ...   small edits, every other byte kept
+//   tkftool preview F.tkf -o sheet.png  labelled views of the scene as the player draws it
 //
 // Exit status 0 on success, 1 when the input has problems, 2 for usage errors.
 
@@ -32,6 +33,7 @@
 #include "scene/modifier_wave.h"
 #include "scene/null_scene.h"
 #include "tools/tkf_import/model_import.h"
+#include "tools/tkf_preview/preview_sheet.h"
 #include "tools/tkf_text/scene_edits.h"
 #include "tools/tkf_text/tkf_text.h"
 
@@ -574,6 +576,27 @@ void AddSetOptions(CLI::App* set, SetRequest& r) {
   set->get_option("--colour")->needs("--light");
 }
 
+int Preview(const std::string& input, const std::string& output, const PreviewOptions& options) {
+  std::vector<std::string> caption;
+  std::string error;
+  if (!WritePreviewSheet(input, output, options, &caption, &error)) {
+    std::cerr << "tkftool: " << error << "\n";
+    return 1;
+  }
+  std::cout << "wrote " << output << "\n";
+  for (const std::string& line : caption) std::cout << "  " << line << "\n";
+  return 0;
+}
+
+// "WxH" for a view's size.
+bool ParseSize(const std::string& text, int* width, int* height) {
+  char tail = 0;
+  return std::sscanf(text.c_str(), "%dx%d%c", width, height, &tail) == 2;
+}
+
+constexpr int kSmallestView[2] = {64, 32};
+constexpr int kLargestView[2] = {2048, 1024};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -614,6 +637,28 @@ int main(int argc, char** argv) {
   set->add_option("-o,--output", output, "write the result here instead of over FILE");
   SetRequest request;
   AddSetOptions(set, request);
+  CLI::App* preview = app.add_subcommand("preview", "draw labelled views of the scene into one PNG");
+  PreviewOptions previewOptions;
+  std::string size;
+  preview->add_option("FILE", input, "TKF file to draw")->required();
+  preview->add_option("-o,--output", output, "PNG file to write")->required();
+  preview
+      ->add_option("--views", previewOptions.views,
+                   "how many views: front, side, top, three-quarter and the file's camera (default all)")
+      ->check(CLI::Range(1, 5));
+  preview
+      ->add_option("--size", size, "size of each view, WxH, sides powers of two (default 512x256, the player's frame)")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            int w = 0, h = 0;
+            if (!ParseSize(text, &w, &h) || w < kSmallestView[0] || h < kSmallestView[1] || w > kLargestView[0] ||
+                h > kLargestView[1] || (w & (w - 1)) != 0 || (h & (h - 1)) != 0)
+              return "expected WxH, powers of two from " + std::to_string(kSmallestView[0]) + "x" +
+                     std::to_string(kSmallestView[1]) + " to " + std::to_string(kLargestView[0]) + "x" +
+                     std::to_string(kLargestView[1]) + ", not " + text;
+            return std::string();
+          },
+          "WxH"));
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -623,6 +668,10 @@ int main(int argc, char** argv) {
   if (check->parsed()) return Check(input);
   if (decompile->parsed()) return Decompile(input, output);
   if (compile->parsed()) return Compile(input, output);
+  if (preview->parsed()) {
+    if (!size.empty()) ParseSize(size, &previewOptions.width, &previewOptions.height);
+    return Preview(input, output, previewOptions);
+  }
   if (set->parsed()) {
     if (request.mesh.empty() && request.material.empty() && request.light.empty()) {
       std::cerr << "tkftool set: name a --mesh, a --material or a --light to edit\n";
