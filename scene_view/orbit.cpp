@@ -56,26 +56,31 @@ float SceneBounds::radius() const {
   return r > 0.0f ? r : 1.0f;
 }
 
-Orbit FramedOrbit(const SceneBounds& bounds, float yaw, float pitch, float fieldOfView) {
+Orbit FramedOrbit(const SceneBounds& bounds, const std::vector<CVector3>& points, float yaw, float pitch,
+                  float fieldOfView) {
   Orbit orbit;
   orbit.target = bounds.centre();
   orbit.yaw = yaw;
   orbit.pitch = std::clamp(pitch, -Orbit::kSteepestPitch, Orbit::kSteepestPitch);
-  // The device sees tan(fov / 2) to either side and half that up and down;
-  // each corner of the box must fall inside, a margin from the border.
+  // The device sees tan(fov / 2) to either side and half that up and down.
   const float side = std::tan(fieldOfView * 0.5f) * kFill;
   const float upright = side * 0.5f;
   const CVector3 right = orbit.right(), up = orbit.up(), forward = orbit.forward();
-  const float radius = bounds.radius();
-  float distance = Orbit::kNearest + radius;
-  for (int corner = 0; corner < 8; ++corner) {
-    const CVector3 p(corner & 1 ? bounds.max.x : bounds.min.x, corner & 2 ? bounds.max.y : bounds.min.y,
-                     corner & 4 ? bounds.max.z : bounds.min.z);
-    const CVector3 d = bounds.empty ? CVector3(radius, radius, radius) : p - orbit.target;
+  float distance = Orbit::kNearest;
+  const auto fit = [&](const CVector3& p) {
+    const CVector3 d = p - orbit.target;
     const float depth = Dot(d, forward);
     distance = std::max(distance, std::fabs(Dot(d, right)) / side - depth);
     distance = std::max(distance, std::fabs(Dot(d, up)) / upright - depth);
     distance = std::max(distance, Orbit::kNearest - depth);
+  };
+  for (const CVector3& p : points) fit(p);
+  if (points.empty()) {
+    const float r = bounds.radius();
+    const CVector3 low = bounds.empty ? CVector3(-r, -r, -r) : bounds.min,
+                   high = bounds.empty ? CVector3(r, r, r) : bounds.max;
+    for (int corner = 0; corner < 8; ++corner)
+      fit(CVector3(corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? high.z : low.z));
   }
   orbit.distance = distance;
   return orbit;

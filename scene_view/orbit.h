@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "maths/vector3.h"
 
 // Where a viewer's camera stands: on a sphere about a target point, turned by
@@ -44,6 +46,8 @@ struct SceneBounds {
 // The horizontal field of view the viewer's own views use, in radians.
 inline constexpr float kViewFieldOfView = 0.9f;
 
-// The orbit at these angles from which a device of the player's proportions
-// (twice as wide as high) sees the whole box with a small margin.
-Orbit FramedOrbit(const SceneBounds& bounds, float yaw, float pitch, float fieldOfView);
+// The orbit at these angles about the box's centre from which a device of
+// the player's proportions (twice as wide as high) sees every point with a
+// small margin; no points: the box's corners.
+Orbit FramedOrbit(const SceneBounds& bounds, const std::vector<CVector3>& points, float yaw, float pitch,
+                  float fieldOfView);

@@ -97,17 +97,32 @@ int SceneView::attach(std::unique_ptr<CSoftScene> scene, CRenderDevice& device, 
   if (!camera.target()) camera.setTarget(std::make_unique<CSceneObject>());
   cameraPose_ = Pose{camera.position(), camera.rotation()};
   targetPose_ = Pose{camera.target()->position(), camera.target()->rotation()};
+  // Meshes deform as they draw: one frame, so that the bounds see them posed.
+  draw(device, 0.0f, nullptr, ViewOptions{});
   return result;
+}
+
+std::vector<CVector3> SceneView::points() const {
+  std::vector<CVector3> points;
+  for (const auto& mesh : scene_->meshes()) {
+    const auto& soft = static_cast<const CSoftMesh&>(*mesh);
+    for (const RenderVertex& v : soft.renderVertices())
+      points.push_back(TransformPoint(CVector3(v.x, v.y, v.z), mesh->worldMatrix()));
+  }
+  return points;
 }
 
 SceneBounds SceneView::bounds() const {
   SceneBounds box;
-  for (const auto& mesh : scene_->meshes()) {
-    const auto& soft = static_cast<const CSoftMesh&>(*mesh);
-    for (const RenderVertex& v : soft.renderVertices())
-      box.add(TransformPoint(CVector3(v.x, v.y, v.z), mesh->worldMatrix()));
-  }
+  for (const CVector3& p : points()) box.add(p);
   return box;
+}
+
+Orbit SceneView::framed(float yaw, float pitch) const {
+  const std::vector<CVector3> all = points();
+  SceneBounds box;
+  for (const CVector3& p : all) box.add(p);
+  return FramedOrbit(box, all, yaw, pitch, kViewFieldOfView);
 }
 
 void SceneView::draw(CRenderDevice& device, float t, const Orbit* orbit, const ViewOptions& options) {

@@ -42,14 +42,18 @@ class SceneView {
 
   // Initialises a loaded scene with the device as the player does, its
   // texture names read from `folder` (none: the working directory); the
-  // result of the scene's init.
+  // result of the scene's init. Draws one frame from the scene's camera
+  // into the device, so that deformed meshes are posed for the bounds.
   int attach(std::unique_ptr<CSoftScene> scene, CRenderDevice& device, const std::string& folder = "");
 
   CSoftScene& scene() { return *scene_; }
   const SceneCounts& counts() const { return counts_; }
   bool hasOwnCamera() const { return counts_.cameras > 0; }
-  // The box of the meshes as last posed.
+  // The meshes' points in world space as last posed, and their box.
+  std::vector<CVector3> points() const;
   SceneBounds bounds() const;
+  // The orbit at these angles that frames the meshes as last posed.
+  Orbit framed(float yaw, float pitch) const;
 
   // Poses the scene at time t (frames) and draws it from the orbit, or from
   // the scene's first camera when orbit is null. The caller clears the device.

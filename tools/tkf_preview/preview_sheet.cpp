@@ -79,6 +79,10 @@ bool WritePreviewSheet(const std::string& tkfPath, const std::string& pngPath, c
   device.init();
   SceneView view;
   view.attach(std::move(scene), device, FolderOf(tkfPath));
+  if (view.counts().meshes == 0) {
+    *error = tkfPath + " holds no mesh to draw";
+    return false;
+  }
   std::vector<PreviewView> views = PreviewViews(view.hasOwnCamera());
   if (options.views > 0 && static_cast<size_t>(options.views) < views.size())
     views.resize(static_cast<size_t>(options.views));
@@ -92,7 +96,7 @@ bool WritePreviewSheet(const std::string& tkfPath, const std::string& pngPath, c
   std::vector<uint32_t> sheet(static_cast<size_t>(width) * static_cast<size_t>(height), kSheetBackground);
   for (size_t i = 0; i < views.size(); ++i) {
     const PreviewView& v = views[i];
-    const Orbit orbit = FramedOrbit(box, v.yaw, v.pitch, kViewFieldOfView);
+    const Orbit orbit = view.framed(v.yaw, v.pitch);
     device.clear(kViewBackground);
     device.clearDepth();
     view.draw(device, 0.0f, v.ownCamera ? nullptr : &orbit, ViewOptions{});
