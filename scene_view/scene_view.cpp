@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "render/scene/soft_mesh.h"
+#include "render_scene/soft_mesh.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "render/render_device.h"
-#include "render/scene/soft_scene.h"
+#include "render_scene/soft_scene.h"
 #include "scene_view/orbit.h"
 
 struct ViewOptions {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "render/scene/soft_scene.h"
+#include "render_scene/soft_scene.h"
 #include "tests/render_scene/render_scene_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"
@@ -52,7 +52,7 @@ CSceneData* ShadowData(CSceneData& data, float density) {
 std::vector<uint8_t> ShadowBytes(float density) {
   CSceneData data;
   ShadowData(data, density);
-  return test_support::SavedBytes([&](FileSaver& saver) { data.Save(saver); });
+  return SaveToBytes([&](FileSaver& saver) { data.Save(saver); }).value();
 }
 
 std::vector<uint32_t> Frame(const std::vector<uint8_t>& bytes) {

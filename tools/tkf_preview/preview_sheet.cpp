@@ -6,7 +6,7 @@
 
 #include "core/error_log.h"
 #include "platform/bitmap_font.h"
-#include "platform/png_writer.h"
+#include "surface/png_write.h"
 #include "scene_view/scene_view.h"
 
 namespace {
