@@ -28,6 +28,13 @@ constexpr KeyName kKeyNames[] = {
     {"comma", AppKey::kComma},
     {"pageup", AppKey::kPageUp},
     {"pagedown", AppKey::kPageDown},
+    {"up", AppKey::kUp},
+    {"down", AppKey::kDown},
+    {"t", AppKey::kT},
+    {"w", AppKey::kW},
+    {"l", AppKey::kL},
+    {"s", AppKey::kS},
+    {"n", AppKey::kN},
 };
 
 // Frames beyond this are refused before the count could overflow.

@@ -14,7 +14,8 @@ struct ScriptedKey {
 };
 
 // "frame:KEY,frame:KEY,..." with KEY one of Escape, F2, F3, F4, F11, A, B,
-// Space, Left, Right, Home, R, I, Period, Comma, PageUp, PageDown, in any letter case. Returns false (and no keys, and
+// Space, Left, Right, Home, R, I, Period, Comma, PageUp, PageDown (and the
+// scene viewer's Up, Down, T, W, L, S, N), in any letter case. Returns false (and no keys, and
 // in *error what is wrong, naming the bad key) when the text is not such a list.
 bool ParseKeyScript(const std::string& text, std::vector<ScriptedKey>* keys, std::string* error = nullptr);
 

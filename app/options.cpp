@@ -15,9 +15,18 @@ void AddOptions(CLI::App& app, AppOptions& options) {
   CLI::Option* script =
       app.add_option("SCRIPT", options.script, "demo script to play, binary or its text form (default vo.pld)")
           ->type_name("");
-  app.add_option("--scene", options.scene, "play a TKF scene on its own, looping over its length (not with SCRIPT)")
-      ->type_name("FILE")
-      ->excludes(script);
+  CLI::Option* scene =
+      app.add_option("--scene", options.scene,
+                     "view a TKF scene, or any model assimp reads, on its own, its animation looping (not with "
+                     "SCRIPT; keys and mouse below)")
+          ->type_name("FILE")
+          ->excludes(script);
+  app.add_option("--turntable", options.turntableSeconds,
+                 "with --scene: the camera turns once round the model in SECONDS (a headless run without --frames "
+                 "lasts one turn)")
+      ->check(CLI::PositiveNumber)
+      ->type_name("SECONDS")
+      ->needs(scene);
   app.add_flag("--windowed", options.windowed, "start in a window instead of full screen");
   app.add_option_function<std::string>(
          "--screen",
@@ -76,6 +85,11 @@ void AddOptions(CLI::App& app, AppOptions& options) {
       ->needs(headless);
   AddPlaybackOptions(app, options.playback);
   app.set_version_flag("--version", VersionText());
+  app.footer(
+      "Scene viewer (--scene): drag to orbit, wheel to zoom, right-drag to pan; arrow keys orbit, Home frames the\n"
+      "model again, T turntable, W wireframe, L the key light, S shadows, N face normals, space pauses the\n"
+      "animation, . and , step it a frame; I hides the info line (faces, vertices, materials, lights, frame time,\n"
+      "animation time), F2, F3, F11 and Escape as for a demo.");
 }
 
 std::string RefusedCombination(const AppOptions& options) {

@@ -14,7 +14,8 @@ class App;
 // presented with vertical sync.
 struct AppOptions {
   std::string script = "vo.pld";
-  std::string scene;  // --scene: a TKF file played on its own instead of a script
+  std::string scene;              // --scene: a TKF scene or another model shown in the viewer instead of a script
+  float turntableSeconds = 0.0f;  // --turntable: the viewer's camera turns once round in this time
   bool windowed = false;
   uint32_t screenWidth = 640;
   uint32_t screenHeight = 480;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,7 @@
 #include "app/interrupt.h"
 #include "app/play_info.h"
 #include "app/progress_screen.h"
-#include "app/scene_script.h"
+#include "app/scene_viewer.h"
 #include "app/script_file.h"
 #include "core/error_log.h"
 #include "demo/demo.h"
@@ -164,10 +165,17 @@ void CPlayer::Dispatch(const PumpEvent& event) {
     case PumpEvent::kMove:
       if (ready_ && display_) display_->Move(event.x, event.y);
       break;
+    case PumpEvent::kPointer:
+      if (viewer_) viewer_->HandlePointer(event.value, event.x, event.y);
+      break;
+    case PumpEvent::kWheel:
+      if (viewer_) viewer_->HandleWheel(event.value);
+      break;
     case PumpEvent::kKey:
       // The demo on the loading screen is not complete: playback keys,
       // a reload or a change of mode would act on a half-made demo.
       if (loading_ && event.key != AppKey::kEscape) break;
+      if (viewer_ && viewer_->HandleKey(event.key)) break;
       switch (event.key) {
         case AppKey::kEscape:
           pump_->PostQuit();
@@ -201,6 +209,14 @@ void CPlayer::Dispatch(const PumpEvent& event) {
         case AppKey::kB:
           HandlePlaybackKey(event.key);
           break;
+        case AppKey::kUp:
+        case AppKey::kDown:
+        case AppKey::kT:
+        case AppKey::kW:
+        case AppKey::kL:
+        case AppKey::kS:
+        case AppKey::kN:
+          break;  // the scene viewer's
       }
       break;
   }
@@ -217,7 +233,25 @@ CPlayer::LoadResult CPlayer::LoadDemo(const char* path) {
   return result;
 }
 
+CPlayer::LoadResult CPlayer::OpenViewer() {
+  viewer_.reset();
+  viewer_ = CSceneViewer::Open(options_.scene, *device_, options_.turntableSeconds);
+  if (!viewer_) {
+    AddError(0, "Cannot load the Demo!");
+    TKError::Instance()->ReportErrors();
+    return kLoadFailed;
+  }
+  // What waited in the queue came while loading: only Escape counts.
+  PumpEvent event;
+  while (pump_->Poll(&event)) {
+    if (event.kind == PumpEvent::kQuit) return kQuitWhileLoading;
+    Dispatch(event);
+  }
+  return kLoaded;
+}
+
 CPlayer::LoadResult CPlayer::LoadAndInit(const char* path) {
+  if (!options_.scene.empty()) return OpenViewer();
   engine_.reset();
   engine_ = std::make_unique<CEngine>();
   if (OpenDemo(path) != 0) {
@@ -252,14 +286,7 @@ CPlayer::LoadResult CPlayer::LoadAndInit(const char* path) {
   }
 }
 
-int CPlayer::OpenDemo(const char* path) {
-  if (options_.scene.empty()) return OpenScriptFile(path);
-  const int registered = engine_->RegisterClasses();
-  if (registered != kOk) return registered;
-  SceneScript script;
-  if (!BuildSceneScript(options_.scene, &script)) return 1;
-  return engine_->OpenBytes(std::move(script.bytes), options_.scene.c_str());
-}
+int CPlayer::OpenDemo(const char* path) { return OpenScriptFile(path); }
 
 int CPlayer::OpenScriptFile(const char* path) {
   std::vector<uint8_t> bytes;
@@ -313,6 +340,11 @@ void CPlayer::PushScriptedKeys() {
 void CPlayer::RunFrames() {
   // With a frame count the run stops after it; without one a headless run
   // ends with the last part and a window runs until Escape.
+  // A headless look at a scene shows it all: a turn of the turntable, or the animation once.
+  if (viewer_ && options_.headless && !options_.framesGiven) {
+    options_.frames = static_cast<uint64_t>(std::lround(viewer_->RunSeconds() * static_cast<float>(options_.fps)));
+    options_.framesGiven = true;
+  }
   const bool toTheEnd = options_.headless && !options_.framesGiven;
   const bool exitAtEnd = toTheEnd || options_.playback.atEnd == AtEnd::kExit;
   const auto started = std::chrono::steady_clock::now();
@@ -403,7 +435,9 @@ bool CPlayer::Frame() {
     const int pitchWords = display_->Pitch() / 4;
     presenter_.Target(*device_, locked, pitchWords);
     // Without a demo (a watched reload that failed) the last frame stays.
-    if (engine_ && engine_->RenderNow() != kOk) {
+    if (viewer_) {
+      viewer_->Draw(*device_, TickCount());
+    } else if (engine_ && engine_->RenderNow() != kOk) {
       // Nothing of the frame is shown or captured; the run ends with the log,
       // on a line of its own after a headless progress bar.
       display_->Unlock();
@@ -414,9 +448,7 @@ bool CPlayer::Frame() {
 
     ok = captures_.AddFrame(frame_, device_->frame()) && ok;
     presenter_.Present(*device_, locked, pitchWords);
-    presenter_.DrawOverlay(*display_, fpsCounter_->Frame(), engine_ ? Demo()->CurrentTime() : 0.0f,
-                           engine_ && presenter_.ShowsInfo() ? PlayInfoText(*Demo(), kInfoDecimals) : std::string(),
-                           messageLine_.Text());
+    presenter_.DrawOverlay(*display_, fpsCounter_->Frame(), OverlayTime(), OverlayInfo(), messageLine_.Text());
     ok = captures_.AddScreen(frame_, locked, display_->Width(), display_->Height(), pitchWords) && ok;
     display_->Unlock();
   }
@@ -424,6 +456,17 @@ bool CPlayer::Frame() {
   ShowTitle();
   display_->Flip();
   return ok;
+}
+
+float CPlayer::OverlayTime() const {
+  if (viewer_) return viewer_->AnimationSeconds();
+  return engine_ ? Demo()->CurrentTime() : 0.0f;
+}
+
+std::string CPlayer::OverlayInfo() const {
+  if (!presenter_.ShowsInfo()) return std::string();
+  if (viewer_) return viewer_->InfoLine();
+  return engine_ ? PlayInfoText(*Demo(), kInfoDecimals) : std::string();
 }
 
 void CPlayer::ShowTitle() {
@@ -441,6 +484,7 @@ void CPlayer::Shutdown() {
   InstallSdlMessageBoxSink(nullptr);
   captures_.Release();  // an unfinished soundtrack is still closed with its sizes
   display_.reset();
+  viewer_.reset();
   device_.reset();
   engine_.reset();
   fpsCounter_.reset();

@@ -21,6 +21,7 @@ class CEngine;
 class CFpsCounter;
 class CRenderDevice;
 class CRenderProfile;
+class CSceneViewer;
 class CTickClock;
 class CVirtualTickClock;
 class TKSurface;
@@ -57,8 +58,10 @@ class CPlayer {
   bool CreateDisplay();
   LoadResult LoadDemo(const char* path);
   LoadResult LoadAndInit(const char* path);
-  // The script at path, or the demo made around --scene; 0 or the failing result.
+  // The script at path; 0 or the failing result.
   int OpenDemo(const char* path);
+  // --scene: the viewer instead of a demo.
+  LoadResult OpenViewer();
   // A binary script (warned about when its outline is damaged) or its text form.
   int OpenScriptFile(const char* path);
   int OpenScriptText(const char* path, const std::vector<uint8_t>& text);
@@ -92,6 +95,9 @@ class CPlayer {
   // Of the frame count, or of the demo's length without one.
   float PlayedFraction(bool toTheEnd) const;
   void ShowPlayProgress(float fraction);
+  // The overlay's time and info line: the demo's, or the scene viewer's.
+  float OverlayTime() const;
+  std::string OverlayInfo() const;
   // The window's caption: where the demo is.
   void ShowTitle();
   // The playback workflow (app/player_playback.cpp).
@@ -124,6 +130,7 @@ class CPlayer {
   std::unique_ptr<CRenderDevice> device_;
   std::unique_ptr<CRenderProfile> profile_;  // outlives the demo that points to it
   std::unique_ptr<CEngine> engine_;
+  std::unique_ptr<CSceneViewer> viewer_;  // with --scene, instead of a demo
 
   CCaptureSet captures_;
   std::vector<ScriptedKey> keys_;

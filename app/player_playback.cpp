@@ -11,6 +11,7 @@
 #include "app/demo_files.h"
 #include "app/player.h"
 #include "app/profile_report.h"
+#include "app/scene_viewer.h"
 #include "core/error_log.h"
 #include "demo/demo.h"
 #include "demo/music_part.h"
@@ -59,6 +60,8 @@ void CPlayer::ReportProfile() {
 }
 
 void CPlayer::StartPlayback() {
+  // The scene viewer shows its info line from the start (I hides it).
+  if (viewer_ && !presenter_.ShowsInfo()) presenter_.ToggleInfo();
   controls_.Attach(Demo());
   if (options_.playback.start > 0.0f) controls_.Seek(options_.playback.start);
   if (options_.scene.empty()) lastGoodScript_ = ReadWhole(options_.script);
@@ -162,6 +165,10 @@ bool CPlayer::Reload() {
     return false;
   }
   if (options_.playback.watch) WatchDemoFiles();
+  if (viewer_) {
+    std::fprintf(stderr, "demoplayer: reloaded %s\n", SourcePath().c_str());
+    return true;
+  }
   controls_.Attach(Demo(), paused);
   controls_.Seek(time);
   SetLoopPart();

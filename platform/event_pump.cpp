@@ -57,6 +57,27 @@ bool MapKey(SDL_Keycode code, AppKey* key) {
     case SDLK_PAGEDOWN:
       *key = AppKey::kPageDown;
       return true;
+    case SDLK_UP:
+      *key = AppKey::kUp;
+      return true;
+    case SDLK_DOWN:
+      *key = AppKey::kDown;
+      return true;
+    case SDLK_t:
+      *key = AppKey::kT;
+      return true;
+    case SDLK_w:
+      *key = AppKey::kW;
+      return true;
+    case SDLK_l:
+      *key = AppKey::kL;
+      return true;
+    case SDLK_s:
+      *key = AppKey::kS;
+      return true;
+    case SDLK_n:
+      *key = AppKey::kN;
+      return true;
     default:
       return false;
   }
@@ -98,6 +119,20 @@ SDL_Keycode KeyCode(AppKey key) {
       return SDLK_PAGEUP;
     case AppKey::kPageDown:
       return SDLK_PAGEDOWN;
+    case AppKey::kUp:
+      return SDLK_UP;
+    case AppKey::kDown:
+      return SDLK_DOWN;
+    case AppKey::kT:
+      return SDLK_t;
+    case AppKey::kW:
+      return SDLK_w;
+    case AppKey::kL:
+      return SDLK_l;
+    case AppKey::kS:
+      return SDLK_s;
+    case AppKey::kN:
+      return SDLK_n;
   }
   return SDLK_UNKNOWN;
 }
@@ -141,6 +176,21 @@ bool CSdlEventPump::Poll(PumpEvent* event) {
           return true;
         }
         break;
+      case SDL_MOUSEMOTION: {
+        const int buttons = ((e.motion.state & SDL_BUTTON_LMASK) ? kPointerLeft : 0) |
+                            ((e.motion.state & SDL_BUTTON_RMASK) ? kPointerRight : 0);
+        if (buttons == 0) break;  // only drags move anything
+        event->kind = PumpEvent::kPointer;
+        event->value = buttons;
+        event->x = e.motion.xrel;
+        event->y = e.motion.yrel;
+        return true;
+      }
+      case SDL_MOUSEWHEEL:
+        if (e.wheel.y == 0) break;
+        event->kind = PumpEvent::kWheel;
+        event->value = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        return true;
       case SDL_KEYDOWN:
         // A held key repeats; only the first press toggles anything.
         if (!e.key.repeat && MapKey(e.key.keysym.sym, &event->key)) {

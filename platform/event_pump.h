@@ -18,14 +18,26 @@ enum class AppKey {
   kPageUp,
   kPageDown,
   kA,
-  kB
+  kB,
+  // The scene viewer's: orbit up and down, turntable, wireframe, key light,
+  // shadows, normals.
+  kUp,
+  kDown,
+  kT,
+  kW,
+  kL,
+  kS,
+  kN
 };
+
+// Mouse buttons held during a pointer motion.
+enum PointerButton : int { kPointerLeft = 1, kPointerRight = 2 };
 
 struct PumpEvent {
   // kRedraw: the window needs its picture again (shown, exposed, resized).
-  enum Kind { kQuit, kActive, kMove, kKey, kRedraw } kind = kQuit;
-  int value = 0;     // kActive: 1 active, 0 inactive
-  int x = 0, y = 0;  // kMove: the window's new position
+  enum Kind { kQuit, kActive, kMove, kKey, kRedraw, kPointer, kWheel } kind = kQuit;
+  int value = 0;     // kActive: 1 active, 0 inactive; kPointer: the PointerButton bits held; kWheel: steps away from the user
+  int x = 0, y = 0;  // kMove: the window's new position; kPointer: how far the pointer moved
   AppKey key = AppKey::kEscape;
 };
 

@@ -95,7 +95,7 @@ std::string ViewerControls::infoLine(const SceneCounts& counts, float frameMilli
   char text[160];
   std::snprintf(text, sizeof text, "faces %d  vertices %d  materials %d  lights %d  %.1f ms  %.2f s", counts.faces,
                 counts.vertices, counts.materials, counts.lights, static_cast<double>(frameMilliseconds),
-                static_cast<double>(sceneTime_ / frameRate_));
+                static_cast<double>(seconds()));
   std::string line = text;
   if (paused_) line += "  paused";
   if (turning_) line += "  turntable";

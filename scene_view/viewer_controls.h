@@ -55,6 +55,8 @@ class ViewerControls {
   const ViewOptions& options() const { return options_; }
   // Scene time in frames, within the scene's length.
   float sceneTime() const { return sceneTime_; }
+  // The same in seconds.
+  float seconds() const { return sceneTime_ / frameRate_; }
   bool paused() const { return paused_; }
   bool turning() const { return turning_; }
 

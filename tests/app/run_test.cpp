@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/frame_dump.h"
-#include "app/scene_script.h"
+#include "app/scene_viewer.h"
 #include "app/script_file.h"
 #include "app/version.h"
 #include "tests/app/card_scene.h"
@@ -313,7 +313,7 @@ TEST_F(RunTest, SceneAloneRefusesAScriptAndFailsOnAMissingFile) {
   EXPECT_NE(missing.err.find("missing.tkf"), std::string::npos) << missing.err;
 }
 
-TEST(SceneScript, LengthIsFramesOverRateOrAStillDefault) {
+TEST(SceneViewerLength, IsFramesOverRateOrAStillDefault) {
   EXPECT_FLOAT_EQ(SceneSeconds(100, 25), 4.0f);
   EXPECT_FLOAT_EQ(SceneSeconds(0, 25), kStillSceneSeconds);
   EXPECT_FLOAT_EQ(SceneSeconds(100, 0), kStillSceneSeconds);
