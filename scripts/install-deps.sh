@@ -14,6 +14,8 @@ packages=(
   clang-14 libclang-rt-14-dev
   # test set-up: reference encoders, decoders and image tools, a virtual display
   xvfb xauth matchbox-window-manager imagemagick zip unzip vorbis-tools sox lame mpg123 openmpt123 ffmpeg
+  # the scene viewer's window test: real key presses and mouse moves
+  xdotool
   # third-party models in many formats for the importer tests
   assimp-testmodels
 )

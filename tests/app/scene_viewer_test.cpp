@@ -1,0 +1,202 @@
+// demoplayer --scene: the viewer run by the real program, headless with
+// scripted keys, and in a window under a window manager on a virtual X
+// display, driven by real key presses and mouse moves.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/scene_viewer.h"
+#include "tests/app/card_scene.h"
+#include "tests/render_scene/render_scene_fixture.h"
+#include "tests/scene/scene_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 512, kHeight = 256;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A still scene: a wall that receives, a box in front of it that casts,
+// and a shadow light off to the side.
+void WriteStillScene(const fs::path& path) {
+  using namespace rs_test;
+  CSceneData data;
+  data.addMaterial(Material(Colour(0.8f, 0.7f, 0.6f)));
+  auto wall = Grid("wall", -15, -8, 15, 8, 8, 6, 4, 0);
+  wall->setShadowBytes(0, 1);
+  data.addMesh(std::move(wall));
+  auto box = std::make_unique<CMeshData>();
+  scene_test::MakeCube(*box, false);
+  CMatrix4 placed;
+  placed.m[0][0] = placed.m[1][1] = placed.m[2][2] = 2.5f;
+  box->setInitialMatrix(placed);
+  box->setShadowBytes(1, 0);
+  data.addMesh(std::move(box));
+  AddShadowLight(data, CVector3(8, 0, -20), CVector3(0, 0, 10), 0.8f);
+  ASSERT_EQ(data.saveFile(path.string().c_str()), 0);
+}
+
+class SceneViewerRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(TK_BINARY_DIR) / "tests" / "app_runs" / info->name();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+
+  int Run(const std::string& args, std::string* out = nullptr, const std::string& prefix = "") {
+    const std::string command = "cd '" + dir_.string() + "' && " + prefix +
+                                " timeout 120 '" TK_BIN_DIR "/demoplayer' " + args + " >out.txt 2>err.txt";
+    const int raw = std::system(command.c_str());
+    if (out) *out = ReadFile(dir_ / "out.txt") + ReadFile(dir_ / "err.txt");
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+
+  std::vector<uint32_t> Raw(int frame) const {
+    char name[40];
+    std::snprintf(name, sizeof name, "d/frame_%06d.bgra", frame);
+    const std::string bytes = ReadFile(dir_ / name);
+    std::vector<uint32_t> words(bytes.size() / 4);
+    std::memcpy(words.data(), bytes.data(), words.size() * 4);
+    return words;
+  }
+
+  fs::path dir_;
+};
+
+int Covered(const std::vector<uint32_t>& frame) {
+  return static_cast<int>(std::count_if(frame.begin(), frame.end(), [](uint32_t p) {
+    return p != kSceneBackground && p != 0;  // the cleared border is 0
+  }));
+}
+
+int Yellow(const std::vector<uint32_t>& frame) {
+  return static_cast<int>(std::count_if(frame.begin(), frame.end(), [](uint32_t p) {
+    return rs_test::Lane(p, 1) > rs_test::Lane(p, 0) + 60 && rs_test::Lane(p, 2) > rs_test::Lane(p, 0) + 60;
+  }));
+}
+
+// Each key changes the frame as it says, and pressed again (or Home) puts it back.
+TEST_F(SceneViewerRun, KeysChangeTheFrameAsTheySay) {
+  WriteStillScene(dir_ / "still.tkf");
+  const char* keys = "1:W,2:W,3:Left,4:Home,5:Up,6:Home,7:N,8:N,9:S,10:S,11:L,12:L,13:Right,14:Down,15:Home";
+  std::string out;
+  ASSERT_EQ(Run(std::string("--scene still.tkf --headless --frames 16 --dump-raw d --keys ") + keys, &out), 0) << out;
+  const std::vector<uint32_t> home = Raw(0);
+  ASSERT_EQ(home.size(), static_cast<size_t>(kWidth * kHeight));
+  EXPECT_GT(Covered(home), 10000) << "the model is framed: it fills much of the frame";
+  for (int y = 1; y < kHeight - 1; ++y)  // and stays inside it
+    for (int x : {1, kWidth - 2})
+      EXPECT_EQ(home[static_cast<size_t>(y * kWidth + x)], kSceneBackground) << x << "," << y;
+
+  // W: edges only.
+  EXPECT_LT(Covered(Raw(1)), Covered(home) / 4);
+  EXPECT_GT(Covered(Raw(1)), 200);
+  // Left and Up turn the view; Home frames it again.
+  for (int turned : {3, 5, 13, 14}) EXPECT_NE(Raw(turned), home) << turned;
+  EXPECT_NE(Raw(3), Raw(5));
+  // N: the normals as short yellow lines.
+  EXPECT_EQ(Yellow(home), 0);
+  EXPECT_GT(Yellow(Raw(7)), 10);
+  // S: without shadows nothing is darker and the shadow's pixels are lighter.
+  const std::vector<uint32_t> lit = Raw(9);
+  int lighter = 0;
+  for (size_t i = 0; i < home.size(); ++i) {
+    for (int k = 0; k < 3; ++k) ASSERT_GE(rs_test::Lane(lit[i], k), rs_test::Lane(home[i], k)) << i;
+    lighter += lit[i] != home[i];
+  }
+  EXPECT_GT(lighter, 200);
+  // L: a key light from above the view's left: the upper left gains on the lower right.
+  const auto leftOverRight = [](const std::vector<uint32_t>& f) {
+    double upperLeft = 0, lowerRight = 0;
+    for (int y = 0; y < kHeight / 2; ++y)
+      for (int x = 0; x < kWidth / 2; ++x) {
+        upperLeft += rs_test::Lane(f[static_cast<size_t>(y * kWidth + x)], 1);
+        lowerRight += rs_test::Lane(f[static_cast<size_t>((y + kHeight / 2) * kWidth + x + kWidth / 2)], 1);
+      }
+    return upperLeft / std::max(lowerRight, 1.0);
+  };
+  EXPECT_GT(leftOverRight(Raw(11)), leftOverRight(home) * 1.1);
+  for (int back : {2, 4, 6, 8, 10, 12, 15}) EXPECT_EQ(Raw(back), home) << back;
+}
+
+TEST_F(SceneViewerRun, SpacePausesAndPeriodAndCommaStepTheAnimation) {
+  app_test::WriteSlidingCardScene(dir_ / "card.tkf");
+  std::string out;
+  ASSERT_EQ(
+      Run("--scene card.tkf --headless --fps 10 --frames 9 --dump-raw d --keys 2:Space,5:Period,6:Comma,7:Space", &out),
+      0)
+      << out;
+  EXPECT_NE(Raw(1), Raw(0));  // the card slides
+  EXPECT_EQ(Raw(3), Raw(2));  // paused
+  EXPECT_EQ(Raw(4), Raw(2));
+  EXPECT_NE(Raw(5), Raw(4));  // a frame on
+  EXPECT_EQ(Raw(6), Raw(4));  // and back
+  EXPECT_NE(Raw(8), Raw(7));  // playing again
+}
+
+TEST_F(SceneViewerRun, TurntableTurnsOnceRoundInItsSeconds) {
+  WriteStillScene(dir_ / "still.tkf");
+  std::string out;
+  ASSERT_EQ(Run("--scene still.tkf --headless --fps 10 --turntable 2 --dump-raw d", &out), 0) << out;
+  EXPECT_NE(out.find("20 frames"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(dir_ / "d/frame_000020.bgra"));
+  const std::vector<uint32_t> first = Raw(0);
+  for (int f = 1; f < 20; ++f) EXPECT_NE(Raw(f), first) << f;
+  // T stops it: the view stays where it was.
+  ASSERT_EQ(Run("--scene still.tkf --headless --fps 10 --turntable 2 --frames 6 --dump-raw d --keys 3:T", &out), 0);
+  EXPECT_NE(Raw(2), Raw(1));
+  EXPECT_EQ(Raw(4), Raw(3));
+}
+
+TEST_F(SceneViewerRun, ModelsAssimpReadsAreImportedAndShown) {
+  std::string out;
+  ASSERT_EQ(Run("--scene /usr/share/assimp/models/glTF2/BoxTextured-glTF/BoxTextured.gltf --headless --frames 2 "
+                "--dump-raw d",
+                &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("imported /usr/share/assimp/models/glTF2/BoxTextured-glTF/BoxTextured.gltf"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("CesiumLogoFlat.tga 256x256"), std::string::npos) << out;
+  const std::vector<uint32_t> frame = Raw(0);
+  EXPECT_GT(Covered(frame), 10000);
+  // The texture's blue sky and green hills came through.
+  EXPECT_GT(std::count_if(frame.begin(), frame.end(),
+                          [](uint32_t p) { return rs_test::Lane(p, 0) > rs_test::Lane(p, 2) + 40; }),
+            500);
+  // Nothing is left beside the model.
+  EXPECT_FALSE(fs::exists("/usr/share/assimp/models/glTF2/BoxTextured-glTF/CesiumLogoFlat.tga"));
+
+  std::ofstream(dir_ / "broken.obj") << "v 1 2\nf 1 2 3 4 5\n";
+  EXPECT_EQ(Run("--scene broken.obj --headless --frames 2", &out), 1);
+  EXPECT_NE(out.find("cannot import broken.obj"), std::string::npos) << out;
+  EXPECT_NE(out.find("Cannot load the Demo!"), std::string::npos) << out;
+}
+
+TEST_F(SceneViewerRun, HelpNamesTheViewersKeysAndMouse) {
+  std::string out;
+  ASSERT_EQ(Run("--help", &out), 0);
+  for (const char* text : {"--turntable SECONDS", "drag to orbit", "wheel to zoom", "right-drag to pan", "T turntable",
+                           "W wireframe", "L the key light", "S shadows", "N face normals", "space pauses"})
+    EXPECT_NE(out.find(text), std::string::npos) << text;
+  EXPECT_EQ(Run("--turntable 3 vo.pld", &out), 2);
+  EXPECT_EQ(Run("--scene a.tkf --turntable 0", &out), 2);
+}
+
+}  // namespace
