@@ -11,10 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/scene_viewer.h"
+#include "surface/png_load.h"
+#include "surface/surface.h"
 #include "tests/app/card_scene.h"
 #include "tests/render_scene/render_scene_fixture.h"
 #include "tests/scene/scene_fixture.h"
@@ -199,4 +202,101 @@ TEST_F(SceneViewerRun, HelpNamesTheViewersKeysAndMouse) {
   EXPECT_EQ(Run("--scene a.tkf --turntable 0", &out), 2);
 }
 
+// The script of the window test: a window manager, the viewer in a window,
+// real key presses and mouse moves through the X test extension, and a shot
+// of the whole screen after each.
+const char* const kDriveScript = R"(
+set -u
+matchbox-window-manager -use_titlebar no >/dev/null 2>&1 &
+sleep 0.5
+"$PLAYER" --windowed --scene still.tkf >out.txt 2>err.txt &
+player=$!
+window=""
+for i in $(seq 100); do
+  window=$(xdotool search --class demoplayer 2>/dev/null | head -n 1)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "no window" >&2; kill $player; exit 3; }
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+sleep 0.5
+shot() { sleep 0.4; import -window root "shots/$1.png"; }
+key() { xdotool key --clearmodifiers "$1"; }
+# The info line shows the frame time, which changes from frame to frame.
+key i; shot home
+key w; shot wire
+key w; shot home_again
+xdotool mousemove 400 300 mousedown 1
+for i in $(seq 8); do xdotool mousemove_relative -- 10 0; sleep 0.02; done
+xdotool mouseup 1; shot dragged
+key Home; shot home_after_drag
+xdotool click 4 click 4 click 4; shot zoomed
+key Home
+xdotool mousemove 400 300 mousedown 3
+for i in $(seq 8); do xdotool mousemove_relative -- 0 10; sleep 0.02; done
+xdotool mouseup 3; shot panned
+key Home
+key Up; shot up
+key Home
+key n; shot normals
+key n
+key s; shot no_shadows
+key s
+key l; shot key_light
+key l
+key t; shot turning_1; shot turning_2
+key t; shot stopped_1; shot stopped_2
+key Escape
+wait $player
+echo "player exit $?" >>out.txt
+)";
+
+std::vector<uint32_t> Shot(const fs::path& png) {
+  TKSurface surface;
+  if (LoadPng(surface, png.string().c_str()) != 0) return {};
+  return std::vector<uint32_t>(surface.Pixels(), surface.Pixels() + surface.Width() * surface.Height());
+}
+
+// Lit pixels of the model: far brighter than the backdrop, whatever the
+// window system's scaling made of its edges.
+int Drawn(const std::vector<uint32_t>& shot) {
+  return static_cast<int>(std::count_if(shot.begin(), shot.end(), [](uint32_t p) {
+    return std::max({rs_test::Lane(p, 0), rs_test::Lane(p, 1), rs_test::Lane(p, 2)}) > 0x50;
+  }));
+}
+
 }  // namespace
+
+TEST_F(SceneViewerRun, AWindowFollowsRealKeysAndTheMouse) {
+  for (const char* tool : {"xvfb-run", "xdotool", "matchbox-window-manager", "import"})
+    if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
+      GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+  WriteStillScene(dir_ / "still.tkf");
+  fs::create_directories(dir_ / "shots");
+  std::ofstream(dir_ / "drive.sh") << kDriveScript;
+  const std::string command = "cd '" + dir_.string() +
+                              "' && PLAYER='" TK_BIN_DIR
+                              "/demoplayer' ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy timeout 120 xvfb-run -a "
+                              "-s '-screen 0 800x600x24' sh drive.sh >drive.txt 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(dir_ / "drive.txt");
+  EXPECT_NE(ReadFile(dir_ / "out.txt").find("player exit 0"), std::string::npos)
+      << ReadFile(dir_ / "out.txt") << ReadFile(dir_ / "err.txt");
+  std::map<std::string, std::vector<uint32_t>> shots;
+  for (const char* name : {"home", "wire", "home_again", "dragged", "home_after_drag", "zoomed", "panned", "up",
+                           "normals", "no_shadows", "key_light", "turning_1", "turning_2", "stopped_1", "stopped_2"}) {
+    shots[name] = Shot(dir_ / "shots" / (std::string(name) + ".png"));
+    ASSERT_EQ(shots[name].size(), 800u * 600u) << name;
+  }
+  const std::vector<uint32_t>& home = shots["home"];
+  EXPECT_GT(Drawn(home), 40000);
+  EXPECT_LT(Drawn(shots["wire"]), Drawn(home) / 4);          // W: edges only
+  EXPECT_EQ(shots["home_again"], home);                      // W again
+  EXPECT_NE(shots["dragged"], home);                         // the left drag orbits
+  EXPECT_EQ(shots["home_after_drag"], home);                 // Home frames it again
+  EXPECT_GT(Drawn(shots["zoomed"]), Drawn(home) * 11 / 10);  // the wheel zooms in
+  EXPECT_NE(shots["panned"], home);                          // the right drag pans
+  EXPECT_NE(shots["up"], home);                              // the arrow keys orbit
+  for (const char* toggled : {"normals", "no_shadows", "key_light"}) EXPECT_NE(shots[toggled], home) << toggled;
+  EXPECT_NE(shots["turning_1"], shots["turning_2"]);  // T turns the camera on ...
+  EXPECT_EQ(shots["stopped_1"], shots["stopped_2"]);  // ... and off
+}
