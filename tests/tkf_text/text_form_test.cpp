@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <sstream>
 
 #include "tests/app/card_scene.h"
 #include "tests/scene/full_scene.h"
+#include "tests/scene/modified_scene.h"
 #include "tests/scene/modifier_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"
@@ -69,6 +71,7 @@ Bytes Header() {
 std::vector<std::pair<std::string, Bytes>> SavedScenes() {
   std::vector<std::pair<std::string, Bytes>> scenes;
   scenes.emplace_back("full scene", scene_test::SceneBytes(*scene_test::FullScene()));
+  scenes.emplace_back("every modifier", scene_test::SceneBytes(*scene_test::ModifiedScene()));
   test_support::ScratchDir dir;
   app_test::WriteSlidingCardScene(dir / "card.tkf");
   scenes.emplace_back("sliding card", test_support::ReadBytes(dir / "card.tkf"));
@@ -76,6 +79,14 @@ std::vector<std::pair<std::string, Bytes>> SavedScenes() {
   for (const char* name : {"lights", "shadow", "maps", "modifiers", "waves", "explosion"})
     scenes.emplace_back(name, test_support::ReadBytes(showcase + name + ".tkf"));
   scenes.emplace_back("orrery", test_support::ReadBytes(std::string(TK_BINARY_DIR) + "/examples/imported/orrery.tkf"));
+  // The importer's scenes: a skin, spot and point lights, textures, animation.
+  for (const char* model : {"glTF2/simple_skin/simple_skin.gltf", "Collada/lights.dae", "Collada/duck.dae",
+                            "3DS/TargetCameraAnim.3ds"}) {
+    const std::string command = "'" TK_BIN_DIR "/tkftool' import '/usr/share/assimp/models/" + std::string(model) +
+                                "' -o '" + (dir / "imported.tkf") + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << model;
+    scenes.emplace_back(model, test_support::ReadBytes(dir / "imported.tkf"));
+  }
   return scenes;
 }
 
