@@ -11,7 +11,7 @@ mkdir -p "$1"
 out=$(cd "$1" && pwd) showcase=$(cd "$2" && pwd) pldtool=$3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-mkdir -p "$out"/{fuzz_script,fuzz_targa,fuzz_jpeg,fuzz_archive,fuzz_chunks,fuzz_music,fuzz_pld_compile,fuzz_pld_decompile,fuzz_scene}
+mkdir -p "$out"/{fuzz_script,fuzz_targa,fuzz_jpeg,fuzz_archive,fuzz_chunks,fuzz_music,fuzz_pld_compile,fuzz_pld_decompile,fuzz_scene,fuzz_tkf_text}
 quiet() { "$@" >/dev/null 2>&1; }
 
 # Texts and scripts: the showcase and the small texts, each compiled.
@@ -47,7 +47,7 @@ cp "$out/fuzz_jpeg/grey.jpg" "$tmp/zip/pics/backdrop.jpg"
 
 # Scenes: the showcase's TKF files, when the build made any.
 for scene in "$showcase"/*.tkf; do
-  [ -f "$scene" ] && cp "$scene" "$out/fuzz_scene/"
+  [ -f "$scene" ] && cp "$scene" "$out/fuzz_scene/" "$out/fuzz_tkf_text/"
 done
 
 # Music: one byte for the extension (0 .ogg, 1 .mp3, 2 .mod), then the file.

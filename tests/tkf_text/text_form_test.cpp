@@ -80,8 +80,8 @@ std::vector<std::pair<std::string, Bytes>> SavedScenes() {
     scenes.emplace_back(name, test_support::ReadBytes(showcase + name + ".tkf"));
   scenes.emplace_back("orrery", test_support::ReadBytes(std::string(TK_BINARY_DIR) + "/examples/imported/orrery.tkf"));
   // The importer's scenes: a skin, spot and point lights, textures, animation.
-  for (const char* model : {"glTF2/simple_skin/simple_skin.gltf", "Collada/lights.dae", "Collada/duck.dae",
-                            "3DS/TargetCameraAnim.3ds"}) {
+  for (const char* model :
+       {"glTF2/simple_skin/simple_skin.gltf", "Collada/lights.dae", "Collada/duck.dae", "3DS/TargetCameraAnim.3ds"}) {
     const std::string command = "'" TK_BIN_DIR "/tkftool' import '/usr/share/assimp/models/" + std::string(model) +
                                 "' -o '" + (dir / "imported.tkf") + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << model;
@@ -163,6 +163,8 @@ TEST(SceneText, FilesOurSaveWouldNotWriteStillRoundTrip) {
   Put(nan, -0.0f);
   Put(nan, std::numeric_limits<float>::infinity());
   Put(nan, 1e-45f);
+  Bytes deep = Chunk(181, StringBytes("leaf"));
+  for (int level = 0; level < 100; ++level) deep = Chunk(187, deep);
   struct Case {
     const char* what;
     Bytes bytes;
@@ -184,6 +186,7 @@ TEST(SceneText, FilesOurSaveWouldNotWriteStillRoundTrip) {
        "\"attenuation\": [\"0x7fc00000\", -0.0, \"0x7f800000\"]", 0},
       {"a chunk running past its parent", Concat({Header(), Chunk(5, Bytes{100, 0, 0, 0, 50, 0, 0, 0, 1})}),
        "\"bytes\"", 1},
+      {"nodes nested a hundred deep", Concat({Header(), Chunk(10, deep)}), "\"children\": [\n", 1},
       {"a wrong magic", Concat({Chunk(2, Bytes{'T', 'K', 'G', 100, 0, 0, 0, 0, 0, 0, 0}), Chunk(4, name)}),
        "\"header\": {\"bytes\"", 1},
   };

@@ -17,6 +17,10 @@ constexpr size_t kChunkHeaderSize = 8;
 constexpr size_t kMostProblems = 50;
 constexpr const char* kRawMember = "bytes";
 constexpr const char* kUnknownPrefix = "chunk ";
+// Chunks nested deeper than this (child nodes in child nodes ...) are kept as
+// bytes: the walks recurse once per level, and the text form's reader takes
+// only so deep a text.
+constexpr int kDeepestLevel = 60;
 
 struct RawChunk {
   int32_t id;
@@ -83,7 +87,9 @@ class Decoder {
  public:
   explicit Decoder(std::vector<std::string>* warnings) : warnings_(warnings) {}
 
-  std::optional<Json> Level(const ChunkLevel& level, const uint8_t* data, size_t size, const std::string& path) {
+  std::optional<Json> Level(const ChunkLevel& level, const uint8_t* data, size_t size, const std::string& path,
+                            int depth = 0) {
+    if (depth > kDeepestLevel) return std::nullopt;
     const auto chunks = SplitChunks(data, size);
     if (!chunks) return std::nullopt;
     std::vector<std::pair<std::string, Json>> entries;
@@ -95,7 +101,7 @@ class Decoder {
         repeats.push_back(false);
         continue;
       }
-      entries.emplace_back(kind->name, Chunk(*kind, chunk, path + "/" + PointerStep(kind->name)));
+      entries.emplace_back(kind->name, Chunk(*kind, chunk, path + "/" + PointerStep(kind->name), depth));
       repeats.push_back(kind->repeats);
     }
     Json object = Json::object();
@@ -123,11 +129,12 @@ class Decoder {
   }
 
  private:
-  Json Chunk(const ChunkKind& kind, const RawChunk& chunk, const std::string& path) {
+  Json Chunk(const ChunkKind& kind, const RawChunk& chunk, const std::string& path, int depth) {
     if (kind.level) {
-      auto value = Level(kind.level(), chunk.data, chunk.size, path);
+      auto value = Level(kind.level(), chunk.data, chunk.size, path, depth + 1);
       if (value) return std::move(*value);
-      Keep(path, "its content is not a sequence of chunks");
+      Keep(path, depth + 1 > kDeepestLevel ? "nested deeper than " + std::to_string(kDeepestLevel) + " chunks"
+                                           : "its content is not a sequence of chunks");
       return RawValue(chunk.data, chunk.size);
     }
     Json value;
