@@ -190,7 +190,7 @@ float RecordCodec::HiddenFloat(const char* name) {
 std::string RecordCodec::String(const char* name) {
   if (decoding_) {
     if (failed_) return "";
-    const auto* zero = static_cast<const uint8_t*>(std::memchr(data_ + at_, 0, size_ - at_));
+    const auto* zero = at_ < size_ ? static_cast<const uint8_t*>(std::memchr(data_ + at_, 0, size_ - at_)) : nullptr;
     if (!zero) {
       Fail("a string without its closing zero");
       return "";

@@ -148,7 +148,7 @@ class Decoder {
     RecordCodec writer(value, path, &again);
     kind.layout(writer);
     writer.Finish();
-    if (writer.failed() || again.size() != chunk.size || std::memcmp(again.data(), chunk.data, chunk.size) != 0) {
+    if (writer.failed() || !std::equal(again.begin(), again.end(), chunk.data, chunk.data + chunk.size)) {
       Keep(path, "its values do not write back to the same bytes");
       return RawValue(chunk.data, chunk.size);
     }
