@@ -37,12 +37,12 @@ std::string ReadFile(const fs::path& path) {
 // and a shadow light off to the side.
 void WriteStillScene(const fs::path& path) {
   using namespace rs_test;
-  CSceneData data;
+  CNullScene data;
   data.addMaterial(Material(Colour(0.8f, 0.7f, 0.6f)));
   auto wall = Grid("wall", -15, -8, 15, 8, 8, 6, 4, 0);
   wall->setShadowBytes(0, 1);
   data.addMesh(std::move(wall));
-  auto box = std::make_unique<CMeshData>();
+  auto box = std::make_unique<CNullMesh>();
   scene_test::MakeCube(*box, false);
   CMatrix4 placed;
   placed.m[0][0] = placed.m[1][1] = placed.m[2][2] = 2.5f;

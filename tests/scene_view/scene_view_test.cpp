@@ -15,12 +15,12 @@ namespace {
 constexpr uint32_t kBackground = 0xFF181820u;
 constexpr int kWidth = 256, kHeight = 128;
 
-std::unique_ptr<CSoftScene> Loaded(CSceneData& data) { return Reload(data); }
+std::unique_ptr<CSoftScene> Loaded(CNullScene& data) { return Reload(data); }
 
 // A cube stretched to `size` and moved to `centre`, lit by the camera's light.
-void AddBox(CSceneData& data, const CVector3& centre, const CVector3& size) {
+void AddBox(CNullScene& data, const CVector3& centre, const CVector3& size) {
   data.addMaterial(Material(Colour(0.8f, 0.6f, 0.4f)));
-  auto mesh = std::make_unique<CMeshData>();
+  auto mesh = std::make_unique<CNullMesh>();
   scene_test::MakeCube(*mesh, false);
   CMatrix4 placed;
   placed.m[0][0] = size.x * 0.5f;
@@ -62,7 +62,7 @@ Frame Draw(SceneView& view, CRenderDevice& device, const Orbit* orbit, const Vie
 struct View {
   CRenderDevice device{kWidth, kHeight};
   SceneView scene;
-  explicit View(CSceneData& data) {
+  explicit View(CNullScene& data) {
     device.init();
     EXPECT_EQ(scene.attach(Loaded(data), device), 0);
   }
@@ -80,7 +80,7 @@ TEST(SceneView, FramedOrbitsShowTheWholeModelAndFillTheView) {
       {{0, 0, 0}, {2, 2, 2}}, {{30, -4, 12}, {40, 3, 5}}, {{0, 0, 0}, {0.5f, 9, 0.5f}}, {{-3, 2, 1}, {6, 1, 14}}};
   const float angles[][2] = {{0, 0}, {-1.5707964f, 0}, {0, Orbit::kSteepestPitch}, {-0.7853982f, 0.45f}, {2.5f, -0.6f}};
   for (const Case& box : boxes) {
-    CSceneData data;
+    CNullScene data;
     AddBox(data, box.centre, box.size);
     View v(data);
     const SceneBounds bounds = v.scene.bounds();
@@ -128,7 +128,7 @@ TEST(SceneView, OrbitTurnsZoomsAndPansAboutItsTarget) {
 // Without an orbit the view is the player's: the same pixels as the scene's
 // own render after the player's field of view.
 TEST(SceneView, OwnCameraDrawsWhatThePlayerDraws) {
-  CSceneData data;
+  CNullScene data;
   AddBox(data, CVector3(0, 0, 0), CVector3(8, 5, 3));
   data.addMesh(Quad("card", -20, -10, 20, 10, 6, 0));
   auto camera = std::make_unique<CCamera>();
@@ -159,7 +159,7 @@ TEST(SceneView, OwnCameraDrawsWhatThePlayerDraws) {
 }
 
 TEST(SceneView, EachOptionChangesTheFrameAsItSays) {
-  CSceneData data;
+  CNullScene data;
   data.addMaterial(Material(Colour(0.9f, 0.9f, 0.9f)));
   auto wall = Quad("wall", -30, -15, 30, 15, 10, 0);
   wall->setShadowBytes(0, 1);

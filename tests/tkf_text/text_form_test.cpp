@@ -117,8 +117,8 @@ TEST(SceneText, FullSceneNamesEveryPart) {
 
 // Big arrays keep a record a line, so a big mesh stays a text one can work in.
 TEST(SceneText, BigArraysHoldOneRecordALine) {
-  CSceneData scene;
-  auto mesh = std::make_unique<CMeshData>();
+  CNullScene scene;
+  auto mesh = std::make_unique<CNullMesh>();
   scene_test::MakeCube(*mesh, true);
   const int faces = mesh->fileFaceCount();
   const size_t positions = mesh->filePositions().size();

@@ -31,7 +31,7 @@ ToolRun Tool(const test_support::ScratchDir& dir, const std::string& arguments) 
 
 // A shadow light over a receiving wall and a casting card, as the
 // renderer's own tests build it: the wall receives, the card casts.
-CSceneData* ShadowData(CSceneData& data, float density) {
+CNullScene* ShadowData(CNullScene& data, float density) {
   using namespace rs_test;
   auto paint = Material(Colour(0.9f, 0.9f, 0.9f));
   MaterialHeader h = paint->header();
@@ -50,7 +50,7 @@ CSceneData* ShadowData(CSceneData& data, float density) {
 }
 
 std::vector<uint8_t> ShadowBytes(float density) {
-  CSceneData data;
+  CNullScene data;
   ShadowData(data, density);
   return SaveToBytes([&](FileSaver& saver) { data.Save(saver); }).value();
 }
@@ -110,8 +110,8 @@ TEST(TkftoolText, CompileNamesTheLineAndRefusesToWrite) {
   EXPECT_NE(notScene.err.find("words.tkf: not a TKF file"), std::string::npos) << notScene.err;
 }
 
-std::unique_ptr<CSceneData> Load(const std::string& path) {
-  auto scene = std::make_unique<CSceneData>();
+std::unique_ptr<CNullScene> Load(const std::string& path) {
+  auto scene = std::make_unique<CNullScene>();
   EXPECT_EQ(scene->load(path.c_str()), 0);
   scene->link();
   for (const auto& node : scene->nodes()) node->evaluate(0.0f);
@@ -123,19 +123,19 @@ TEST(TkftoolText, SetChangesWhatItNamesAndNothingElse) {
   struct Case {
     const char* arguments;
     std::vector<std::string> changed;  // members of the text that change
-    void (*check)(CSceneData&);
+    void (*check)(CNullScene&);
   };
   const Case cases[] = {
       {"--mesh card --cast 0 --receive 1",
        {"/meshes/1/shadows/casts", "/meshes/1/shadows/receives"},
-       [](CSceneData& s) {
+       [](CNullScene& s) {
          EXPECT_EQ(s.meshes()[1]->castsShadow(), 0);
          EXPECT_EQ(s.meshes()[1]->receivesShadow(), 1);
        }},
       {"--material paint --two-sided 1 --diffuse '#FF8000'",
        {"/materials/0/header/two-sided", "/materials/0/header/diffuse/0", "/materials/0/header/diffuse/1",
         "/materials/0/header/diffuse/2"},
-       [](CSceneData& s) {
+       [](CNullScene& s) {
          const MaterialHeader& h = s.materials()[0]->header();
          EXPECT_EQ(h.twoSided, 1);
          EXPECT_EQ(h.diffuse.r, 1.0f);
@@ -146,7 +146,7 @@ TEST(TkftoolText, SetChangesWhatItNamesAndNothingElse) {
        {"/lights/0/intensity", "/lights/0/object/transform/matrix/3/0", "/lights/0/object/transform/matrix/3/1",
         "/lights/0/object/transform/matrix/3/2", "/nodes/0/position/points/0/value/0",
         "/nodes/0/position/points/0/value/1", "/nodes/0/position/points/0/value/2"},
-       [](CSceneData& s) {
+       [](CNullScene& s) {
          EXPECT_EQ(s.lights()[0]->intensity(), 0.25f);
          EXPECT_EQ(s.lights()[0]->position(), CVector3(1, 2, -3));
        }},
