@@ -10,8 +10,13 @@
 #include "fuzz/fuzz_input.h"
 #include "tools/tkf_text/tkf_text.h"
 
+namespace {
+// Scenes and their texts past this only slow the search down (fuzz.sh caps them alike).
+constexpr size_t kMaxSceneSize = 64 * 1024;
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (fuzz::TooLarge(size)) return 0;
+  if (fuzz::TooLarge(size, kMaxSceneSize)) return 0;
   const std::vector<uint8_t> file(data, data + size);
   std::string text, error;
   std::vector<std::string> warnings, problems;

@@ -47,7 +47,7 @@ cp "$out/fuzz_jpeg/grey.jpg" "$tmp/zip/pics/backdrop.jpg"
 
 # Scenes: the showcase's TKF files, when the build made any.
 for scene in "$showcase"/*.tkf; do
-  [ -f "$scene" ] && cp "$scene" "$out/fuzz_scene/" "$out/fuzz_tkf_text/"
+  [ -f "$scene" ] && cp "$scene" "$out/fuzz_scene/" && cp "$scene" "$out/fuzz_tkf_text/"
 done
 
 # Music: one byte for the extension (0 .ogg, 1 .mp3, 2 .mod), then the file.

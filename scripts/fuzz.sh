@@ -22,11 +22,11 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelW
 cmake --build "$dir" -j "${TK_BUILD_JOBS:-6}" >/dev/null
 fuzz/make_seeds.sh "$dir/seeds" "$dir/examples/showcase" "$dir/bin/pldtool"
 
-# Input caps: scripts and texts 64 KB, pictures, archives and music 256 KB
+# Input caps: scripts, texts and the scene text form 64 KB, pictures, archives and music 256 KB
 # (the harnesses return early past the same sizes).
 max_len() {
   case "$1" in
-    fuzz_script|fuzz_chunks|fuzz_pld_compile|fuzz_pld_decompile) echo 65536 ;;
+    fuzz_script|fuzz_chunks|fuzz_pld_compile|fuzz_pld_decompile|fuzz_tkf_text) echo 65536 ;;
     *) echo 262144 ;;
   esac
 }

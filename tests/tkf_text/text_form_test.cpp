@@ -186,6 +186,8 @@ TEST(SceneText, FilesOurSaveWouldNotWriteStillRoundTrip) {
        "\"attenuation\": [\"0x7fc00000\", -0.0, \"0x7f800000\"]", 0},
       {"a chunk running past its parent", Concat({Header(), Chunk(5, Bytes{100, 0, 0, 0, 50, 0, 0, 0, 1})}),
        "\"bytes\"", 1},
+      {"a matrix cut short", Concat({Header(), Chunk(4, Chunk(65, Chunk(51, Bytes(20, 0))))}),
+       "\"transform\": {\"bytes\"", 1},
       {"nodes nested a hundred deep", Concat({Header(), Chunk(10, deep)}), "\"children\": [\n", 1},
       {"a wrong magic", Concat({Chunk(2, Bytes{'T', 'K', 'G', 100, 0, 0, 0, 0, 0, 0, 0}), Chunk(4, name)}),
        "\"header\": {\"bytes\"", 1},

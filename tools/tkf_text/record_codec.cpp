@@ -348,6 +348,8 @@ uint8_t RecordCodec::Count8(const char* arrayName) {
 }
 
 void RecordCodec::Enter(const char* name, Shape shape) {
+  // After a failure nothing is read or written: the frames stay as they were.
+  if (failed_) return;
   if (decoding_) {
     Json* slot = Slot(name);
     if (shape == Shape::Object) *slot = Json::object();
