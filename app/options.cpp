@@ -85,11 +85,6 @@ void AddOptions(CLI::App& app, AppOptions& options) {
       ->needs(headless);
   AddPlaybackOptions(app, options.playback);
   app.set_version_flag("--version", VersionText());
-  app.footer(
-      "Scene viewer (--scene): drag to orbit, wheel to zoom, right-drag to pan; arrow keys orbit, Home frames the\n"
-      "model again, T turntable, W wireframe, L the key light, S shadows, N face normals, space pauses the\n"
-      "animation, . and , step it a frame; I hides the info line (faces, vertices, materials, lights, frame time,\n"
-      "animation time), F2, F3, F11 and Escape as for a demo.");
 }
 
 std::string RefusedCombination(const AppOptions& options) {
@@ -131,7 +126,22 @@ std::string KeysHelp() {
          "  . and ,           pause and step one frame forward, back\n"
          "  Home              restart\n"
          "  A, B              mark the start and the end of a span that loops (B again stops it)\n"
-         "  R                 reload the script and its files\n";
+         "  R                 reload the script and its files\n"
+         "Keys and mouse of the scene viewer (--scene):\n"
+         "  left-drag         orbit round the model\n"
+         "  wheel             zoom\n"
+         "  right-drag        pan\n"
+         "  arrow keys        orbit by 15 degrees\n"
+         "  Home              frame the model again\n"
+         "  T                 turntable on or off\n"
+         "  W                 wireframe\n"
+         "  L                 the key light above the view's left\n"
+         "  S                 shadows on or off\n"
+         "  N                 face normals as short lines\n"
+         "  Space             pause and resume the animation\n"
+         "  . and ,           step the animation one frame forward, back\n"
+         "  I                 the info line: faces, vertices, materials, lights, frame time, animation time\n"
+         "  R                 reload the file\n";
 }
 
 ParseOutcome ParseCommandLine(int argc, const char* const* argv, AppOptions* options) {

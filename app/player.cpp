@@ -402,6 +402,7 @@ void CPlayer::RunFrames() {
 bool CPlayer::Idle() const {
   // A headless run draws every frame it is asked for: its frames are its output.
   if (options_.headless || redraw_) return false;
+  if (viewer_) return !viewer_->Moving();
   return !engine_ || controls_.Paused();
 }
 

@@ -153,8 +153,12 @@ void CSceneViewer::HandlePointer(int buttons, int dx, int dy) {
 void CSceneViewer::HandleWheel(int steps) { controls_->wheel(steps); }
 
 void CSceneViewer::Draw(CRenderDevice& device, uint32_t milliseconds) {
-  if (clockStarted_) controls_->advance(static_cast<float>(milliseconds - lastMilliseconds_) / kMillisecondsPerSecond);
+  // A still view may have waited long for its next frame (the window draws
+  // nothing meanwhile): time moves on only from frames drawn while moving.
+  if (clockStarted_ && wasMoving_)
+    controls_->advance(static_cast<float>(milliseconds - lastMilliseconds_) / kMillisecondsPerSecond);
   clockStarted_ = true;
+  wasMoving_ = Moving();
   lastMilliseconds_ = milliseconds;
   const auto started = std::chrono::steady_clock::now();
   device.clear(kSceneBackground);
@@ -163,6 +167,8 @@ void CSceneViewer::Draw(CRenderDevice& device, uint32_t milliseconds) {
   device.clearBorder();
   frameMilliseconds_ = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
 }
+
+bool CSceneViewer::Moving() const { return !controls_->paused() || controls_->turning(); }
 
 std::string CSceneViewer::InfoLine() const { return controls_->infoLine(view_.counts(), frameMilliseconds_); }
 

@@ -45,6 +45,9 @@ class CSceneViewer {
   // Moves the clock on to the tick count `milliseconds`, then clears and draws the frame.
   void Draw(CRenderDevice& device, uint32_t milliseconds);
 
+  // The picture changes by itself: the animation plays or the turntable turns.
+  bool Moving() const;
+
   // What the info line shows.
   std::string InfoLine() const;
   // Seconds of the animation being shown.
@@ -60,6 +63,7 @@ class CSceneViewer {
   std::unique_ptr<ViewerControls> controls_;
   float runSeconds_ = 0.0f;
   bool clockStarted_ = false;
+  bool wasMoving_ = false;
   uint32_t lastMilliseconds_ = 0;
   float frameMilliseconds_ = 0.0f;
 };

@@ -36,7 +36,8 @@ enum PointerButton : int { kPointerLeft = 1, kPointerRight = 2 };
 struct PumpEvent {
   // kRedraw: the window needs its picture again (shown, exposed, resized).
   enum Kind { kQuit, kActive, kMove, kKey, kRedraw, kPointer, kWheel } kind = kQuit;
-  int value = 0;     // kActive: 1 active, 0 inactive; kPointer: the PointerButton bits held; kWheel: steps away from the user
+  int value =
+      0;  // kActive: 1 active, 0 inactive; kPointer: the PointerButton bits held; kWheel: steps away from the user
   int x = 0, y = 0;  // kMove: the window's new position; kPointer: how far the pointer moved
   AppKey key = AppKey::kEscape;
 };

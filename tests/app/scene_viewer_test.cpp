@@ -195,8 +195,11 @@ TEST_F(SceneViewerRun, ModelsAssimpReadsAreImportedAndShown) {
 TEST_F(SceneViewerRun, HelpNamesTheViewersKeysAndMouse) {
   std::string out;
   ASSERT_EQ(Run("--help", &out), 0);
-  for (const char* text : {"--turntable SECONDS", "drag to orbit", "wheel to zoom", "right-drag to pan", "T turntable",
-                           "W wireframe", "L the key light", "S shadows", "N face normals", "space pauses"})
+  for (const char* text :
+       {"--turntable SECONDS", "scene viewer (--scene)", "left-drag         orbit", "wheel             zoom",
+        "right-drag        pan", "T                 turntable", "W                 wireframe",
+        "L                 the key light", "S                 shadows", "N                 face normals",
+        "Space             pause and resume the animation"})
     EXPECT_NE(out.find(text), std::string::npos) << text;
   EXPECT_EQ(Run("--turntable 3 vo.pld", &out), 2);
   EXPECT_EQ(Run("--scene a.tkf --turntable 0", &out), 2);
