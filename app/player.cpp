@@ -254,7 +254,7 @@ CPlayer::LoadResult CPlayer::LoadAndInit(const char* path) {
   if (!options_.scene.empty()) return OpenViewer();
   engine_.reset();
   engine_ = std::make_unique<CEngine>();
-  if (OpenDemo(path) != 0) {
+  if (OpenScriptFile(path) != 0) {
     AddError(0, "Cannot load the Demo!");
     TKError::Instance()->ReportErrors();
     return kLoadFailed;
@@ -285,8 +285,6 @@ CPlayer::LoadResult CPlayer::LoadAndInit(const char* path) {
     }
   }
 }
-
-int CPlayer::OpenDemo(const char* path) { return OpenScriptFile(path); }
 
 int CPlayer::OpenScriptFile(const char* path) {
   std::vector<uint8_t> bytes;

@@ -58,8 +58,6 @@ class CPlayer {
   bool CreateDisplay();
   LoadResult LoadDemo(const char* path);
   LoadResult LoadAndInit(const char* path);
-  // The script at path; 0 or the failing result.
-  int OpenDemo(const char* path);
   // --scene: the viewer instead of a demo.
   LoadResult OpenViewer();
   // A binary script (warned about when its outline is damaged) or its text form.
