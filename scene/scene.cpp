@@ -20,6 +20,13 @@ T* FindNamed(const std::vector<std::unique_ptr<T>>& list, const std::string& nam
   return nullptr;
 }
 
+// A reader's kNestedTooDeep becomes the message and a failed load.
+int NestingChecked(int result, const char* message, int limit, const char* fileName) {
+  if (result != kNestedTooDeep) return result;
+  AddError(kFailed, FormatText(message, limit, fileName));
+  return 1;
+}
+
 template <typename T>
 T* Append(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> object) {
   list.push_back(std::move(object));
@@ -104,9 +111,9 @@ int CScene::readObject(CStream& stream, int (CScene::*factory)(std::unique_ptr<T
     AddError(kFailed, FormatText(message, fileName));
     return 1;
   }
-  object->Load(stream);
+  const int result = object->Load(stream);
   list.push_back(std::move(object));
-  return 0;
+  return result;
 }
 
 int CScene::readChunk(CStream& stream, int32_t id, const char* fileName) {
@@ -119,7 +126,9 @@ int CScene::readChunk(CStream& stream, int32_t id, const char* fileName) {
       ReadValue(stream, frameRate_);
       return 0;
     case kTKFMaterialChunk:
-      return readObject(stream, &CScene::createMaterial, materials_, "LibTKF : Material Allocation from %s", fileName);
+      return NestingChecked(
+          readObject(stream, &CScene::createMaterial, materials_, "LibTKF : Material Allocation from %s", fileName),
+          "LibTKF : texture maps nested deeper than %d in %s", kMaxSubMapDepth, fileName);
     case kTKFMeshChunk:
       return readObject(stream, &CScene::createMesh, meshes_, "LibTKF : Mesh Allocation from %s", fileName);
     case kTKFCameraChunk:
@@ -138,9 +147,9 @@ int CScene::readChunk(CStream& stream, int32_t id, const char* fileName) {
     }
     case kTKFNodeChunk: {
       auto node = std::make_unique<CNode>();
-      node->Load(stream);
+      const int result = node->Load(stream);
       nodes_.push_back(std::move(node));
-      return 0;
+      return NestingChecked(result, "LibTKF : nodes nested deeper than %d in %s", kMaxNodeDepth, fileName);
     }
     default:
       return 0;

@@ -116,6 +116,14 @@ enum TKFHelperChunk : int32_t {
   kHelperKeptChunk = 114,
 };
 
+// Far deeper than any modelling package nests: a file that nests node
+// chunks (187) or sub-maps (21) further is refused with a message. The walks
+// of both trees use no recursion, so the limits guard memory and time only.
+inline constexpr int kMaxNodeDepth = 100000;
+inline constexpr int kMaxSubMapDepth = 100000;
+// What a reader returns when a file nests past those limits.
+inline constexpr int kNestedTooDeep = 2;
+
 // r, g, b, a, nominally 0 to 1.
 struct CColour4 {
   float r = 0.0f;
