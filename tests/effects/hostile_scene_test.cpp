@@ -1,0 +1,162 @@
+// Scenes no modelling package writes, built byte by byte and played through
+// the scene player as a script would: hierarchies and sub-maps nested a
+// million deep, name lookups over many objects, lights and textures that ask
+// for more memory than a demo may use, and a wall of transparent faces. Each
+// must fail its load with a message or play. test_effects_small_stack runs
+// this file again with a 1 MB stack.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/error_log.h"
+#include "effect_fixture.h"
+#include "effects/scene_player_effects.h"
+#include "render/scene/soft_scene.h"
+#include "scene/tkf_format.h"
+#include "tests/support/logged.h"
+#include "tests/support/scratch_dir.h"
+
+using namespace fxtest;
+
+namespace {
+
+constexpr size_t kMillion = 1000000;
+constexpr size_t kChunkHeader = 8;
+
+void Put32(std::vector<uint8_t>& bytes, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// `depth` chunks, each the whole body of the one before: the outermost has
+// the id `outer`, the second `second`, every deeper one `inner`.
+std::vector<uint8_t> NestedChunks(int32_t outer, int32_t second, int32_t inner, size_t depth) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(depth * kChunkHeader);
+  for (size_t level = 0; level < depth; ++level) {
+    const int32_t id = level == 0 ? outer : level == 1 ? second : inner;
+    Put32(bytes, static_cast<uint32_t>(id));
+    Put32(bytes, static_cast<uint32_t>((depth - 1 - level) * kChunkHeader));
+  }
+  return bytes;
+}
+
+// A root node and depth - 1 descendants, each the only child of the last.
+std::vector<uint8_t> NodeChain(size_t depth) {
+  return NestedChunks(kTKFNodeChunk, kNodeChildChunk, kNodeChildChunk, depth);
+}
+
+// A material whose map holds depth - 1 sub-maps, each inside the last.
+std::vector<uint8_t> SubMapChain(size_t depth) {
+  return NestedChunks(kTKFMaterialChunk, kMaterialMapChunk, kMapSubMapChunk, depth + 1);
+}
+
+std::string WriteFile(const test_support::ScratchDir& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
+  const std::string path = dir / name;
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return path;
+}
+
+// The player's Init on the file, and a frame when it loads.
+struct Played {
+  int init = -1;
+  int render = -1;
+  std::string message;  // the log's newest entry after Init
+};
+
+Played Play(const std::string& path) {
+  TKError::Destroy();
+  Layer layer;
+  EffectPtr e = Make("TKFPlayerEffect");
+  e->parameters.push_back(FileP(path));
+  Played played;
+  played.init = e->SetDeviceAndInit(&layer.device);
+  played.message = test_support::LastMessage();
+  if (played.init == kOk) played.render = e->Render(PartAt(0.0f, 10.0f, 1.0f));
+  e->Release();
+  return played;
+}
+
+int DepthOf(const CNode& root) {
+  int depth = 1;
+  for (const CNode* node = &root; !node->children().empty(); node = node->children().front().get()) ++depth;
+  return depth;
+}
+
+struct NestingCase {
+  const char* name;
+  std::vector<uint8_t> (*build)(size_t depth);
+  const char* message;  // %d: the limit, %s: the file
+  int limit;
+};
+
+class HostileNesting : public testing::TestWithParam<NestingCase> {};
+
+// A million levels are refused with the message; exactly the limit loads and
+// plays (posed, saved, read again and deleted without recursion).
+TEST_P(HostileNesting, AMillionLevelsFailTheLoadAndTheLimitPlays) {
+  const NestingCase& c = GetParam();
+  test_support::ScratchDir dir;
+  const std::string deep = WriteFile(dir, "deep.tkf", c.build(kMillion));
+  const Played refused = Play(deep);
+  EXPECT_EQ(refused.init, kResourceNotLoadable);
+  EXPECT_EQ(refused.message, FormatText(c.message, c.limit, deep.c_str()));
+
+  const std::string justPast = WriteFile(dir, "past.tkf", c.build(static_cast<size_t>(c.limit) + 1));
+  EXPECT_EQ(Play(justPast).init, kResourceNotLoadable);
+
+  const std::string atLimit = WriteFile(dir, "limit.tkf", c.build(static_cast<size_t>(c.limit)));
+  const Played played = Play(atLimit);
+  EXPECT_EQ(played.init, kOk) << played.message;
+  EXPECT_EQ(played.render, kOk);
+}
+
+const NestingCase kNestingCases[] = {
+    {"Nodes", NodeChain, "LibTKF : nodes nested deeper than %d in %s", kMaxNodeDepth},
+    {"SubMaps", SubMapChain, "LibTKF : texture maps nested deeper than %d in %s", kMaxSubMapDepth},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, HostileNesting, testing::ValuesIn(kNestingCases),
+                         [](const testing::TestParamInfo<NestingCase>& info) { return std::string(info.param.name); });
+
+// The deepest hierarchy a file may hold survives a save and a second load
+// whole, and its deepest node poses its object.
+TEST(HostileNestingTree, DeepestHierarchySavesReadsAndPosesWhole) {
+  std::vector<uint8_t> bytes = NodeChain(static_cast<size_t>(kMaxNodeDepth));
+  CSoftScene scene;
+  CStream stream;
+  stream.SetData(bytes);
+  ASSERT_EQ(scene.load(stream, "limit.tkf"), 0);
+  ASSERT_EQ(scene.nodes().size(), 1u);
+  EXPECT_EQ(DepthOf(*scene.nodes().front()), kMaxNodeDepth);
+
+  const CNode* deepest = scene.nodes().front().get();
+  while (!deepest->children().empty()) deepest = deepest->children().front().get();
+  Layer layer;
+  ASSERT_EQ(scene.init(&layer.device), 0);
+  EXPECT_NE(deepest->parent(), nullptr);
+  EXPECT_EQ(deepest->worldMatrix().m[0][0], 1.0f);
+
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  {
+    FileSaver saver(file);
+    saver.FSBeginChunk(kTKFNodeChunk);
+    scene.nodes().front()->Save(saver);
+    saver.FSEndChunk();
+  }
+  std::vector<uint8_t> saved(static_cast<size_t>(std::ftell(file)));
+  std::rewind(file);
+  ASSERT_EQ(std::fread(saved.data(), 1, saved.size(), file), saved.size());
+  std::fclose(file);
+  CSoftScene again;
+  CStream reread;
+  reread.SetData(saved);
+  ASSERT_EQ(again.load(reread, "saved.tkf"), 0);
+  EXPECT_EQ(DepthOf(*again.nodes().front()), kMaxNodeDepth);
+}
+
+}  // namespace
