@@ -221,6 +221,7 @@ void CScene::addDefaultCamera() {
 }
 
 void CScene::prepareMeshes(CRenderDevice* device) {
+  const NameTables names(*this);  // bones and space warps are looked up by name
   for (const auto& mesh : meshes_) {
     mesh->buildVertexBuffer();
     reportInvalidMaterials(*mesh);
@@ -245,7 +246,16 @@ void CScene::moveTransparentMeshesLast() {
   }
 }
 
+CScene::NameTables::NameTables(const CScene& scene) : scene_(scene), built_(!scene.names_) {
+  if (built_) scene_.names_ = std::make_unique<CSceneNames>(scene);
+}
+
+CScene::NameTables::~NameTables() {
+  if (built_) scene_.names_.reset();
+}
+
 int CScene::link() {
+  const NameTables names(*this);
   for (const auto& node : nodes_) node->link(*this, nullptr);
   return 0;
 }
@@ -273,14 +283,27 @@ void CScene::update(float t) {
   for (const auto& material : materials_) material->animateMaps(t);
 }
 
-CMesh* CScene::findMesh(const std::string& name) const { return FindNamed(meshes_, name); }
-CCamera* CScene::findCamera(const std::string& name) const { return FindNamed(cameras_, name); }
-CLight* CScene::findLight(const std::string& name) const { return FindNamed(lights_, name); }
-CShape* CScene::findShape(const std::string& name) const { return FindNamed(shapes_, name); }
-CHelper* CScene::findHelper(const std::string& name) const { return FindNamed(helpers_, name); }
-CWSMObject* CScene::findWSMObject(const std::string& name) const { return FindNamed(wsmObjects_, name); }
+CMesh* CScene::findMesh(const std::string& name) const {
+  return names_ ? names_->mesh(name) : FindNamed(meshes_, name);
+}
+CCamera* CScene::findCamera(const std::string& name) const {
+  return names_ ? names_->camera(name) : FindNamed(cameras_, name);
+}
+CLight* CScene::findLight(const std::string& name) const {
+  return names_ ? names_->light(name) : FindNamed(lights_, name);
+}
+CShape* CScene::findShape(const std::string& name) const {
+  return names_ ? names_->shape(name) : FindNamed(shapes_, name);
+}
+CHelper* CScene::findHelper(const std::string& name) const {
+  return names_ ? names_->helper(name) : FindNamed(helpers_, name);
+}
+CWSMObject* CScene::findWSMObject(const std::string& name) const {
+  return names_ ? names_->wsmObject(name) : FindNamed(wsmObjects_, name);
+}
 
 CSceneObject* CScene::findTarget(const std::string& name) const {
+  if (names_) return names_->target(name);
   for (const auto& camera : cameras_) {
     if (camera->target() && camera->target()->isNamed(name)) return camera->target();
   }

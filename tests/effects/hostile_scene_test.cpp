@@ -18,6 +18,7 @@
 #include "effects/scene_player_effects.h"
 #include "render/scene/soft_scene.h"
 #include "scene/tkf_format.h"
+#include "tests/support/chunk_bytes.h"
 #include "tests/support/logged.h"
 #include "tests/support/scratch_dir.h"
 
@@ -157,6 +158,23 @@ TEST(HostileNestingTree, DeepestHierarchySavesReadsAndPosesWhole) {
   reread.SetData(saved);
   ASSERT_EQ(again.load(reread, "saved.tkf"), 0);
   EXPECT_EQ(DepthOf(*again.nodes().front()), kMaxNodeDepth);
+}
+
+// 100,000 nodes posing as many helpers by name (32.9 s with a search of the
+// list per node): every node finds its own helper.
+TEST(HostileNames, HundredThousandNodesEachPoseTheirNamedHelper) {
+  constexpr int kCount = 100000;
+  CSoftScene scene;
+  CStream stream;
+  stream.SetData(test_support::HelpersPosedByName(kCount));
+  ASSERT_EQ(scene.load(stream, "named.tkf"), 0);
+  Layer layer;
+  ASSERT_EQ(scene.init(&layer.device), 0);
+  ASSERT_EQ(scene.nodes().size(), static_cast<size_t>(kCount));
+  for (int i = 0; i < kCount; ++i) {
+    const CNode& node = *scene.nodes()[static_cast<size_t>(kCount - 1 - i)];
+    ASSERT_EQ(node.object(), scene.helpers()[static_cast<size_t>(i)].get()) << node.objectName();
+  }
 }
 
 }  // namespace

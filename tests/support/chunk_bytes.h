@@ -1,0 +1,81 @@
+#pragma once
+
+// Chunk files built byte by byte in memory, for inputs no writer of the
+// project would make.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "scene/node.h"
+#include "scene/tkf_format.h"
+
+namespace test_support {
+
+class ChunkBytes {
+ public:
+  void begin(int32_t id) {
+    open_.push_back(bytes_.size());
+    put(static_cast<uint32_t>(id));
+    put(0);
+  }
+  // The size counts everything written since begin.
+  void end() {
+    const size_t header = open_.back();
+    open_.pop_back();
+    const auto size = static_cast<uint32_t>(bytes_.size() - header - kHeaderBytes);
+    for (int i = 0; i < 4; ++i) bytes_[header + 4 + i] = static_cast<uint8_t>(size >> (8 * i));
+  }
+  void put(uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  }
+  void putFloat(float value) {
+    uint32_t bits = 0;
+    static_assert(sizeof bits == sizeof value);
+    __builtin_memcpy(&bits, &value, sizeof bits);
+    put(bits);
+  }
+  void putByte(uint8_t value) { bytes_.push_back(value); }
+  void putString(const std::string& text) { bytes_.insert(bytes_.end(), text.c_str(), text.c_str() + text.size() + 1); }
+  // A chunk holding one 32-bit value.
+  void chunk(int32_t id, uint32_t value) {
+    begin(id);
+    put(value);
+    end();
+  }
+  void stringChunk(int32_t id, const std::string& text) {
+    begin(id);
+    putString(text);
+    end();
+  }
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  static constexpr size_t kHeaderBytes = 8;
+  std::vector<uint8_t> bytes_;
+  std::vector<size_t> open_;
+};
+
+// n helpers named "object 0" .. "object n-1", then n nodes that pose them in
+// the reverse order, so that a search of the list walks most of it.
+inline std::vector<uint8_t> HelpersPosedByName(int count) {
+  ChunkBytes file;
+  auto name = [](int i) { return "object " + std::to_string(i); };
+  for (int i = 0; i < count; ++i) {
+    file.begin(kTKFHelperChunk);
+    file.begin(kHelperObjectChunk);
+    file.stringChunk(kObjectNameChunk, name(i));
+    file.end();
+    file.end();
+  }
+  for (int i = count - 1; i >= 0; --i) {
+    file.begin(kTKFNodeChunk);
+    file.chunk(kNodeObjectTypeChunk, kNodeHelper);
+    file.stringChunk(kNodeObjectNameChunk, name(i));
+    file.end();
+  }
+  return file.bytes();
+}
+
+}  // namespace test_support
