@@ -34,12 +34,24 @@ class CLoadBudget {
   // an image (each effect loads its own copy), its size read from the header
   // of the file the effect will load; a file that cannot be opened or whose
   // header cannot be read is left to the effect to report.
+  // On success the total becomes the demo's own share of the limit, and the
+  // reservations below start afresh.
   static int Check(const std::vector<std::unique_ptr<CPart>>& visual1,
                    const std::vector<std::unique_ptr<CPart>>& visual2,
                    const std::vector<std::unique_ptr<CMusicPart>>& music, int width, int height);
 
+  // What an effect will allocate once its file is read (a scene's projector
+  // devices, textures and mesh arrays), reserved before it allocates and
+  // given back when it lets the file go. False, reserving nothing, when the
+  // demo's share and the reservations so far leave less than `bytes`.
+  static bool Reserve(uint64_t bytes);
+  static void Release(uint64_t bytes);
+  // Bytes of the limit not taken by the demo's share and the reservations.
+  static uint64_t Available();
+
  private:
   // Adds the pictures to otherBytes; names the one that passes the limit.
   static int CheckPictures(const std::vector<std::unique_ptr<CPart>>& visual1,
-                           const std::vector<std::unique_ptr<CPart>>& visual2, uint64_t otherBytes, uint64_t limit);
+                           const std::vector<std::unique_ptr<CPart>>& visual2, uint64_t otherBytes, uint64_t limit,
+                           uint64_t* pictureBytes);
 };

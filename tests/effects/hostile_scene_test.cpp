@@ -177,4 +177,51 @@ TEST(HostileNames, HundredThousandNodesEachPoseTheirNamedHelper) {
   }
 }
 
+struct RefusalCase {
+  const char* name;
+  std::vector<uint8_t> (*build)();
+  const char* message;  // %s: the scene file
+};
+
+class HostileRefusal : public testing::TestWithParam<RefusalCase> {};
+
+// What only a hostile file asks for is refused before anything is allocated.
+TEST_P(HostileRefusal, FailsTheLoadWithAMessage) {
+  const RefusalCase& c = GetParam();
+  test_support::ScratchDir dir(true);
+  WriteFile(dir, "huge.tga", test_support::TargaHeader(8192, 8192));
+  const std::string scene = WriteFile(dir, "scene.tkf", c.build());
+  const Played played = Play(scene);
+  EXPECT_EQ(played.init, kResourceNotLoadable);
+  EXPECT_EQ(played.message, FormatText(c.message, scene.c_str()));
+}
+
+const RefusalCase kRefusalCases[] = {
+    // 1.39 GB of projectors from 8 KB.
+    {"ThousandEmptyLights", [] { return test_support::EmptyLights(1000); },
+     "LibTKF : %s has 1000 lights with a shadow projector, more than the 64 a scene may have"},
+    {"SixtyFiveEmptyLights", [] { return test_support::EmptyLights(65); },
+     "LibTKF : %s has 65 lights with a shadow projector, more than the 64 a scene may have"},
+    // 18 bytes claiming 256 MB for every material that names them.
+    {"HugeTextureHeader", [] { return test_support::MaterialsNaming("huge.tga", 4); },
+     "LibTKF : The texture huge.tga of %s is 8192 x 8192, more pixels than the 4096 x 4096 a scene texture may have"},
+    {"HugeBumpHeader", [] { return test_support::MaterialsNaming("huge.tga", 1, kMapBump); },
+     "LibTKF : The texture huge.tga of %s is 8192 x 8192, more pixels than the 4096 x 4096 a scene texture may have"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, HostileRefusal, testing::ValuesIn(kRefusalCases),
+                         [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+// At the limits the scene plays: 64 projector lights, and a texture of the
+// largest size (its pixels missing from the file, left black).
+TEST(HostileRefusalLimits, SixtyFourLightsAndTheLargestTexturePlay) {
+  test_support::ScratchDir dir(true);
+  WriteFile(dir, "large.tga", test_support::TargaHeader(4096, 4096));
+  std::vector<uint8_t> bytes = test_support::EmptyLights(64);
+  const std::vector<uint8_t> material = test_support::MaterialsNaming("large.tga", 1);
+  bytes.insert(bytes.end(), material.begin(), material.end());
+  const Played played = Play(WriteFile(dir, "scene.tkf", bytes));
+  EXPECT_EQ(played.init, kOk) << played.message;
+  EXPECT_EQ(played.render, kOk);
+}
+
 }  // namespace

@@ -78,4 +78,45 @@ inline std::vector<uint8_t> HelpersPosedByName(int count) {
   return file.bytes();
 }
 
+// `count` light chunks without content: lights of type 0, each with a
+// shadow projector.
+inline std::vector<uint8_t> EmptyLights(int count) {
+  ChunkBytes file;
+  for (int i = 0; i < count; ++i) {
+    file.begin(kTKFLightChunk);
+    file.end();
+  }
+  return file.bytes();
+}
+
+// `count` materials, each with one map of `kind` naming `picture`.
+inline std::vector<uint8_t> MaterialsNaming(const std::string& picture, int count, int32_t kind = 2) {
+  ChunkBytes file;
+  for (int i = 0; i < count; ++i) {
+    file.begin(kTKFMaterialChunk);
+    file.begin(kMaterialMapChunk);
+    file.begin(kMapHeaderChunk);
+    file.put(0);
+    file.putString(picture);
+    file.put(static_cast<uint32_t>(kind));
+    file.putByte(0);
+    file.end();
+    file.end();
+    file.end();
+  }
+  return file.bytes();
+}
+
+// A Targa header alone, claiming a 32-bit picture of width x height.
+inline std::vector<uint8_t> TargaHeader(uint16_t width, uint16_t height) {
+  std::vector<uint8_t> header(18, 0);
+  header[2] = 2;
+  header[12] = static_cast<uint8_t>(width);
+  header[13] = static_cast<uint8_t>(width >> 8);
+  header[14] = static_cast<uint8_t>(height);
+  header[15] = static_cast<uint8_t>(height >> 8);
+  header[16] = 32;
+  return header;
+}
+
 }  // namespace test_support
