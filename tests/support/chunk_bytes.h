@@ -119,4 +119,45 @@ inline std::vector<uint8_t> TargaHeader(uint16_t width, uint16_t height) {
   return header;
 }
 
+// One transparent material (0.5, mixing) and one mesh of `count` faces over
+// the same three corners (-150, -150), (-150, reach), (reach, -150) at z 0:
+// with the default reach a triangle far wider than the default camera's
+// view at the origin, so that every face covers the whole frame.
+inline std::vector<uint8_t> TransparentWall(int count, float reach = 450.0f) {
+  ChunkBytes file;
+  file.begin(kTKFMaterialChunk);
+  file.begin(kMaterialHeaderChunk);
+  file.put(0);
+  file.putString("glass");
+  for (int colour = 0; colour < 3; ++colour)
+    for (float channel : {0.2f, 0.6f, 0.9f, 0.0f}) file.putFloat(channel);
+  for (float value : {0.0f, 0.5f, 0.5f, 0.0f, 0.0f}) file.putFloat(value);  // shininess, transparency
+  file.putByte(1);                                                          // two-sided
+  file.putByte(0);
+  file.put(0);  // mixing
+  file.end();
+  file.end();
+  file.begin(kTKFMeshChunk);
+  file.begin(kMeshPositionsChunk);
+  file.put(3);
+  for (float c : {-150.0f, -150.0f, 0.0f, -150.0f, reach, 0.0f, reach, -150.0f, 0.0f}) file.putFloat(c);
+  file.end();
+  file.begin(kMeshFaceBlockChunk);
+  file.put(static_cast<uint32_t>(count));
+  for (int f = 0; f < count; ++f) {
+    file.put(0x00010000u);  // corners 0 and 1
+    file.put(0x00000002u);  // corner 2
+    for (int word = 0; word < 5; ++word) file.put(0);
+    file.put(0);  // material 0
+  }
+  file.end();
+  file.begin(kMeshNormalsChunk);
+  for (int f = 0; f < count; ++f)
+    for (int corner = 0; corner < 3; ++corner)
+      for (float n : {0.0f, 0.0f, -1.0f}) file.putFloat(n);
+  file.end();
+  file.end();
+  return file.bytes();
+}
+
 }  // namespace test_support
