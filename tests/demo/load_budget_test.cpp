@@ -16,9 +16,10 @@
 #include "demo/layer.h"
 #include "demo/load_budget.h"
 #include "render/render_device.h"
+#include "scene/mesh.h"
 #include "script_builder.h"
 #include "test_support.h"
-#include "tests/support/chunk_bytes.h"
+#include "tests/support/hostile_scenes.h"
 #include "tests/support/files.h"
 #include "tests/support/image_files.h"
 #include "tests/support/out_of_memory_effects.h"
@@ -217,17 +218,16 @@ TEST_F(LoadBudgetTest, PicturesCountTooAsTheirHeadersGiveThem) {
 
 // A mesh of `count` faces without a material, as one face block.
 std::vector<uint8_t> FaceBlock(int count) {
-  test_support::ChunkBytes file;
-  file.begin(kTKFMeshChunk);
-  file.begin(kMeshFaceBlockChunk);
-  file.put(static_cast<uint32_t>(count));
-  for (int f = 0; f < count; ++f) {
-    for (int word = 0; word < 7; ++word) file.put(0);
-    file.put(0xFFFFFFFFu);  // material -1
-  }
-  file.end();
-  file.end();
-  return file.bytes();
+  return test_support::Saved([&](FileSaver& s) {
+    s.FSBeginChunk(kTKFMeshChunk);
+    s.FSBeginChunk(kMeshFaceBlockChunk);
+    s.WriteValue(count);
+    MeshFace face;
+    face.material = -1;
+    for (int f = 0; f < count; ++f) s.Write(&face, sizeof face, 1);
+    s.FSEndChunk();
+    s.FSEndChunk();
+  });
 }
 
 TEST_F(LoadBudgetTest, ScenesReserveTheirProjectorsTexturesAndMeshesBeforeAllocating) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,9 @@
 #include "effect_fixture.h"
 #include "effects/scene_memory.h"
 #include "effects/scene_player_effects.h"
-#include "render/scene/soft_scene.h"
+#include "render_scene/soft_scene.h"
 #include "scene/tkf_format.h"
-#include "tests/support/chunk_bytes.h"
+#include "tests/support/hostile_scenes.h"
 #include "tests/support/logged.h"
 #include "tests/support/scratch_dir.h"
 
@@ -142,21 +143,15 @@ TEST(HostileNestingTree, DeepestHierarchySavesReadsAndPosesWhole) {
   EXPECT_NE(deepest->parent(), nullptr);
   EXPECT_EQ(deepest->worldMatrix().m[0][0], 1.0f);
 
-  std::FILE* file = std::tmpfile();
-  ASSERT_NE(file, nullptr);
-  {
-    FileSaver saver(file);
+  const std::optional<std::vector<uint8_t>> saved = SaveToBytes([&](FileSaver& saver) {
     saver.FSBeginChunk(kTKFNodeChunk);
     scene.nodes().front()->Save(saver);
     saver.FSEndChunk();
-  }
-  std::vector<uint8_t> saved(static_cast<size_t>(std::ftell(file)));
-  std::rewind(file);
-  ASSERT_EQ(std::fread(saved.data(), 1, saved.size(), file), saved.size());
-  std::fclose(file);
+  });
+  ASSERT_TRUE(saved.has_value());
   CSoftScene again;
   CStream reread;
-  reread.SetData(saved);
+  reread.SetData(*saved);
   ASSERT_EQ(again.load(reread, "saved.tkf"), 0);
   EXPECT_EQ(DepthOf(*again.nodes().front()), kMaxNodeDepth);
 }
