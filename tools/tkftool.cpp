@@ -8,6 +8,7 @@
 // Exit status 0 on success, 1 when the input has problems, 2 for usage errors.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -92,10 +93,21 @@ std::string ColourText(const CColour4& c) {
 const std::vector<std::unique_ptr<CNode>>& ChildrenOf(const CNode& node) { return node.children(); }
 const std::vector<std::unique_ptr<CMaterialMap>>& SubMapsOf(const CMaterialMap& map) { return map.subMaps(); }
 
+// Deeper levels are indented as this one and say their depth: a file may
+// nest 100,000 levels, and full indentation would print gigabytes.
+constexpr size_t kMaxIndentedDepth = 32;
+
+// Two spaces a level past `base`, at most kMaxIndentedDepth levels.
+std::string Indent(size_t depth, size_t base) {
+  std::string indent(2 * std::min(depth, kMaxIndentedDepth) + base, ' ');
+  if (depth > kMaxIndentedDepth) indent += "[depth " + std::to_string(depth) + "] ";
+  return indent;
+}
+
 // Every node of the tree, indented by its depth (the walk does not recurse).
 void DumpNode(const CNode& root) {
   WalkTree(root, ChildrenOf, [](const CNode& node, size_t depth) {
-    const std::string indent(2 * depth + 2, ' ');
+    const std::string indent = Indent(depth, 2);
     std::cout << indent << (node.hasObjectName() ? Quoted(node.objectName()) : "(no object name)") << "  "
               << ObjectTypeName(node.objectType()) << (node.object() ? "" : "  [unresolved]") << "\n"
               << indent << "  position " << TrackText(node.positionController()) << ", rotation "
@@ -105,7 +117,7 @@ void DumpNode(const CNode& root) {
 
 void DumpMap(const CMaterialMap& root) {
   WalkTree(root, SubMapsOf, [](const CMaterialMap& map, size_t depth) {
-    const std::string indent(2 * depth + 4, ' ');
+    const std::string indent = Indent(depth, 4);
     std::cout << indent << "map kind " << map.kind() << "  " << Quoted(map.fileName());
     if (map.hasSecondFile()) std::cout << " and " << Quoted(map.secondFileName());
     std::cout << "  offsets (" << map.offset(0) << ", " << map.offset(1) << ")";
