@@ -18,6 +18,7 @@
 #include "effect_fixture.h"
 #include "effects/scene_memory.h"
 #include "effects/scene_player_effects.h"
+#include "maths/point_controller.h"
 #include "render_scene/soft_scene.h"
 #include "scene/tkf_format.h"
 #include "tests/support/hostile_scenes.h"
@@ -225,6 +226,46 @@ TEST(HostileRefusalLimits, SixtyFourLightsTheLargestTextureAndManyTransparentFac
   const Played played = Play(WriteFile(dir, "scene.tkf", bytes));
   EXPECT_EQ(played.init, kOk) << played.message;
   EXPECT_EQ(played.render, kOk);
+}
+
+// A thousand small chunks, each with a count of 2^31 - 1: each count claims
+// the bytes of its own chunk at most. Read up to the end of the file
+// instead, every chunk took the whole rest of the file: memory and time
+// grew with the square of the file.
+TEST(HostileCounts, EachCountClaimsOnlyItsOwnChunk) {
+  constexpr int kChunks = 1000;
+  constexpr int32_t kHuge = 0x7FFFFFFF;
+  const std::vector<uint8_t> bytes = test_support::Saved([&](FileSaver& s) {
+    for (int i = 0; i < kChunks; ++i) {
+      s.FSBeginChunk(kTKFNodeChunk);
+      test_support::ValueChunk(s, kNodeFlagsChunk, kNodeTCBPosition);
+      s.FSBeginChunk(kNodePositionChunk);
+      test_support::ValueChunk(s, kPointKeysChunk, kHuge);
+      s.FSEndChunk();
+      s.FSEndChunk();
+      s.FSBeginChunk(kTKFMeshChunk);
+      test_support::ValueChunk(s, kMeshFaceBlockChunk, kHuge);
+      s.FSBeginChunk(kMeshPositionsChunk);
+      s.WriteValue(kHuge);
+      s.FSEndChunk();
+      s.FSEndChunk();
+    }
+  });
+  CSoftScene scene;
+  CStream stream;
+  stream.SetData(bytes);
+  ASSERT_EQ(scene.load(stream, "counts.tkf"), 0);
+  ASSERT_EQ(scene.nodes().size(), static_cast<size_t>(kChunks));
+  ASSERT_EQ(scene.meshes().size(), static_cast<size_t>(kChunks));
+  size_t keys = 0, faces = 0, positions = 0;
+  for (const auto& node : scene.nodes()) keys += static_cast<size_t>(node->positionController()->KeyCount());
+  for (const auto& mesh : scene.meshes()) {
+    faces += static_cast<size_t>(mesh->fileFaceCount());
+    positions += mesh->filePositions().size();
+  }
+  EXPECT_EQ(keys, 0u);
+  EXPECT_EQ(faces, 0u);
+  EXPECT_EQ(positions, 0u);
 }
 
 }  // namespace
