@@ -57,7 +57,7 @@ void BM_FullScreenTransparentFaces(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   CRenderDevice device(512, 256);
   device.init();
-  device.setFieldOfView(CSoftScene::kDefaultFieldOfView * 0.31831014f * 180.0f);
+  device.setFieldOfView(kDefaultCameraFieldOfView * 0.31831014f * 180.0f);
   CSoftScene scene;
   CStream stream;
   stream.SetData(TransparentWall(count));

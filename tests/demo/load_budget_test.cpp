@@ -273,8 +273,8 @@ TEST_F(LoadBudgetTest, ScenesReserveTheirProjectorsTexturesAndMeshesBeforeAlloca
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CDemoSoft demo;
-    EXPECT_EQ(LoadUnder(c.limit, demo, Scenes(c.files)), c.result);
+    CEngine engine;
+    EXPECT_EQ(LoadUnder(c.limit, engine, Scenes(c.files)), c.result);
     if (c.result == kOk) {
       EXPECT_TRUE(progress_.done);
       continue;
