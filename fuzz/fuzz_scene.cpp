@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/stream.h"
+#include "effects/scene_memory.h"
 #include "fuzz/chunk_mutator.h"
 #include "fuzz/fuzz_input.h"
 #include "render/render_device.h"
@@ -33,6 +34,8 @@ constexpr int kFrameHeight = 256;
 constexpr uint32_t kBackground = 0xFF202830u;
 constexpr float kInversePi = 0.31831014f;
 constexpr float kHalfTurnDegrees = 180.0f;
+// The player's load budget is 3 GB; the harness runs under a 2 GB limit.
+constexpr uint64_t kSceneBudget = uint64_t{512} << 20;
 
 void SetStream(CStream& stream, const uint8_t* data, size_t size) {
   stream.SetData(std::vector<uint8_t>(data, data + size));
@@ -51,13 +54,17 @@ void PoseAndDeform(const uint8_t* data, size_t size) {
   stream.Close();
 }
 
-// As the scene player draws: a scene whose init fails still plays; the
-// first camera's field of view goes to the device before every frame.
+// As the scene player draws: a scene that the player's limits refuse, or
+// that asks for more memory than the harness gives, is not initialised; a
+// scene whose init fails still plays; the first camera's field of view goes
+// to the device before every frame.
 void Render(const uint8_t* data, size_t size) {
   CStream stream;
   SetStream(stream, data, size);
   CSoftScene scene;
-  if (scene.load(stream, "fuzz.tkf") == 0) {
+  SceneMemory memory;
+  if (scene.load(stream, "fuzz.tkf") == 0 && MeasureScene(scene, "fuzz.tkf", &memory) == 0 &&
+      memory.Total() <= kSceneBudget) {
     CRenderDevice device(kFrameWidth, kFrameHeight);
     device.init();
     scene.init(&device);
