@@ -10,6 +10,7 @@
 #include "demo/layer.h"
 #include "demo/music_part.h"
 #include "demo/param_value.h"
+#include "render/render_device.h"
 #include "demo/part.h"
 #include "surface/image_format.h"
 
@@ -57,10 +58,7 @@ uint64_t CLoadBudget::Limit() {
 
 void CLoadBudget::SetLimit(uint64_t bytes) { g_limit = bytes; }
 
-uint64_t CLoadBudget::DeviceBytes(int width, int height) {
-  if (width <= 0 || height <= 0) return 0;
-  return static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * kDeviceBytesPerPixel;
-}
+uint64_t CLoadBudget::DeviceBytes(int width, int height) { return CRenderDevice::MemoryBytes(width, height); }
 
 int CLoadBudget::Check(const std::vector<std::unique_ptr<CPart>>& visual1,
                        const std::vector<std::unique_ptr<CPart>>& visual2,

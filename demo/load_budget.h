@@ -16,9 +16,6 @@ struct ImageSize;
 class CLoadBudget {
  public:
   static constexpr uint64_t kDefaultLimitBytes = uint64_t{3} << 30;
-  // Measured on a 512 x 256 device: its frame, the frame's copy and column
-  // sums, depth buffer, radial table and light spot, rounded up.
-  static constexpr uint64_t kDeviceBytesPerPixel = 17;
   // A loaded picture: one 0xAARRGGBB word a pixel.
   static constexpr uint64_t kPictureBytesPerPixel = 4;
 

@@ -5,7 +5,7 @@
 
 #include "core/error_log.h"
 #include "demo/load_budget.h"
-#include "effects/scene_memory.h"
+#include "render_scene/scene_memory.h"
 #include "render/render_device.h"
 #include "render_scene/soft_scene.h"
 

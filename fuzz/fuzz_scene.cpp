@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/stream.h"
-#include "effects/scene_memory.h"
+#include "render_scene/scene_memory.h"
 #include "fuzz/chunk_mutator.h"
 #include "fuzz/fuzz_input.h"
 #include "render/render_device.h"

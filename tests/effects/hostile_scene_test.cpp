@@ -16,7 +16,7 @@
 
 #include "core/error_log.h"
 #include "effect_fixture.h"
-#include "effects/scene_memory.h"
+#include "render_scene/scene_memory.h"
 #include "effects/scene_player_effects.h"
 #include "maths/point_controller.h"
 #include "render_scene/soft_scene.h"

@@ -1,10 +1,9 @@
-#include "effects/scene_memory.h"
+#include "render_scene/scene_memory.h"
 
 #include <cinttypes>
 #include <vector>
 
 #include "core/error_log.h"
-#include "demo/load_budget.h"
 #include "render/render_device.h"
 #include "render_scene/render_list.h"
 #include "render_scene/soft_light.h"
@@ -127,7 +126,7 @@ int MeasureScene(const CScene& scene, const char* fileName, SceneMemory* memory)
                                  fileName, memory->transparentFaces, kMaxTransparentFaces));
     return 1;
   }
-  const uint64_t projector = CLoadBudget::DeviceBytes(CSoftLight::kProjectorSize, CSoftLight::kProjectorSize) +
+  const uint64_t projector = CRenderDevice::MemoryBytes(CSoftLight::kProjectorSize, CSoftLight::kProjectorSize) +
                              TextureBytes(Side{CSoftLight::kProjectorSize, CSoftLight::kProjectorSize});
   memory->projectorBytes = projector * static_cast<uint64_t>(memory->projectorLights);
   for (const auto& material : scene.materials())
