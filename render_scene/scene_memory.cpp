@@ -63,16 +63,18 @@ bool TextureSide(const CMaterialMap& map, const char* fileName, Side* side) {
   return true;
 }
 
-// The maps a material's build loads, the last of each kind being the one the
-// environment and bump maps are fitted to.
+// The maps a material's build loads (those with their file flag set), the
+// last diffuse map being the one the environment and bump maps are fitted to.
 bool MeasureMaterial(const CMaterial& material, const char* fileName, uint64_t* bytes) {
   const CMaterialMap* diffuse = nullptr;
   for (const auto& map : material.maps())
-    if (map->kind() == kMapDiffuse && !map->fileName().empty()) diffuse = map.get();
+    if (map->kind() == kMapDiffuse) diffuse = map.get();
+  // The last diffuse map is the one the others are fitted to, when it loads.
+  if (diffuse && !diffuse->hasFile()) diffuse = nullptr;
   Side diffuseSide;
   if (diffuse && !TextureSide(*diffuse, fileName, &diffuseSide)) return false;
   for (const auto& map : material.maps()) {
-    if (map->fileName().empty() || !LoadsPicture(map->kind())) continue;
+    if (!map->hasFile() || !LoadsPicture(map->kind())) continue;
     Side side;
     if (!TextureSide(*map, fileName, &side)) return false;
     const bool fitted = diffuse && (map->kind() == kMapEnvironment || map->kind() == kMapBump);

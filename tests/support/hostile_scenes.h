@@ -62,7 +62,7 @@ inline std::vector<uint8_t> EmptyLights(int count) {
   });
 }
 
-// `count` materials, each with one map of `kind` naming `picture`.
+// `count` materials, each with one map of `kind` that loads `picture`.
 inline std::vector<uint8_t> MaterialsNaming(const std::string& picture, int count, int32_t kind = 2) {
   return Saved([&](FileSaver& s) {
     for (int i = 0; i < count; ++i) {
@@ -72,7 +72,8 @@ inline std::vector<uint8_t> MaterialsNaming(const std::string& picture, int coun
       s.WriteValue(int32_t{0});
       s.WriteString(picture.c_str());
       s.WriteValue(kind);
-      s.WriteValue(uint8_t{0});
+      s.WriteValue(uint8_t{1});  // the file flag: the map loads its picture
+      s.WriteString("");         // no second file
       s.FSEndChunk();
       s.FSEndChunk();
       s.FSEndChunk();
