@@ -70,6 +70,14 @@ uint32_t CStream::Read(void* destination, uint32_t size, uint32_t count) {
   return static_cast<uint32_t>(n);
 }
 
+uint32_t CStream::BytesLeftInChunk(int outer) const {
+  uint64_t end = data_.size();
+  const size_t open = chunks_.size();
+  if (outer >= 0 && static_cast<size_t>(outer) < open && chunks_[open - 1 - outer].endPosition < end)
+    end = chunks_[open - 1 - outer].endPosition;
+  return end > position_ ? static_cast<uint32_t>(end - position_) : 0;
+}
+
 int CStream::OpenChunk() {
   if (!chunks_.empty() && position_ >= chunks_.back().endPosition) return 1;
   // A header cut short by the end of the data is no chunk.

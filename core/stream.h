@@ -30,6 +30,14 @@ class CStream {
   int32_t ChunkId() const;
   // Leaves the innermost chunk (skipping what was not read); 1 when none is open.
   int CloseChunk();
+  // Bytes from the read position to the end of the innermost open chunk, or
+  // of the data when that comes first or no chunk is open. Readers cut the
+  // counts they read to it: a count then claims the bytes of its own chunk
+  // at most, never those of every chunk after it (a file of many small
+  // chunks would otherwise have each read the rest of the file).
+  // `outer` counts chunks out from the innermost: 1 is the chunk holding it,
+  // for counts whose records follow as chunks of their own.
+  uint32_t BytesLeftInChunk(int outer = 0) const;
   // Reads a zero-terminated string of any length (the zero is consumed).
   std::string ReadString();
   // The same into a caller's buffer of `size` bytes: the whole string is

@@ -10,6 +10,7 @@
 #include "demo/layer.h"
 #include "demo/music_part.h"
 #include "demo/param_value.h"
+#include "render/render_device.h"
 #include "demo/part.h"
 #include "surface/image_format.h"
 
@@ -17,7 +18,9 @@ namespace {
 
 constexpr uint64_t kMegabyte = uint64_t{1} << 20;
 
-uint64_t g_limit = 0;  // 0: from the environment, else the default
+uint64_t g_limit = 0;      // 0: from the environment, else the default
+uint64_t g_demoShare = 0;  // the last successful Check's total
+uint64_t g_reserved = 0;
 
 // Rounded up: a total past the limit never reads as equal to it.
 uint64_t MegabytesUp(uint64_t bytes) { return (bytes + kMegabyte - 1) / kMegabyte; }
@@ -55,10 +58,7 @@ uint64_t CLoadBudget::Limit() {
 
 void CLoadBudget::SetLimit(uint64_t bytes) { g_limit = bytes; }
 
-uint64_t CLoadBudget::DeviceBytes(int width, int height) {
-  if (width <= 0 || height <= 0) return 0;
-  return static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * kDeviceBytesPerPixel;
-}
+uint64_t CLoadBudget::DeviceBytes(int width, int height) { return CRenderDevice::MemoryBytes(width, height); }
 
 int CLoadBudget::Check(const std::vector<std::unique_ptr<CPart>>& visual1,
                        const std::vector<std::unique_ptr<CPart>>& visual2,
@@ -82,7 +82,27 @@ int CLoadBudget::Check(const std::vector<std::unique_ptr<CPart>>& visual1,
                                  music.size(), (deviceBytes + musicBytes) / kMegabyte, limit / kMegabyte));
     return kFailed;
   }
-  return CheckPictures(visual1, visual2, deviceBytes + musicBytes, limit);
+  uint64_t pictureBytes = 0;
+  const int result = CheckPictures(visual1, visual2, deviceBytes + musicBytes, limit, &pictureBytes);
+  if (result == kOk) {
+    g_demoShare = deviceBytes + musicBytes + pictureBytes;
+    g_reserved = 0;
+  }
+  return result;
+}
+
+bool CLoadBudget::Reserve(uint64_t bytes) {
+  if (bytes > Available()) return false;
+  g_reserved += bytes;
+  return true;
+}
+
+void CLoadBudget::Release(uint64_t bytes) { g_reserved -= bytes < g_reserved ? bytes : g_reserved; }
+
+uint64_t CLoadBudget::Available() {
+  const uint64_t taken = g_demoShare + g_reserved;
+  const uint64_t limit = Limit();
+  return taken < limit ? limit - taken : 0;
 }
 
 uint64_t CLoadBudget::PictureBytes(const ImageSize& size) {
@@ -90,8 +110,8 @@ uint64_t CLoadBudget::PictureBytes(const ImageSize& size) {
 }
 
 int CLoadBudget::CheckPictures(const std::vector<std::unique_ptr<CPart>>& visual1,
-                               const std::vector<std::unique_ptr<CPart>>& visual2, uint64_t otherBytes,
-                               uint64_t limit) {
+                               const std::vector<std::unique_ptr<CPart>>& visual2, uint64_t otherBytes, uint64_t limit,
+                               uint64_t* total) {
   uint64_t pictureBytes = 0;
   int result = kOk;
   auto count = [&](const std::string& name) {
@@ -108,5 +128,6 @@ int CLoadBudget::CheckPictures(const std::vector<std::unique_ptr<CPart>>& visual
   };
   ForEachEffectFile(visual1, count);
   ForEachEffectFile(visual2, count);
+  *total = pictureBytes;
   return result;
 }

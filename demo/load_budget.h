@@ -16,9 +16,6 @@ struct ImageSize;
 class CLoadBudget {
  public:
   static constexpr uint64_t kDefaultLimitBytes = uint64_t{3} << 30;
-  // Measured on a 512 x 256 device: its frame, the frame's copy and column
-  // sums, depth buffer, radial table and light spot, rounded up.
-  static constexpr uint64_t kDeviceBytesPerPixel = 17;
   // A loaded picture: one 0xAARRGGBB word a pixel.
   static constexpr uint64_t kPictureBytesPerPixel = 4;
 
@@ -34,12 +31,24 @@ class CLoadBudget {
   // an image (each effect loads its own copy), its size read from the header
   // of the file the effect will load; a file that cannot be opened or whose
   // header cannot be read is left to the effect to report.
+  // On success the total becomes the demo's own share of the limit, and the
+  // reservations below start afresh.
   static int Check(const std::vector<std::unique_ptr<CPart>>& visual1,
                    const std::vector<std::unique_ptr<CPart>>& visual2,
                    const std::vector<std::unique_ptr<CMusicPart>>& music, int width, int height);
 
+  // What an effect will allocate once its file is read (a scene's projector
+  // devices, textures and mesh arrays), reserved before it allocates and
+  // given back when it lets the file go. False, reserving nothing, when the
+  // demo's share and the reservations so far leave less than `bytes`.
+  static bool Reserve(uint64_t bytes);
+  static void Release(uint64_t bytes);
+  // Bytes of the limit not taken by the demo's share and the reservations.
+  static uint64_t Available();
+
  private:
   // Adds the pictures to otherBytes; names the one that passes the limit.
   static int CheckPictures(const std::vector<std::unique_ptr<CPart>>& visual1,
-                           const std::vector<std::unique_ptr<CPart>>& visual2, uint64_t otherBytes, uint64_t limit);
+                           const std::vector<std::unique_ptr<CPart>>& visual2, uint64_t otherBytes, uint64_t limit,
+                           uint64_t* pictureBytes);
 };

@@ -14,11 +14,11 @@ std::unique_ptr<CTCBFloatController> CopyCurve(const CTCBFloatController* source
 }
 
 // int32 n, then n x (float32 time, float32 value). A count larger than what
-// is left of the data is cut to it, so a corrupt count cannot run on.
+// is left of the chunk is cut to it, so a corrupt count cannot run on.
 void ReadCurve(CStream& stream, CTCBFloatController& curve) {
   int32_t count = 0;
   if (stream.Read(&count, 4, 1) != 4) return;
-  const uint32_t left = stream.Length() - stream.Tell();
+  const uint32_t left = stream.BytesLeftInChunk();
   if (count < 0) count = 0;
   if (static_cast<uint32_t>(count) > left / 8) count = static_cast<int32_t>(left / 8);
   // Sorted and given tangents once for the lot, not once per key.

@@ -38,8 +38,8 @@ int CSynchro::Read(CStream& stream) {
       case kSynchroPositionsChunk: {
         int32_t count = 0;
         stream.Read(&count, 4, 1);
-        // A count beyond what is left of the data is cut to it.
-        const uint32_t left = stream.Length() - stream.Tell();
+        // A count beyond what is left of the chunk is cut to it.
+        const uint32_t left = stream.BytesLeftInChunk();
         if (count < 0) count = 0;
         if (static_cast<uint32_t>(count) > left / 4) count = static_cast<int32_t>(left / 4);
         for (int32_t i = 0; i < count; ++i) {

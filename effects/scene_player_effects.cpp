@@ -1,8 +1,11 @@
 #include "effects/scene_player_effects.h"
 
+#include <cinttypes>
 #include <cmath>
 
 #include "core/error_log.h"
+#include "demo/load_budget.h"
+#include "render_scene/scene_memory.h"
 #include "render/render_device.h"
 #include "render_scene/soft_scene.h"
 
@@ -11,6 +14,10 @@ namespace {
 const ParamInfo kPlayerParams[] = {{kParamFile, "TKF File"}};
 constexpr float kInversePi = 0.31831014f;
 constexpr float kHalfTurnDegrees = 180.0f;
+constexpr uint64_t kMegabyte = uint64_t{1} << 20;
+
+// Rounded up: a scene that does not fit never reads as asking for 0 MB.
+uint64_t MegabytesUp(uint64_t bytes) { return (bytes + kMegabyte - 1) / kMegabyte; }
 
 }  // namespace
 
@@ -24,13 +31,15 @@ const EffectClassRow TKFTimeEffect::kClass = {
 
 TKFPlayerEffect::TKFPlayerEffect() : TKFPlayerEffect(kClass) {}
 TKFPlayerEffect::TKFPlayerEffect(const EffectClassRow& row) : CBuiltinEffect(row) {}
-TKFPlayerEffect::~TKFPlayerEffect() = default;
+TKFPlayerEffect::~TKFPlayerEffect() { CLoadBudget::Release(reservedBytes_); }
 
 int TKFPlayerEffect::Init() {
   const CStringValue* file = FileParam(0);
   if (!file) return kBadParameter;
+  CLoadBudget::Release(reservedBytes_);  // a scene loaded before goes now
+  reservedBytes_ = 0;
   scene = std::make_unique<CSoftScene>();
-  if (scene->load(file->value.c_str()) != 0) {
+  if (scene->load(file->value.c_str()) != 0 || reserveSceneMemory(file->value.c_str()) != kOk) {
     scene.reset();
     return kResourceNotLoadable;
   }
@@ -40,9 +49,30 @@ int TKFPlayerEffect::Init() {
   return kOk;
 }
 
+// Before the renderer's initialisation allocates the scene's projectors,
+// textures and drawing arrays: they must fit in what the demo has left.
+int TKFPlayerEffect::reserveSceneMemory(const char* fileName) {
+  SceneMemory memory;
+  if (MeasureScene(*scene, fileName, &memory) != 0) return kFailed;
+  if (!CLoadBudget::Reserve(memory.Total())) {
+    AddError(kFailed, FormatText("LibTKF : Cannot allocate the scene %s: it asks for %" PRIu64 " MB (%d shadow "
+                                 "projectors %" PRIu64 " MB, textures %" PRIu64 " MB, meshes %" PRIu64
+                                 " MB) and the demo has %" PRIu64 " MB left of the %" PRIu64 " MB it may use",
+                                 fileName, MegabytesUp(memory.Total()), memory.projectorLights,
+                                 MegabytesUp(memory.projectorBytes), MegabytesUp(memory.textureBytes),
+                                 MegabytesUp(memory.meshBytes), CLoadBudget::Available() / kMegabyte,
+                                 CLoadBudget::Limit() / kMegabyte));
+    return kFailed;
+  }
+  reservedBytes_ = memory.Total();
+  return kOk;
+}
+
 void TKFPlayerEffect::Release() {
   if (!loaded) return;
   scene.reset();
+  CLoadBudget::Release(reservedBytes_);
+  reservedBytes_ = 0;
   loaded = 0;
 }
 

@@ -15,7 +15,8 @@ class TKFPlayerEffect : public CBuiltinEffect {
   static const EffectClassRow kClass;
   TKFPlayerEffect();
   ~TKFPlayerEffect() override;
-  // 0; 5 without a file parameter; 11 when the file does not load.
+  // 0; 5 without a file parameter; 11 when the file does not load or the
+  // scene asks for more memory than the demo has left (the load budget).
   int Init() override;
   void Release() override;
 
@@ -34,9 +35,12 @@ class TKFPlayerEffect : public CBuiltinEffect {
   virtual float PlayedSeconds(const CPartTime& time) const;
 
  private:
+  int reserveSceneMemory(const char* fileName);
   // Nothing without a scene; otherwise the field of view of the first
   // camera, the pose at the scene time and the scene's frame.
   int Draw(TKSurface& layer, const CPartTime& time) override;
+
+  uint64_t reservedBytes_ = 0;  // of the load budget, while the scene is loaded
 };
 
 // The same player with its synchro 0 added to the part's clock, so a synchro

@@ -17,8 +17,9 @@ class TKeyedController : public Base {
   using Value = decltype(KeyT::value);
 
   // Reads every key chunk inside the open chunk; other chunks are skipped.
-  // A chunk holds int32 count, then count records; a record that finds no
-  // byte left ends the list (a corrupt count cannot run on). The keys end
+  // A chunk holds int32 count, then count records; the list ends with the
+  // last record that starts inside the chunk, or with one that finds no byte
+  // left (a corrupt count cannot run on into the chunks after it). The keys end
   // as AddKey of each in turn leaves them, sorted and with tangents computed
   // once for the lot.
   int Load(CStream& stream) override {
@@ -123,11 +124,12 @@ class TKeyedController : public Base {
   void AppendKeyRecords(CStream& stream) {
     int32_t count = 0;
     if (stream.Read(&count, sizeof(count), 1) != sizeof(count)) return;
-    // Room for what the data can hold at most, never for a corrupt count.
-    const uint32_t left = stream.Length() - stream.Tell();
+    // The records that start inside the chunk at most, never a corrupt count.
+    const uint32_t left = stream.BytesLeftInChunk();
     const size_t possible = (left + sizeof(KeyT) - 1) / sizeof(KeyT);
-    keys_.reserve(keys_.size() + std::min(static_cast<size_t>(std::max(count, 0)), possible));
-    for (int32_t i = 0; i < count; ++i) {
+    const size_t records = std::min(static_cast<size_t>(std::max(count, 0)), possible);
+    keys_.reserve(keys_.size() + records);
+    for (size_t i = 0; i < records; ++i) {
       KeyT key;
       if (stream.Read(&key, sizeof(KeyT), 1) == 0) return;
       keys_.push_back(key);

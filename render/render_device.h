@@ -160,6 +160,15 @@ struct LinePoint {
 
 class CRenderDevice {
  public:
+  // Measured on a 512 x 256 device: its frame, the frame's copy and column
+  // sums, depth buffer, radial table and light spot, rounded up.
+  static constexpr uint64_t kBytesPerPixel = 17;
+  // What a device of that size holds once initialised; 0 for no pixels.
+  static uint64_t MemoryBytes(int width, int height) {
+    if (width <= 0 || height <= 0) return 0;
+    return static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * kBytesPerPixel;
+  }
+
   CRenderDevice(int width, int height);
   ~CRenderDevice();
   CRenderDevice(const CRenderDevice&) = delete;

@@ -1,6 +1,8 @@
 #include "render_scene/soft_material.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "core/error_log.h"
 
@@ -18,6 +20,11 @@ constexpr int32_t kShadingGouraud = 2;
 constexpr int32_t kTransparencySubtract = 1;
 constexpr int32_t kTransparencyMix = 0;
 
+// The words of a texture's pixel block: the image, its guard row and one more.
+size_t GuardedWords(const CTexture& texture) {
+  return (static_cast<size_t>(texture.height) + 1) * static_cast<size_t>(texture.width) + 1;
+}
+
 bool LoadsTexture(int32_t kind) { return kind == kMapDiffuse || kind == kMapOpacity || kind == kMapEnvironment; }
 
 // The picture takes the diffuse texture's size (and so its exponents and
@@ -27,6 +34,18 @@ void FitTo(CTexture& texture, const CTexture& diffuse) {
   texture.Resize(diffuse.width, diffuse.height);
   texture.MakePowerOfTwo();
   texture.BuildGuardRow();
+}
+
+// Every map whose file fails to load gets the same clouds: they are made
+// once (eight octaves of noise) and copied, guard row included, after that.
+void FillWithClouds(CTexture& texture) {
+  static const std::vector<uint32_t> clouds = [] {
+    CTexture made(kReplacementSize, kReplacementSize);
+    Clouds(made, kCloudSeedStep);
+    return std::vector<uint32_t>(made.pixels, made.pixels + GuardedWords(made));
+  }();
+  if (texture.pixels && GuardedWords(texture) == clouds.size())
+    std::memcpy(texture.pixels, clouds.data(), clouds.size() * sizeof(uint32_t));
 }
 
 }  // namespace
@@ -49,7 +68,7 @@ void CSoftMaterialMap::loadTexture() {
   if (texture_->Load(fileName().c_str()) == 0) return;
   ShowWarning("LibTKFSoft : Error while loading texture : %s", fileName().c_str());
   texture_ = std::make_unique<CTexture>(kReplacementSize, kReplacementSize);
-  Clouds(*texture_, kCloudSeedStep);
+  FillWithClouds(*texture_);
 }
 
 void CSoftMaterialMap::loadBumpTexture() {

@@ -1,8 +1,17 @@
 #include "scene/material.h"
 
 #include "maths/controller_record.h"
+#include "scene/tree_walk.h"
 
-CMaterialMap::~CMaterialMap() = default;
+namespace {
+
+const std::vector<std::unique_ptr<CMaterialMap>>& SubMapsOf(const CMaterialMap& map) { return map.subMaps(); }
+
+}  // namespace
+
+std::vector<std::unique_ptr<CMaterialMap>>& CMaterialMap::MutableSubMapsOf(CMaterialMap& map) { return map.subMaps_; }
+
+CMaterialMap::~CMaterialMap() { DeleteSubtrees(subMaps_, MutableSubMapsOf); }
 
 std::unique_ptr<CMaterialMap> CMaterialMap::createSubMap() { return std::make_unique<CMaterialMap>(); }
 
@@ -49,34 +58,62 @@ void CMaterialMap::readAnimatedOffsets(CStream& stream) {
   }
 }
 
+// As for nodes, the open sub-map chunks are kept in `path`, not on the stack.
 int CMaterialMap::Load(CStream& stream) {
-  while (stream.OpenChunk() == 0) {
-    switch (stream.ChunkId()) {
-      case kMapHeaderChunk:
-        readHeader(stream);
-        break;
-      case kMapSubMapChunk: {
-        std::unique_ptr<CMaterialMap> sub = createSubMap();
-        sub->Load(stream);
-        subMaps_.push_back(std::move(sub));
-        break;
-      }
-      case kMapOffsetsChunk:
-        stream.Read(offsets_, sizeof(float), 2);
-        hasConstantOffsets_ = true;
-        break;
-      case kMapAnimatedOffsetsChunk:
-        readAnimatedOffsets(stream);
-        break;
-      default:
-        break;
+  std::vector<CMaterialMap*> path{this};
+  while (!path.empty()) {
+    if (stream.OpenChunk() != 0) {
+      path.pop_back();
+      if (!path.empty()) stream.CloseChunk();
+      continue;
     }
-    stream.CloseChunk();
+    if (stream.ChunkId() != kMapSubMapChunk) {
+      path.back()->readChunk(stream);
+      stream.CloseChunk();
+      continue;
+    }
+    if (path.size() >= static_cast<size_t>(kMaxSubMapDepth)) {
+      for (size_t open = path.size(); open > 0; --open) stream.CloseChunk();
+      return kNestedTooDeep;
+    }
+    CMaterialMap& parent = *path.back();
+    path.push_back(parent.addSubMap(parent.createSubMap()));
   }
   return 0;
 }
 
+void CMaterialMap::readChunk(CStream& stream) {
+  switch (stream.ChunkId()) {
+    case kMapHeaderChunk:
+      readHeader(stream);
+      break;
+    case kMapOffsetsChunk:
+      stream.Read(offsets_, sizeof(float), 2);
+      hasConstantOffsets_ = true;
+      break;
+    case kMapAnimatedOffsetsChunk:
+      readAnimatedOffsets(stream);
+      break;
+    default:
+      break;
+  }
+}
+
 int CMaterialMap::Save(FileSaver& saver) {
+  WalkTree(
+      *this, SubMapsOf,
+      [&](CMaterialMap& map, size_t depth) {
+        if (depth > 0) saver.FSBeginChunk(kMapSubMapChunk);
+        map.saveHeader(saver);
+      },
+      [&](CMaterialMap& map, size_t depth) {
+        map.saveOffsets(saver);
+        if (depth > 0) saver.FSEndChunk();
+      });
+  return 0;
+}
+
+void CMaterialMap::saveHeader(FileSaver& saver) const {
   saver.FSBeginChunk(kMapHeaderChunk);
   saver.WriteValue(keptValue_);
   WriteString(saver, fileName_);
@@ -84,11 +121,10 @@ int CMaterialMap::Save(FileSaver& saver) {
   saver.WriteValue(fileFlag_);
   if (fileFlag_ == 1) WriteString(saver, secondFileName_);
   saver.FSEndChunk();
-  for (const auto& sub : subMaps_) {
-    saver.FSBeginChunk(kMapSubMapChunk);
-    sub->Save(saver);
-    saver.FSEndChunk();
-  }
+}
+
+// After the sub-maps, as the layout has them.
+void CMaterialMap::saveOffsets(FileSaver& saver) const {
   if (hasConstantOffsets_) {
     saver.FSBeginChunk(kMapOffsetsChunk);
     saver.Write(offsets_, sizeof(float), 2);
@@ -105,7 +141,6 @@ int CMaterialMap::Save(FileSaver& saver) {
     }
     saver.FSEndChunk();
   }
-  return 0;
 }
 
 void CMaterialMap::animate(float t) {
@@ -152,8 +187,12 @@ int CMaterial::Load(CStream& stream) {
         break;
       case kMaterialMapChunk: {
         std::unique_ptr<CMaterialMap> map = createMap();
-        map->Load(stream);
+        const int result = map->Load(stream);
         maps_.push_back(std::move(map));
+        if (result != 0) {
+          stream.CloseChunk();
+          return result;
+        }
         break;
       }
       case kMaterialShadingChunk: {

@@ -29,7 +29,8 @@ class CMaterialMap {
 
   // Makes an empty sub-map of the class the renderer uses.
   virtual std::unique_ptr<CMaterialMap> createSubMap();
-  // Reads the map's chunks at the current level (sub-maps recursively).
+  // Reads the map's chunks at the current level and its sub-maps'. 0, or
+  // kNestedTooDeep when sub-maps nest deeper than kMaxSubMapDepth levels.
   virtual int Load(CStream& stream);
   // Writes the map's content (the caller wraps it in chunk 35 or 21).
   virtual int Save(FileSaver& saver);
@@ -63,8 +64,13 @@ class CMaterialMap {
   void setOffsetController(int i, std::unique_ptr<CFloatController> controller);
 
  private:
+  static std::vector<std::unique_ptr<CMaterialMap>>& MutableSubMapsOf(CMaterialMap& map);
+
+  void readChunk(CStream& stream);
   void readHeader(CStream& stream);
   void readAnimatedOffsets(CStream& stream);
+  void saveHeader(FileSaver& saver) const;
+  void saveOffsets(FileSaver& saver) const;
 
   int32_t keptValue_ = 0;
   std::string fileName_;
@@ -113,7 +119,8 @@ class CMaterial {
 
   // Makes an empty map of the class the renderer uses.
   virtual std::unique_ptr<CMaterialMap> createMap();
-  // Reads the material's chunks at the current level.
+  // Reads the material's chunks at the current level. 0, or kNestedTooDeep
+  // from a map (the material stops reading there).
   virtual int Load(CStream& stream);
   // Writes the material's content (the caller wraps it in chunk 3).
   virtual int Save(FileSaver& saver);

@@ -184,7 +184,8 @@ void CMesh::readFaceChunks(CStream& stream) {
     if (stream.ChunkId() == kFaceCountChunk) {
       int32_t count = 0;
       ReadValue(stream, count);
-      faces.assign(static_cast<size_t>(CountThatFits(stream, count, kMinFaceChunkBytes)), MeshFace());
+      faces.assign(static_cast<size_t>(CountThatFits(stream, count, kMinFaceChunkBytes, CountedRecords::kAfterChunk)),
+                   MeshFace());
       counted = true;
       next = 0;
     } else if (stream.ChunkId() == kFaceChunk) {

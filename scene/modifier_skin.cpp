@@ -140,12 +140,13 @@ int CModifierSkin::Load(CStream& stream) {
   return 0;
 }
 
-// The counts are not trusted: records are added only while data remains.
+// The counts are not trusted: records are added only while their chunk has
+// bytes left.
 void CModifierSkin::LoadBones(CStream& stream) {
   bones_.clear();
   int32_t count = 0;
   if (!ReadValue(stream, count)) return;
-  for (int32_t i = 0; i < count && stream.Tell() < stream.Length(); ++i) {
+  for (int32_t i = 0; i < count && stream.BytesLeftInChunk() > 0; ++i) {
     char name[kNameBufferSize];
     stream.ReadString(name, sizeof name);
     CMatrix4 bind;
@@ -159,12 +160,12 @@ void CModifierSkin::LoadWeights(CStream& stream) {
   vertices_.clear();
   int32_t count = 0;
   if (!ReadValue(stream, count)) return;
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < count && stream.BytesLeftInChunk() > 0; ++i) {
     int32_t n = 0;
     if (!ReadValue(stream, n)) return;
     VertexRecord record;
     record.first = static_cast<int32_t>(pairs_.size());
-    for (int32_t k = 0; k < n; ++k) {
+    for (int32_t k = 0; k < n && stream.BytesLeftInChunk() > 0; ++k) {
       int32_t bone = 0;
       float w = 0.0f;
       if (!ReadValue(stream, bone) || !ReadValue(stream, w)) break;

@@ -3,6 +3,7 @@
 #include "maths/float_controller.h"
 #include "scene/scene.h"
 #include "scene/tkf_format.h"
+#include "scene/tree_walk.h"
 
 namespace {
 
@@ -28,9 +29,13 @@ void SaveController(FileSaver& saver, int32_t id, CController* controller) {
   saver.FSEndChunk();
 }
 
+const std::vector<std::unique_ptr<CNode>>& ChildrenOf(const CNode& node) { return node.children(); }
+
 }  // namespace
 
-CNode::~CNode() = default;
+std::vector<std::unique_ptr<CNode>>& CNode::MutableChildrenOf(CNode& node) { return node.children_; }
+
+CNode::~CNode() { DeleteSubtrees(children_, MutableChildrenOf); }
 
 void CNode::createControllers(int32_t flags) {
   controllerFlags_ = flags;
@@ -49,52 +54,80 @@ CNode* CNode::addChild(std::unique_ptr<CNode> child) {
   return children_.back().get();
 }
 
+// The open child chunks are kept in `path`, not on the stack; each child's
+// chunk stays open until its own level ends.
 int CNode::Load(CStream& stream) {
-  while (stream.OpenChunk() == 0) {
-    switch (stream.ChunkId()) {
-      case kNodeFlagsChunk: {
-        int32_t flags = 0;
-        ReadValue(stream, flags);
-        createControllers(flags);
-        break;
-      }
-      case kNodeKeptValueChunk:
-        ReadValue(stream, keptValue_);
-        break;
-      case kNodeObjectTypeChunk:
-        ReadValue(stream, objectType_);
-        break;
-      case kNodeObjectNameChunk:
-        setObjectName(stream.ReadString());
-        break;
-      case kNodeKeptVectorChunk:
-        stream.Read(keptVector_, sizeof(float), 3);
-        break;
-      // A key chunk before the flags has no controller to go to and is skipped.
-      case kNodePositionChunk:
-        if (positionController_) positionController_->Load(stream);
-        break;
-      case kNodeRotationChunk:
-        if (rotationController_) rotationController_->Load(stream);
-        break;
-      case kNodeScaleChunk:
-        if (scaleController_) scaleController_->Load(stream);
-        break;
-      case kNodeChildChunk: {
-        auto child = std::make_unique<CNode>();
-        child->Load(stream);
-        children_.push_back(std::move(child));
-        break;
-      }
-      default:
-        break;
+  std::vector<CNode*> path{this};
+  while (!path.empty()) {
+    if (stream.OpenChunk() != 0) {
+      path.pop_back();
+      if (!path.empty()) stream.CloseChunk();
+      continue;
     }
-    stream.CloseChunk();
+    if (stream.ChunkId() != kNodeChildChunk) {
+      path.back()->readChunk(stream);
+      stream.CloseChunk();
+      continue;
+    }
+    if (path.size() >= static_cast<size_t>(kMaxNodeDepth)) {
+      // The child just opened and the children that hold it.
+      for (size_t open = path.size(); open > 0; --open) stream.CloseChunk();
+      return kNestedTooDeep;
+    }
+    path.push_back(path.back()->addChild(std::make_unique<CNode>()));
   }
   return 0;
 }
 
+void CNode::readChunk(CStream& stream) {
+  switch (stream.ChunkId()) {
+    case kNodeFlagsChunk: {
+      int32_t flags = 0;
+      ReadValue(stream, flags);
+      createControllers(flags);
+      break;
+    }
+    case kNodeKeptValueChunk:
+      ReadValue(stream, keptValue_);
+      break;
+    case kNodeObjectTypeChunk:
+      ReadValue(stream, objectType_);
+      break;
+    case kNodeObjectNameChunk:
+      setObjectName(stream.ReadString());
+      break;
+    case kNodeKeptVectorChunk:
+      stream.Read(keptVector_, sizeof(float), 3);
+      break;
+    // A key chunk before the flags has no controller to go to and is skipped.
+    case kNodePositionChunk:
+      if (positionController_) positionController_->Load(stream);
+      break;
+    case kNodeRotationChunk:
+      if (rotationController_) rotationController_->Load(stream);
+      break;
+    case kNodeScaleChunk:
+      if (scaleController_) scaleController_->Load(stream);
+      break;
+    default:
+      break;
+  }
+}
+
 int CNode::Save(FileSaver& saver) {
+  WalkTree(
+      *this, ChildrenOf,
+      [&](CNode& node, size_t depth) {
+        if (depth > 0) saver.FSBeginChunk(kNodeChildChunk);
+        node.saveOwn(saver);
+      },
+      [&](CNode&, size_t depth) {
+        if (depth > 0) saver.FSEndChunk();
+      });
+  return 0;
+}
+
+void CNode::saveOwn(FileSaver& saver) const {
   WriteValueChunk(saver, kNodeFlagsChunk, controllerFlags_);
   WriteValueChunk(saver, kNodeKeptValueChunk, keptValue_);
   WriteValueChunk(saver, kNodeObjectTypeChunk, objectType_);
@@ -109,12 +142,6 @@ int CNode::Save(FileSaver& saver) {
   SaveController(saver, kNodePositionChunk, positionController_.get());
   SaveController(saver, kNodeRotationChunk, rotationController_.get());
   SaveController(saver, kNodeScaleChunk, scaleController_.get());
-  for (const auto& child : children_) {
-    saver.FSBeginChunk(kNodeChildChunk);
-    child->Save(saver);
-    saver.FSEndChunk();
-  }
-  return 0;
 }
 
 CSceneObject* CNode::findObject(CScene& scene) const {
@@ -141,16 +168,27 @@ CSceneObject* CNode::findObject(CScene& scene) const {
 }
 
 int CNode::link(CScene& scene, CNode* parent) {
-  if (positionController_) positionController_->ComputeTangents();
-  if (rotationController_) rotationController_->ComputeTangents();
-  if (scaleController_) scaleController_->ComputeTangents();
   if (parent) parent_ = parent;
-  object_ = findObject(scene);
-  for (const auto& child : children_) child->link(scene, this);
+  WalkTree(*this, ChildrenOf, [&](CNode& node, size_t) { node.linkOwn(scene); });
   return 0;
 }
 
+void CNode::linkOwn(CScene& scene) {
+  if (positionController_) positionController_->ComputeTangents();
+  if (rotationController_) rotationController_->ComputeTangents();
+  if (scaleController_) scaleController_->ComputeTangents();
+  for (const auto& child : children_) child->parent_ = this;
+  object_ = findObject(scene);
+}
+
 void CNode::evaluate(float t) {
+  // Kept from frame to frame: posing allocates nothing once it has grown.
+  thread_local std::vector<TreeStep<CNode>> path;
+  WalkTree(
+      *this, ChildrenOf, [t](CNode& node, size_t) { node.evaluateOwn(t); }, [](CNode&, size_t) {}, path);
+}
+
+void CNode::evaluateOwn(float t) {
   position_ = positionController_ ? positionController_->Evaluate(t) : CVector3();
   rotation_ = rotationController_ ? rotationController_->Evaluate(t) : QuatIdentity();
   scale_ = scaleController_ ? scaleController_->Evaluate(t) : CVector3(1.0f, 1.0f, 1.0f);
@@ -172,5 +210,4 @@ void CNode::evaluate(float t) {
     worldMatrix_ = local;
   }
   if (object_) object_->setPose(worldMatrix_, position_, rotation_, scale_);
-  for (const auto& child : children_) child->evaluate(t);
 }

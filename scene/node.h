@@ -48,7 +48,8 @@ class CNode {
   CNode& operator=(const CNode&) = delete;
   ~CNode();
 
-  // Reads the node's chunks at the current level (children recursively).
+  // Reads the node's chunks at the current level and its children's. 0, or
+  // kNestedTooDeep when children nest deeper than kMaxNodeDepth levels.
   int Load(CStream& stream);
   // Writes the node's content (the caller wraps it in chunk 10 or 187).
   int Save(FileSaver& saver);
@@ -85,6 +86,12 @@ class CNode {
   const CMatrix4& worldMatrix() const { return worldMatrix_; }
 
  private:
+  static std::vector<std::unique_ptr<CNode>>& MutableChildrenOf(CNode& node);
+
+  void readChunk(CStream& stream);
+  void saveOwn(FileSaver& saver) const;
+  void linkOwn(CScene& scene);
+  void evaluateOwn(float t);
   CSceneObject* findObject(CScene& scene) const;
 
   int32_t controllerFlags_ = 0;

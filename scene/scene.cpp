@@ -20,6 +20,13 @@ T* FindNamed(const std::vector<std::unique_ptr<T>>& list, const std::string& nam
   return nullptr;
 }
 
+// A reader's kNestedTooDeep becomes the message and a failed load.
+int NestingChecked(int result, const char* message, int limit, const char* fileName) {
+  if (result != kNestedTooDeep) return result;
+  AddError(kFailed, FormatText(message, limit, fileName));
+  return 1;
+}
+
 template <typename T>
 T* Append(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> object) {
   list.push_back(std::move(object));
@@ -104,9 +111,9 @@ int CScene::readObject(CStream& stream, int (CScene::*factory)(std::unique_ptr<T
     AddError(kFailed, FormatText(message, fileName));
     return 1;
   }
-  object->Load(stream);
+  const int result = object->Load(stream);
   list.push_back(std::move(object));
-  return 0;
+  return result;
 }
 
 int CScene::readChunk(CStream& stream, int32_t id, const char* fileName) {
@@ -119,7 +126,9 @@ int CScene::readChunk(CStream& stream, int32_t id, const char* fileName) {
       ReadValue(stream, frameRate_);
       return 0;
     case kTKFMaterialChunk:
-      return readObject(stream, &CScene::createMaterial, materials_, "LibTKF : Material Allocation from %s", fileName);
+      return NestingChecked(
+          readObject(stream, &CScene::createMaterial, materials_, "LibTKF : Material Allocation from %s", fileName),
+          "LibTKF : texture maps nested deeper than %d in %s", kMaxSubMapDepth, fileName);
     case kTKFMeshChunk:
       return readObject(stream, &CScene::createMesh, meshes_, "LibTKF : Mesh Allocation from %s", fileName);
     case kTKFCameraChunk:
@@ -138,9 +147,9 @@ int CScene::readChunk(CStream& stream, int32_t id, const char* fileName) {
     }
     case kTKFNodeChunk: {
       auto node = std::make_unique<CNode>();
-      node->Load(stream);
+      const int result = node->Load(stream);
       nodes_.push_back(std::move(node));
-      return 0;
+      return NestingChecked(result, "LibTKF : nodes nested deeper than %d in %s", kMaxNodeDepth, fileName);
     }
     default:
       return 0;
@@ -212,6 +221,7 @@ void CScene::addDefaultCamera() {
 }
 
 void CScene::prepareMeshes(CRenderDevice* device) {
+  const NameTables names(*this);  // bones and space warps are looked up by name
   for (const auto& mesh : meshes_) {
     mesh->buildVertexBuffer();
     reportInvalidMaterials(*mesh);
@@ -236,7 +246,16 @@ void CScene::moveTransparentMeshesLast() {
   }
 }
 
+CScene::NameTables::NameTables(const CScene& scene) : scene_(scene), built_(!scene.names_) {
+  if (built_) scene_.names_ = std::make_unique<CSceneNames>(scene);
+}
+
+CScene::NameTables::~NameTables() {
+  if (built_) scene_.names_.reset();
+}
+
 int CScene::link() {
+  const NameTables names(*this);
   for (const auto& node : nodes_) node->link(*this, nullptr);
   return 0;
 }
@@ -264,14 +283,27 @@ void CScene::update(float t) {
   for (const auto& material : materials_) material->animateMaps(t);
 }
 
-CMesh* CScene::findMesh(const std::string& name) const { return FindNamed(meshes_, name); }
-CCamera* CScene::findCamera(const std::string& name) const { return FindNamed(cameras_, name); }
-CLight* CScene::findLight(const std::string& name) const { return FindNamed(lights_, name); }
-CShape* CScene::findShape(const std::string& name) const { return FindNamed(shapes_, name); }
-CHelper* CScene::findHelper(const std::string& name) const { return FindNamed(helpers_, name); }
-CWSMObject* CScene::findWSMObject(const std::string& name) const { return FindNamed(wsmObjects_, name); }
+CMesh* CScene::findMesh(const std::string& name) const {
+  return names_ ? names_->mesh(name) : FindNamed(meshes_, name);
+}
+CCamera* CScene::findCamera(const std::string& name) const {
+  return names_ ? names_->camera(name) : FindNamed(cameras_, name);
+}
+CLight* CScene::findLight(const std::string& name) const {
+  return names_ ? names_->light(name) : FindNamed(lights_, name);
+}
+CShape* CScene::findShape(const std::string& name) const {
+  return names_ ? names_->shape(name) : FindNamed(shapes_, name);
+}
+CHelper* CScene::findHelper(const std::string& name) const {
+  return names_ ? names_->helper(name) : FindNamed(helpers_, name);
+}
+CWSMObject* CScene::findWSMObject(const std::string& name) const {
+  return names_ ? names_->wsmObject(name) : FindNamed(wsmObjects_, name);
+}
 
 CSceneObject* CScene::findTarget(const std::string& name) const {
+  if (names_) return names_->target(name);
   for (const auto& camera : cameras_) {
     if (camera->target() && camera->target()->isNamed(name)) return camera->target();
   }

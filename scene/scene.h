@@ -12,6 +12,7 @@
 #include "scene/material.h"
 #include "scene/mesh.h"
 #include "scene/node.h"
+#include "scene/scene_names.h"
 #include "scene/shape.h"
 #include "scene/wsm_object.h"
 
@@ -74,6 +75,22 @@ class CScene {
   int link();
   // Poses nodes, modifiers, space warps and material maps at scene time t (frames).
   void update(float t);
+
+  // While one is alive, the scene's lookups answer from name tables built
+  // once from the lists as they are when it is made (linking and binding the
+  // meshes look up every node's and bone's name); the lists and the objects'
+  // names must not change meanwhile. Nested holders share the first's tables.
+  class NameTables {
+   public:
+    explicit NameTables(const CScene& scene);
+    ~NameTables();
+    NameTables(const NameTables&) = delete;
+    NameTables& operator=(const NameTables&) = delete;
+
+   private:
+    const CScene& scene_;
+    bool built_;
+  };
 
   // Each returns the first object of its list with that exact name, or null.
   CMesh* findMesh(const std::string& name) const;
@@ -148,4 +165,5 @@ class CScene {
   std::vector<std::unique_ptr<CWSMObject>> wsmObjects_;
   std::vector<std::unique_ptr<CNode>> nodes_;
   std::unique_ptr<CSceneRenderList> renderList_;
+  mutable std::unique_ptr<CSceneNames> names_;  // while a NameTables holder lives
 };

@@ -58,7 +58,7 @@ int CShape::Load(CStream& stream) {
       case kShapeLineCountChunk: {
         int32_t count = 0;
         ReadValue(stream, count);
-        allocateLines(lines_, CountThatFits(stream, count, kMinLineChunkBytes));
+        allocateLines(lines_, CountThatFits(stream, count, kMinLineChunkBytes, CountedRecords::kAfterChunk));
         hasLineCount_ = true;
         nextLine_ = 0;
         break;

@@ -1,8 +1,9 @@
 #include "scene/tkf_format.h"
 
-int32_t CountThatFits(const CStream& stream, int32_t count, uint32_t recordSize) {
+int32_t CountThatFits(const CStream& stream, int32_t count, uint32_t recordSize, CountedRecords where) {
   if (count <= 0) return 0;
-  const uint32_t fits = recordSize == 0 ? RemainingBytes(stream) : RemainingBytes(stream) / recordSize;
+  const uint32_t left = stream.BytesLeftInChunk(where == CountedRecords::kAfterChunk ? 1 : 0);
+  const uint32_t fits = recordSize == 0 ? left : left / recordSize;
   return static_cast<uint32_t>(count) > fits ? static_cast<int32_t>(fits) : count;
 }
 

@@ -116,6 +116,14 @@ enum TKFHelperChunk : int32_t {
   kHelperKeptChunk = 114,
 };
 
+// Far deeper than any modelling package nests: a file that nests node
+// chunks (187) or sub-maps (21) further is refused with a message. The walks
+// of both trees use no recursion, so the limits guard memory and time only.
+inline constexpr int kMaxNodeDepth = 100000;
+inline constexpr int kMaxSubMapDepth = 100000;
+// What a reader returns when a file nests past those limits.
+inline constexpr int kNestedTooDeep = 2;
+
 // r, g, b, a, nominally 0 to 1.
 struct CColour4 {
   float r = 0.0f;
@@ -125,13 +133,14 @@ struct CColour4 {
   bool operator==(const CColour4&) const = default;
 };
 
-// Bytes left in the stream after the read position; counts read from a file
-// are cut to what these bytes can hold.
-inline uint32_t RemainingBytes(const CStream& stream) { return stream.Length() - stream.Tell(); }
+// Where the records of a count are: after it in its own chunk, or as chunks
+// of their own after the count's chunk, in the chunk that holds both.
+enum class CountedRecords { kInChunk, kAfterChunk };
 
 // The smaller of a file's count and the number of records of `recordSize`
-// bytes that remain; a negative count gives 0.
-int32_t CountThatFits(const CStream& stream, int32_t count, uint32_t recordSize);
+// bytes left where they are; a negative count gives 0.
+int32_t CountThatFits(const CStream& stream, int32_t count, uint32_t recordSize,
+                      CountedRecords where = CountedRecords::kInChunk);
 
 template <typename T>
 void ReadValue(CStream& stream, T& value) {

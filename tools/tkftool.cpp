@@ -12,6 +12,7 @@
 // Exit status 0 on success, 1 when the input has problems, 2 for usage errors.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -32,6 +33,7 @@
 #include "scene/modifier_skin.h"
 #include "scene/modifier_wave.h"
 #include "scene/null_scene.h"
+#include "scene/tree_walk.h"
 #include "tools/tkf_import/model_import.h"
 #include "tools/tkf_preview/preview_sheet.h"
 #include "tools/tkf_text/scene_edits.h"
@@ -99,25 +101,42 @@ std::string ColourText(const CColour4& c) {
   return buffer;
 }
 
-void DumpNode(const CNode& node, int depth) {
-  const std::string indent(static_cast<size_t>(2 * depth + 2), ' ');
-  std::cout << indent << (node.hasObjectName() ? Quoted(node.objectName()) : "(no object name)") << "  "
-            << ObjectTypeName(node.objectType()) << (node.object() ? "" : "  [unresolved]") << "\n"
-            << indent << "  position " << TrackText(node.positionController()) << ", rotation "
-            << TrackText(node.rotationController()) << ", scale " << TrackText(node.scaleController()) << "\n";
-  for (const auto& child : node.children()) DumpNode(*child, depth + 1);
+const std::vector<std::unique_ptr<CNode>>& ChildrenOf(const CNode& node) { return node.children(); }
+const std::vector<std::unique_ptr<CMaterialMap>>& SubMapsOf(const CMaterialMap& map) { return map.subMaps(); }
+
+// Deeper levels are indented as this one and say their depth: a file may
+// nest 100,000 levels, and full indentation would print gigabytes.
+constexpr size_t kMaxIndentedDepth = 32;
+
+// Two spaces a level past `base`, at most kMaxIndentedDepth levels.
+std::string Indent(size_t depth, size_t base) {
+  std::string indent(2 * std::min(depth, kMaxIndentedDepth) + base, ' ');
+  if (depth > kMaxIndentedDepth) indent += "[depth " + std::to_string(depth) + "] ";
+  return indent;
 }
 
-void DumpMap(const CMaterialMap& map, int depth) {
-  const std::string indent(static_cast<size_t>(2 * depth + 4), ' ');
-  std::cout << indent << "map kind " << map.kind() << "  " << Quoted(map.fileName());
-  if (map.hasSecondFile()) std::cout << " and " << Quoted(map.secondFileName());
-  std::cout << "  offsets (" << map.offset(0) << ", " << map.offset(1) << ")";
-  if (map.offsetController(0) || map.offsetController(1)) {
-    std::cout << " animated: " << TrackText(map.offsetController(0)) << ", " << TrackText(map.offsetController(1));
-  }
-  std::cout << "\n";
-  for (const auto& sub : map.subMaps()) DumpMap(*sub, depth + 1);
+// Every node of the tree, indented by its depth (the walk does not recurse).
+void DumpNode(const CNode& root) {
+  WalkTree(root, ChildrenOf, [](const CNode& node, size_t depth) {
+    const std::string indent = Indent(depth, 2);
+    std::cout << indent << (node.hasObjectName() ? Quoted(node.objectName()) : "(no object name)") << "  "
+              << ObjectTypeName(node.objectType()) << (node.object() ? "" : "  [unresolved]") << "\n"
+              << indent << "  position " << TrackText(node.positionController()) << ", rotation "
+              << TrackText(node.rotationController()) << ", scale " << TrackText(node.scaleController()) << "\n";
+  });
+}
+
+void DumpMap(const CMaterialMap& root) {
+  WalkTree(root, SubMapsOf, [](const CMaterialMap& map, size_t depth) {
+    const std::string indent = Indent(depth, 4);
+    std::cout << indent << "map kind " << map.kind() << "  " << Quoted(map.fileName());
+    if (map.hasSecondFile()) std::cout << " and " << Quoted(map.secondFileName());
+    std::cout << "  offsets (" << map.offset(0) << ", " << map.offset(1) << ")";
+    if (map.offsetController(0) || map.offsetController(1)) {
+      std::cout << " animated: " << TrackText(map.offsetController(0)) << ", " << TrackText(map.offsetController(1));
+    }
+    std::cout << "\n";
+  });
 }
 
 void DumpMaterials(const CScene& scene) {
@@ -135,7 +154,7 @@ void DumpMaterials(const CScene& scene) {
     } else {
       std::cout << "      no shading block\n";
     }
-    for (const auto& map : m.maps()) DumpMap(*map, 0);
+    for (const auto& map : m.maps()) DumpMap(*map);
   }
 }
 
@@ -317,19 +336,20 @@ int Dump(const std::string& path) {
   DumpMeshes(scene);
   DumpObjects(scene);
   std::cout << "nodes: " << scene.nodes().size() << " roots\n";
-  for (const auto& node : scene.nodes()) DumpNode(*node, 0);
+  for (const auto& node : scene.nodes()) DumpNode(*node);
   return 0;
 }
 
-void CheckNodes(const CNode& node, std::vector<std::string>& problems) {
-  if (!node.object()) {
-    problems.push_back("node " + (node.hasObjectName() ? Quoted(node.objectName()) : std::string("(no name)")) + " (" +
-                       ObjectTypeName(node.objectType()) + ") poses no object");
-  }
-  if (!node.positionController() || !node.rotationController() || !node.scaleController()) {
-    problems.push_back("node " + Quoted(node.objectName()) + " lacks a controller (a constant one is used)");
-  }
-  for (const auto& child : node.children()) CheckNodes(*child, problems);
+void CheckNodes(const CNode& root, std::vector<std::string>& problems) {
+  WalkTree(root, ChildrenOf, [&](const CNode& node, size_t) {
+    if (!node.object()) {
+      problems.push_back("node " + (node.hasObjectName() ? Quoted(node.objectName()) : std::string("(no name)")) +
+                         " (" + ObjectTypeName(node.objectType()) + ") poses no object");
+    }
+    if (!node.positionController() || !node.rotationController() || !node.scaleController()) {
+      problems.push_back("node " + Quoted(node.objectName()) + " lacks a controller (a constant one is used)");
+    }
+  });
 }
 
 bool TextureFound(const std::string& name) {
@@ -338,14 +358,15 @@ bool TextureFound(const std::string& name) {
   return stream && stream->Length() > 0;
 }
 
-void CheckMap(const CMaterialMap& map, const std::string& material, std::vector<std::string>& problems) {
-  if (!TextureFound(map.fileName())) {
-    problems.push_back("material " + Quoted(material) + ": texture " + Quoted(map.fileName()) + " not found");
-  }
-  if (map.hasSecondFile() && !TextureFound(map.secondFileName())) {
-    problems.push_back("material " + Quoted(material) + ": texture " + Quoted(map.secondFileName()) + " not found");
-  }
-  for (const auto& sub : map.subMaps()) CheckMap(*sub, material, problems);
+void CheckMap(const CMaterialMap& root, const std::string& material, std::vector<std::string>& problems) {
+  WalkTree(root, SubMapsOf, [&](const CMaterialMap& map, size_t) {
+    if (!TextureFound(map.fileName())) {
+      problems.push_back("material " + Quoted(material) + ": texture " + Quoted(map.fileName()) + " not found");
+    }
+    if (map.hasSecondFile() && !TextureFound(map.secondFileName())) {
+      problems.push_back("material " + Quoted(material) + ": texture " + Quoted(map.secondFileName()) + " not found");
+    }
+  });
 }
 
 // The player loads a map's file when its file flag says so, named or not.

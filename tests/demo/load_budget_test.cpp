@@ -16,11 +16,14 @@
 #include "demo/layer.h"
 #include "demo/load_budget.h"
 #include "render/render_device.h"
+#include "scene/mesh.h"
 #include "script_builder.h"
 #include "test_support.h"
+#include "tests/support/hostile_scenes.h"
 #include "tests/support/files.h"
 #include "tests/support/image_files.h"
 #include "tests/support/out_of_memory_effects.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -61,6 +64,18 @@ class LoadBudgetTest : public DemoTest {
         script::Layer(p, kBlendNone, 0, [&](FileSaver& l) {
           for (const std::string& file : files)
             script::Effect(l, "ImageEffect", [&](FileSaver& e) { script::FileParam(e, file.c_str()); });
+        });
+      });
+    };
+  }
+
+  // One part, one plain layer and one scene player per file.
+  static script::Body Scenes(const std::vector<std::string>& files) {
+    return [=](FileSaver& s) {
+      script::Part(s, 0, "scenes", 0.0f, 10.0f, [&](FileSaver& p) {
+        script::Layer(p, kBlendNone, 0, [&](FileSaver& l) {
+          for (const std::string& file : files)
+            script::Effect(l, "TKFPlayerEffect", [&](FileSaver& e) { script::FileParam(e, file.c_str()); });
         });
       });
     };
@@ -199,6 +214,79 @@ TEST_F(LoadBudgetTest, PicturesCountTooAsTheirHeadersGiveThem) {
     for (const std::string& m : messages) loaderSaidSo = loaderSaidSo || m.rfind("TKSurface : ", 0) == 0;
     EXPECT_TRUE(loaderSaidSo);
   }
+}
+
+// A mesh of `count` faces without a material, as one face block.
+std::vector<uint8_t> FaceBlock(int count) {
+  return test_support::Saved([&](FileSaver& s) {
+    s.FSBeginChunk(kTKFMeshChunk);
+    s.FSBeginChunk(kMeshFaceBlockChunk);
+    s.WriteValue(count);
+    MeshFace face;
+    face.material = -1;
+    for (int f = 0; f < count; ++f) s.Write(&face, sizeof face, 1);
+    s.FSEndChunk();
+    s.FSEndChunk();
+  });
+}
+
+TEST_F(LoadBudgetTest, ScenesReserveTheirProjectorsTexturesAndMeshesBeforeAllocating) {
+  test_support::ScratchDir dir(true);
+  ASSERT_TRUE(test_support::WriteBytes("lights.tkf", test_support::EmptyLights(40)));
+  ASSERT_TRUE(test_support::WriteBytes("some lights.tkf", test_support::EmptyLights(20)));
+  ASSERT_TRUE(test_support::WriteBytes("large.tga", test_support::TargaHeader(2048, 2048)));
+  ASSERT_TRUE(test_support::WriteBytes("textures.tkf", test_support::MaterialsNaming("large.tga", 4)));
+  ASSERT_TRUE(test_support::WriteBytes("mesh.tkf", FaceBlock(50000)));
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    uint64_t limit;  // 0: the default
+    int result;
+    const char* message;  // part of the last message, when refused
+  } cases[] = {
+      {"projectors under the default", {"lights.tkf"}, 0, kOk, ""},
+      {"projectors past a small budget",
+       {"lights.tkf"},
+       50 * kMegabyte,
+       kResourceNotLoadable,
+       "LibTKF : Cannot allocate the scene lights.tkf: it asks for 53 MB (40 shadow projectors 53 MB, textures 0 MB, "
+       "meshes 0 MB) and the demo has 47 MB left of the 50 MB it may use"},
+      {"every scene reserves its own share",
+       {"some lights.tkf", "some lights.tkf"},
+       50 * kMegabyte,
+       kResourceNotLoadable,
+       "Cannot allocate the scene some lights.tkf: it asks for 27 MB (20 shadow projectors 27 MB, textures 0 MB, "
+       "meshes 0 MB) and the demo has 21 MB left"},
+      {"textures after the power-of-two rule, one copy per material",
+       {"textures.tkf"},
+       50 * kMegabyte,
+       kResourceNotLoadable,
+       "Cannot allocate the scene textures.tkf: it asks for 65 MB (0 shadow projectors 0 MB, textures 65 MB, meshes 0 "
+       "MB)"},
+      {"textures under the default", {"textures.tkf"}, 0, kOk, ""},
+      {"the arrays a mesh's faces build",
+       {"mesh.tkf"},
+       20 * kMegabyte,
+       kResourceNotLoadable,
+       "Cannot allocate the scene mesh.tkf: it asks for"},
+      {"a mesh under the default", {"mesh.tkf"}, 0, kOk, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEngine engine;
+    EXPECT_EQ(LoadUnder(c.limit, engine, Scenes(c.files)), c.result);
+    if (c.result == kOk) {
+      EXPECT_TRUE(progress_.done);
+      continue;
+    }
+    const std::vector<std::string> messages = Messages();
+    ASSERT_FALSE(messages.empty());
+    bool found = false;
+    for (const std::string& m : messages) found = found || m.find(c.message) != std::string::npos;
+    EXPECT_TRUE(found) << messages.back();
+  }
+  // Every scene gave its share back with its demo.
+  EXPECT_EQ(CLoadBudget::Available() + CLoadBudget::DeviceBytes(512, 256), CLoadBudget::Limit());
 }
 
 // A part with one plain layer over 0..1 s, then one over 1..2 s whose layer

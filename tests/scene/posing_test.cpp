@@ -102,13 +102,35 @@ TEST_F(PosingTest, LookupsArePerKindFirstInListAndNeedAName) {
   auto camera = std::make_unique<CCamera>();
   camera->setName("eye");
   scene.addCamera(std::move(camera));  // no target: skipped by findTarget
+  auto aiming = std::make_unique<CCamera>();
+  auto cameraTarget = std::make_unique<CSceneObject>();
+  cameraTarget->setName("focus");
+  aiming->setTarget(std::move(cameraTarget));
+  CCamera* focus = scene.addCamera(std::move(aiming));
+  auto shape = std::make_unique<CShape>();
+  shape->setName("");  // an empty name is still a name
+  CShape* empty = scene.addShape(std::move(shape));
+  auto secondLight = std::make_unique<CLight>();
+  auto secondTarget = std::make_unique<CSceneObject>();
+  secondTarget->setName("focus");  // after every camera's target
+  secondLight->setTarget(std::move(secondTarget));
+  scene.addLight(std::move(secondLight));
 
-  EXPECT_EQ(scene.findHelper("twin"), first);
-  EXPECT_EQ(scene.findHelper(""), nullptr);
-  EXPECT_EQ(scene.findCamera("lamp"), nullptr);
-  EXPECT_EQ(scene.findLight("lamp"), lamp);
-  EXPECT_EQ(scene.findTarget("aim"), lamp->target());
-  EXPECT_EQ(scene.findTarget("eye"), nullptr);
+  // The tables that linking builds answer as the searches of the lists do.
+  for (const bool tables : {false, true}) {
+    SCOPED_TRACE(tables ? "name tables" : "list search");
+    std::unique_ptr<CScene::NameTables> names = tables ? std::make_unique<CScene::NameTables>(scene) : nullptr;
+    EXPECT_EQ(scene.findHelper("twin"), first);
+    EXPECT_EQ(scene.findHelper("Twin"), nullptr);
+    EXPECT_EQ(scene.findHelper("twin "), nullptr);
+    EXPECT_EQ(scene.findHelper(""), nullptr);
+    EXPECT_EQ(scene.findShape(""), empty);
+    EXPECT_EQ(scene.findCamera("lamp"), nullptr);
+    EXPECT_EQ(scene.findLight("lamp"), lamp);
+    EXPECT_EQ(scene.findTarget("aim"), lamp->target());
+    EXPECT_EQ(scene.findTarget("focus"), focus->target());
+    EXPECT_EQ(scene.findTarget("eye"), nullptr);
+  }
 
   scene.addNode(PosedNode("lamp", kNodeCamera, CVector3(1, 0, 0)));
   scene.addNode(PosedNode("aim", kNodeLightTarget, CVector3(0, 3, 0)));

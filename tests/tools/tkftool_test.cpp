@@ -129,3 +129,24 @@ TEST(TkfTool, ReadsFromTheArchiveAndFailsOnBadFiles) {
   EXPECT_NE(out.find("LibTKF : Cannot open missing.tkf"), std::string::npos) << out;
   EXPECT_EQ(RunTool(dir, "frobnicate", &out), 2);
 }
+
+// A chain of 5,000 nodes: the dump indents 32 levels at most and names the
+// depth past them, so its size grows with the nodes, not their square.
+TEST(TkfTool, DumpsADeepHierarchyWithBoundedIndentation) {
+  test_support::ScratchDir dir;
+  constexpr uint32_t kDepth = 5000;
+  std::vector<uint8_t> bytes;
+  for (uint32_t level = 0; level < kDepth; ++level) {
+    const uint32_t header[2] = {level == 0 ? uint32_t{kTKFNodeChunk} : uint32_t{kNodeChildChunk},
+                                (kDepth - 1 - level) * 8};
+    const auto* raw = reinterpret_cast<const uint8_t*>(header);
+    bytes.insert(bytes.end(), raw, raw + sizeof header);
+  }
+  ASSERT_TRUE(test_support::WriteBytes(dir / "deep.tkf", bytes));
+  std::string out;
+  ASSERT_EQ(RunTool(dir, "dump deep.tkf", &out), 0);
+  EXPECT_NE(out.find(std::string(2 + 2 * 32, ' ') + "[depth 4999] (no object name)"), std::string::npos);
+  EXPECT_LT(out.size(), size_t{2} * 1024 * 1024);
+  EXPECT_EQ(RunTool(dir, "check deep.tkf", &out), 0);
+  EXPECT_NE(out.find("10000 problems; the player loads it"), std::string::npos) << out.substr(out.size() - 200);
+}

@@ -1,0 +1,67 @@
+// Loading and initialising a scene of n helpers and n nodes that pose them
+// by name, the nodes in the reverse order of the helpers: every lookup of a
+// linear search would walk most of the list. The file is built in memory.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "render/render_device.h"
+#include "render_scene/soft_scene.h"
+#include "scene/node.h"
+#include "scene/tkf_format.h"
+
+namespace {
+
+void StringChunk(FileSaver& s, int32_t id, const std::string& text) {
+  s.FSBeginChunk(id);
+  s.WriteString(text.c_str());
+  s.FSEndChunk();
+}
+
+// n helpers named "object 0" .. "object n-1", then n nodes that pose them in
+// the reverse order.
+std::vector<uint8_t> HelpersPosedByName(int count) {
+  auto name = [](int i) { return "object " + std::to_string(i); };
+  return SaveToBytes([&](FileSaver& s) {
+           for (int i = 0; i < count; ++i) {
+             s.FSBeginChunk(kTKFHelperChunk);
+             s.FSBeginChunk(kHelperObjectChunk);
+             StringChunk(s, kObjectNameChunk, name(i));
+             s.FSEndChunk();
+             s.FSEndChunk();
+           }
+           for (int i = count - 1; i >= 0; --i) {
+             s.FSBeginChunk(kTKFNodeChunk);
+             s.FSBeginChunk(kNodeObjectTypeChunk);
+             s.WriteValue(int32_t{kNodeHelper});
+             s.FSEndChunk();
+             StringChunk(s, kNodeObjectNameChunk, name(i));
+             s.FSEndChunk();
+           }
+         })
+      .value_or(std::vector<uint8_t>());
+}
+
+void BM_LoadAndLinkNamedObjects(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::vector<uint8_t> bytes = HelpersPosedByName(count);
+  CRenderDevice device(512, 256);
+  device.init();
+  for (auto _ : state) {
+    CSoftScene scene;
+    CStream stream;
+    stream.SetData(bytes);
+    if (scene.load(stream, "named.tkf") != 0 || scene.init(&device) != 0) state.SkipWithError("the scene fails");
+    if (scene.nodes().back()->object() == nullptr) state.SkipWithError("a node is not linked");
+    benchmark::DoNotOptimize(scene.nodes().data());
+  }
+  state.counters["objects"] = count;
+}
+BENCHMARK(BM_LoadAndLinkNamedObjects)->Arg(25000)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
