@@ -190,13 +190,11 @@ NodeAnimator::NodeAnimator(const aiScene& scene, ImportReport& report) {
     for (unsigned c = 0; c < animation.mNumChannels; ++c) {
       const aiNodeAnim* channel = animation.mChannels[c];
       if (!channels_.emplace(channel->mNodeName.C_Str(), Channel{channel, tps}).second) {
-        report.dropped("a second animation of node \"" + std::string(channel->mNodeName.C_Str()) +
-                       "\" (the first clip that animates a node is kept)");
+        report.count("node channel of a later clip (the first clip that animates a node is kept)");
       }
     }
-    if (animation.mNumMeshChannels > 0 || animation.mNumMorphMeshChannels > 0) {
-      report.dropped("mesh and morph animation of clip \"" + std::string(animation.mName.C_Str()) + "\"");
-    }
+    report.count("mesh animation channel", animation.mNumMeshChannels);
+    report.count("morph animation channel", animation.mNumMorphMeshChannels);
   }
 }
 
