@@ -51,10 +51,12 @@ constexpr float kFillReach = 1.25f;
 constexpr float kFillFalloff = 1.0f;
 // The shadow's spot light: type 2, aimed at the middle of the floor under
 // the model from above (a little to the front and side, for the projector's
-// up), far enough that the model fills about half of its fixed view of
-// 1 radian; the shadow's darkness.
+// up), far enough that the model fills about half of its fixed view (1 rad
+// across its square picture, half that up and down: its vertical focal
+// length is twice the horizontal one); the shadow's darkness.
 const aiVector3D kShadowFrom(0.25f, 1.0f, -0.3f);
 constexpr float kProjectorHalfView = 0.5f;
+constexpr float kProjectorAspect = 2.0f;
 constexpr float kShadowFill = 0.5f;
 constexpr float kShadowDensity = 0.6f;
 // An orthographic camera is seen in perspective with this field of view.
@@ -609,7 +611,7 @@ void SceneBuilder::buildShadow(CNullScene& out) {
   for (CMesh* mesh : modelMeshes_) mesh->setShadowBytes(1, options_.selfShadow ? 1 : 0);
   // The model fills kShadowFill of the projector's view from this far.
   const float radius = std::max(box_.radius(), kMinimumRadius);
-  const float distance = radius / (kShadowFill * std::tan(kProjectorHalfView));
+  const float distance = radius / (kShadowFill * std::tan(kProjectorHalfView) / kProjectorAspect);
   const aiVector3D ground = box_.empty() ? aiVector3D() : aiVector3D(box_.centre().x, box_.min.y, box_.centre().z);
   aiVector3D from = kShadowFrom;
   const aiVector3D place = (box_.empty() ? aiVector3D() : box_.centre()) + from.Normalize() * distance;
