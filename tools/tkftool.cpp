@@ -445,10 +445,29 @@ int ImportHere(const std::string& model, const std::string& output, const std::s
   return 0;
 }
 
+// How often the tool looks whether the import has ended.
+constexpr int kWaitStepMilliseconds = 10;
+
+// Waits for the child; false when it is still running after `seconds` (it
+// is then killed).
+bool WaitWithin(pid_t child, int seconds, int* status) {
+  const long steps = static_cast<long>(seconds) * (1000 / kWaitStepMilliseconds);
+  for (long step = 0; step <= steps; ++step) {
+    const pid_t done = waitpid(child, status, WNOHANG);
+    if (done == child) return true;
+    if (done < 0 && errno != EINTR) return true;
+    usleep(kWaitStepMilliseconds * 1000);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, status, 0);
+  return false;
+}
+
 // assimp's readers are not all safe on broken files: the import runs in a
 // child process, so that a crash inside one is told with the model's name
-// and the partial scene removed instead of ending the tool by a signal.
-int Import(const std::string& model, const std::string& output, const ImportOptions& options) {
+// and the partial scene removed instead of ending the tool by a signal, and
+// a reader caught in a loop is stopped after the time limit.
+int Import(const std::string& model, const std::string& output, const ImportOptions& options, int timeLimit) {
   const std::string partial = output + ".part";
   std::cout.flush();
   std::cerr.flush();
@@ -461,11 +480,11 @@ int Import(const std::string& model, const std::string& output, const ImportOpti
     _exit(status);
   }
   int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) {
-      std::cerr << "tkftool: the import of " << model << " was lost\n";
-      return 1;
-    }
+  if (!WaitWithin(child, timeLimit, &status)) {
+    std::remove(partial.c_str());
+    std::cerr << "tkftool: reading " << model << " took longer than " << timeLimit
+              << " s (--time-limit): stopped, nothing written\n";
+    return 1;
   }
   if (WIFSIGNALED(status)) {
     std::remove(partial.c_str());
@@ -524,6 +543,9 @@ int main(int argc, char** argv) {
   import->add_flag("--shadow", options.shadow, "a spot light above casts the model's shadow");
   import->add_flag("--floor", options.floor, "a floor under the model receives shadows");
   import->add_flag("--self-shadow", options.selfShadow, "the model's meshes receive shadows too");
+  int timeLimit = 600;
+  import->add_option("--time-limit", timeLimit, "stop an import that takes longer, in seconds (default 600)")
+      ->check(CLI::PositiveNumber);
   import->add_option("--max-faces", maxFaces, "refuse models of more faces (default 4000000; vertices 3 per face)")
       ->check(CLI::PositiveNumber);
   try {
@@ -548,7 +570,7 @@ int main(int argc, char** argv) {
                                         : CameraChoice::kFileOrAuto;
     options.maxFaces = maxFaces;
     options.maxVertices = maxFaces * 3;
-    return Import(input, output, options);
+    return Import(input, output, options, timeLimit);
   }
   return Resave(input, output);
 }

@@ -23,11 +23,13 @@ inline const std::string kTool = std::string(TK_BIN_DIR) + "/tkftool";
 inline const std::string kPlayer = std::string(TK_BIN_DIR) + "/demoplayer";
 inline const std::filesystem::path kModels = "/usr/share/assimp/models";
 
-// Runs the tool in `dir`; its output (both streams) in `out`, the exit status returned.
-inline int RunTool(const test_support::ScratchDir& dir, const std::string& arguments, std::string* out) {
+// Runs the tool in `dir` (after `prefix`, shell commands such as a ulimit);
+// its output (both streams) in `out`, the exit status returned, -1 for a signal.
+inline int RunTool(const test_support::ScratchDir& dir, const std::string& arguments, std::string* out,
+                   const std::string& prefix = "") {
   const std::string log = dir / "tool_out.txt";
   const std::string command =
-      "cd '" + dir.path().string() + "' && '" + kTool + "' " + arguments + " >'" + log + "' 2>&1";
+      "cd '" + dir.path().string() + "' && " + prefix + "'" + kTool + "' " + arguments + " >'" + log + "' 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream in(log);
   std::stringstream text;
@@ -44,6 +46,14 @@ inline std::unique_ptr<CNullScene> LoadScene(const std::string& path, bool prepa
   if (prepare) scene->init(nullptr);
   return scene;
 }
+
+// A cap on the tool's address space, as a user short of memory runs it; none
+// under AddressSanitizer, which reserves far more address space than that.
+#if defined(__SANITIZE_ADDRESS__)
+inline const std::string kMemoryCap;
+#else
+inline const std::string kMemoryCap = "ulimit -v 4000000 && ";
+#endif
 
 // The player's frame and the colour `demoplayer --scene` clears it to.
 inline constexpr int kFrameWidth = 512;
