@@ -185,8 +185,10 @@ aiMatrix4x4 Compose(const NodePose& pose) { return aiMatrix4x4(pose.scale, pose.
 NodeAnimator::NodeAnimator(const aiScene& scene, ImportReport& report) {
   for (unsigned a = 0; a < scene.mNumAnimations; ++a) {
     const aiAnimation& animation = *scene.mAnimations[a];
-    const double tps = animation.mTicksPerSecond > 0.0 ? animation.mTicksPerSecond : kDefaultTicksPerSecond;
-    duration_ = std::max(duration_, animation.mDuration / tps);
+    const double tps = animation.mTicksPerSecond > 0.0 && std::isfinite(animation.mTicksPerSecond)
+                           ? animation.mTicksPerSecond
+                           : kDefaultTicksPerSecond;
+    if (std::isfinite(animation.mDuration / tps)) duration_ = std::max(duration_, animation.mDuration / tps);
     for (unsigned c = 0; c < animation.mNumChannels; ++c) {
       const aiNodeAnim* channel = animation.mChannels[c];
       if (!channels_.emplace(channel->mNodeName.C_Str(), Channel{channel, tps}).second) {
@@ -225,7 +227,10 @@ std::vector<double> NodeAnimator::keyTimes(const aiNode& node, int component) co
   if (found == channels_.end()) return times;
   const aiNodeAnim& anim = *found->second.anim;
   const double tps = found->second.ticksPerSecond;
-  auto add = [&](double ticks) { times.push_back(ticks / tps); };
+  // Keys at no time a frame can have are left to the sampling.
+  auto add = [&](double ticks) {
+    if (std::isfinite(ticks / tps)) times.push_back(ticks / tps);
+  };
   if (component == kPositionComponent) {
     for (unsigned i = 0; i < anim.mNumPositionKeys; ++i) add(anim.mPositionKeys[i].mTime);
   } else if (component == kRotationComponent) {

@@ -25,8 +25,10 @@ namespace {
 
 // A model framed by the importer is centred and scaled to this radius.
 constexpr float kFramedRadius = 22.0f;
-// A scene without animation still plays for this long.
+// A scene without animation still plays for this long; a longer animation
+// than this many frames (an hour at 25 fps) is cut there.
 constexpr int kStillSeconds = 10;
+constexpr double kMaxFrames = 90000.0;
 // Tracks kept as TCB keys must follow the model within these.
 constexpr float kPositionTolerance = 0.001f;  // of the scene's radius
 constexpr float kRotationTolerance = 1.0e-5f;
@@ -638,9 +640,12 @@ void SceneBuilder::build(CNullScene& out) {
   const int fps = options_.framesPerSecond;
   const double longest = animator_.duration();
   frameCount_ = options_.frameCount ? *options_.frameCount
-                : longest > 0.0     ? static_cast<int>(std::min(std::ceil(longest * fps), 1.0e7))
+                : longest > 0.0     ? static_cast<int>(std::min(std::ceil(longest * fps), kMaxFrames))
                                     : kStillSeconds * fps;
   frameCount_ = std::max(frameCount_, 1);
+  if (!options_.frameCount && longest * fps > kMaxFrames) {
+    report_.dropped("the animation past frame " + std::to_string(frameCount_) + " (--frames sets the length)");
+  }
   out.setHeaderValue(0);
   out.setSceneValues(0, frameCount_, fps);
   report_.carried(
