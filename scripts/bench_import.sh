@@ -46,7 +46,7 @@ meshes=$("$build/bin/tkftool" dump "$work/sphere.tkf" | awk '/^meshes:/ { print 
 play() {
   local start end
   start=$(date +%s.%N)
-  "$build/bin/demoplayer" --headless --scene "$work/sphere.tkf" --frames "$1" >/dev/null
+  "$build/bin/demoplayer" --headless --scene "$work/sphere.tkf" --frames "$1" >/dev/null 2>&1
   end=$(date +%s.%N)
   echo "$end - $start" | bc -l
 }
