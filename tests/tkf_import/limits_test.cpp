@@ -104,7 +104,13 @@ TEST(ImportLimits, NestingPastTheLimitIsRefusedUnderASmallStackToo) {
   WriteNestedCollada(dir / "deep.dae", 1500);
   WriteNestedGltf(dir / "fine.gltf", 900);
   // Under a 1 MB stack assimp's Collada reader itself runs out of stack on
-  // the way in: the crash is told with the model's name.
+  // the way in: the crash is told with the model's name (AddressSanitizer
+  // reports it itself, and ends the child with status 1).
+#if defined(__SANITIZE_ADDRESS__)
+  const char* const readerCrash = "AddressSanitizer: stack-overflow";
+#else
+  const char* const readerCrash = "reading deep.dae crashed inside the model reader";
+#endif
   const struct {
     const char* model;
     const char* stack;
@@ -113,7 +119,7 @@ TEST(ImportLimits, NestingPastTheLimitIsRefusedUnderASmallStackToo) {
       {"deep.gltf", "", "nodes nested deeper than 1000"},
       {"deep.gltf", "ulimit -s 1024 && ", "nodes nested deeper than 1000"},
       {"deep.dae", "", "nodes nested deeper than 1000"},
-      {"deep.dae", "ulimit -s 1024 && ", "reading deep.dae crashed inside the model reader"},
+      {"deep.dae", "ulimit -s 1024 && ", readerCrash},
   };
   std::string out;
   for (const auto& c : cases) {
