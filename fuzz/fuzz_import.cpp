@@ -10,7 +10,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "fuzz/scene_bytes.h"
-#include "scene/scene_data.h"
+#include "scene/null_scene.h"
 #include "tools/tkf_import/scene_conversion.h"
 
 namespace {
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ImportReport report;
   std::string error;
   if (ConvertScene(*scene, place, OptionsFrom(data[1]), report, &error) == 0) {
-    CSceneData written;
+    CNullScene written;
     if (written.load(place.outputPath.c_str()) != 0) __builtin_trap();
     written.init(nullptr);
     written.update(1.0f);
