@@ -61,6 +61,13 @@ inline constexpr int kFrameHeight = 256;
 inline constexpr uint32_t kSceneClearColour = 0x181820;
 inline constexpr uint32_t kRgbMask = 0x00FFFFFF;
 
+// The player clears a frame's outer row and column of pixels itself: they
+// show no scene.
+inline bool OnFrameBorder(size_t index) {
+  const size_t x = index % kFrameWidth, y = index / kFrameWidth;
+  return x == 0 || y == 0 || x == kFrameWidth - 1 || y == kFrameHeight - 1;
+}
+
 // One raw frame (0xAARRGGBB words) as the player dumps it; empty when short.
 inline std::vector<uint32_t> ReadRawFrame(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -286,7 +286,7 @@ FrameColours Colours(const std::vector<uint32_t>& frame) {
   FrameColours c;
   for (size_t i = 0; i < frame.size(); ++i) {
     const uint32_t p = frame[i] & kRgbMask;
-    if (p == kSceneClearColour) continue;
+    if (p == kSceneClearColour || OnFrameBorder(i)) continue;
     ++c.drawn;
     const int r = static_cast<int>((p >> 16) & 0xFF), g = static_cast<int>((p >> 8) & 0xFF);
     const int b = static_cast<int>(p & 0xFF);

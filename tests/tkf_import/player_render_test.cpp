@@ -75,10 +75,10 @@ struct FrameMeasure {
 FrameMeasure Measure(const std::vector<uint32_t>& frame, uint32_t clearColour = kClearColour) {
   size_t covered = 0;
   long luminance = 0;
-  for (uint32_t pixel : frame) {
-    if ((pixel & kRgbMask) == clearColour) continue;
+  for (size_t i = 0; i < frame.size(); ++i) {
+    if ((frame[i] & kRgbMask) == clearColour || OnFrameBorder(i)) continue;
     ++covered;
-    luminance += Luminance(pixel);
+    luminance += Luminance(frame[i]);
   }
   FrameMeasure m;
   m.cover = static_cast<float>(covered) / static_cast<float>(frame.size());

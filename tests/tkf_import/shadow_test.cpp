@@ -85,6 +85,7 @@ TEST(ImportShadow, TheModelsShadowFallsOnTheFloorAndTheModelStaysLit) {
   long shadowLuminance = 0, floorLuminance = 0, strays = 0;
   ScreenBox shadow;
   for (size_t i = 0; i < alone.size(); ++i) {
+    if (OnFrameBorder(i)) continue;
     const float x = static_cast<float>(i % kFrameWidth), y = static_cast<float>(i / kFrameWidth);
     if ((alone[i] & kRgbMask) != kSceneClearColour) {
       ++modelPixels;

@@ -61,7 +61,9 @@ TEST(ImportVisibility, ModelsOfTheTestSetThatDrewNothingComeOverVisible) {
     const std::vector<uint32_t> frame = PlaySceneFrame(dir, "scene.tkf");
     ASSERT_FALSE(frame.empty());
     long drawn = 0;
-    for (uint32_t pixel : frame) drawn += (pixel & kRgbMask) != kSceneClearColour ? 1 : 0;
+    for (size_t i = 0; i < frame.size(); ++i) {
+      drawn += (frame[i] & kRgbMask) != kSceneClearColour && !OnFrameBorder(i) ? 1 : 0;
+    }
     EXPECT_GT(drawn, 500) << c.path;
   }
 }
