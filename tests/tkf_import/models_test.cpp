@@ -39,8 +39,10 @@ const ModelCase kCases[] = {
     {"Collada/duck.dae", 250, 0, 1, 1, 1, "directional light \"directionalLight1\": lights as a point light"},
     // Its ambient light has no counterpart; the other four light as point lights.
     {"Collada/lights.dae", 250, 6, 0, 1, 4, "spot light \"Spot\": lights as a point light"},
-    // Its pictures are named by paths of the machine it was made on.
-    {"FBX/spider.fbx", 250, 0, 0, 1, 1, "SpiderTex.jpg\": file not found"},
+    // Its pictures are named by paths of the machine it was made on; its
+    // lamp stands behind it as the framed camera sees it, so a key and a
+    // fill light are added.
+    {"FBX/spider.fbx", 250, 0, 0, 1, 3, "SpiderTex.jpg\": file not found"},
 };
 
 // Faces and positions as assimp reads them: triangles of every mesh a node

@@ -38,6 +38,12 @@ bool IsFbx(const aiScene& scene) {
          std::string(format.C_Str()).find("FBX") != std::string::npos;
 }
 
+// Formats made Z-up whose readers leave the axes as the file has them: STL
+// (no axes of its own, made so by most tools), Blender, Valve's SMD.
+bool IsZUpFormat(const std::string& extension) {
+  return extension == ".stl" || extension == ".blend" || extension == ".smd";
+}
+
 std::string AxisName(const ModelAxis& axis) {
   return std::string(axis.sign < 0 ? "-" : "+") + static_cast<char>('x' + std::clamp(axis.index, 0, 2));
 }
@@ -74,7 +80,7 @@ AxisFrame AxisFrame::FromScene(const aiScene& scene, const std::string& extensio
   // Most of assimp's readers turn their format's conventions into its Y-up
   // space themselves (Collada's up axis and the 3DS reader's Z-up turn end up
   // in the root node); the FBX reader leaves the file's axes and unit to the
-  // caller, and STL has no axes of its own but is made Z-up.
+  // caller, and a few Z-up formats are left as they stand.
   ModelAxis up{1, 1};
   std::optional<ModelAxis> front, right;
   std::string source = "the format's";
@@ -91,7 +97,7 @@ AxisFrame AxisFrame::FromScene(const aiScene& scene, const std::string& extensio
     } else if (meta && meta->Get("UnitScaleFactor", unitFloat) && unitFloat > 0.0f) {
       frame.unitInMetres_ = unitFloat / kCentimetresPerMetre;
     }
-  } else if (extension == ".stl") {
+  } else if (IsZUpFormat(extension)) {
     up = ModelAxis{2, 1};
   }
   if (options.up) {

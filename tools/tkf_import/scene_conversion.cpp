@@ -73,6 +73,17 @@ constexpr float kShearTolerance = 1.0e-4f;
 constexpr float kMinimumRadius = 1.0e-6f;
 constexpr float kNearlyZeroRoll = 1.0e-6f;
 
+bool Inside(const ModelBox& box, const aiVector3D& p) {
+  return !box.empty() && p.x > box.min.x && p.y > box.min.y && p.z > box.min.z && p.x < box.max.x && p.y < box.max.y &&
+         p.z < box.max.z;
+}
+
+// A light outside the box on the side the eye looks at.
+bool LightsTheSideSeen(const ModelBox& box, const aiVector3D& light, const aiVector3D& eye) {
+  if (box.empty() || Inside(box, light)) return false;
+  return (light - box.centre()) * (eye - box.centre()) > 0.0f;
+}
+
 std::string Text(float value) {
   char buffer[32];
   std::snprintf(buffer, sizeof(buffer), "%g", value);
@@ -143,6 +154,8 @@ class SceneBuilder {
   std::vector<std::string> lightNames_;
   std::vector<CMesh*> modelMeshes_;
   int pointLights_ = 0;
+  int lightsTowardsCamera_ = 0;  // outside the model's box, on the camera's side
+  aiVector3D cameraEye_;
   int tcbTracks_ = 0;
   int sampledTracks_ = 0;
   int nodeCount_ = 0;
@@ -455,6 +468,7 @@ void SceneBuilder::buildFileCamera(CNullScene& out) {
     return frame_.direction(aiMatrix3x3(world) * camera.mLookAt).Normalize();
   };
   const float distance = lookDistance(eyeOf(rest), lookOf(rest));
+  cameraEye_ = eyeOf(rest);
   auto tk = std::make_unique<CCamera>();
   tk->setName(cameraName_);
   // assimp gives the horizontal angle of the model's frame; the player's
@@ -505,6 +519,7 @@ void SceneBuilder::buildFileCamera(CNullScene& out) {
 // A camera posed by nodes (one the player makes itself is posed by none and
 // reads the rotation of a new object as a roll of one radian), upright.
 void SceneBuilder::buildViewCamera(const CameraView& view, const std::string& what, CNullScene& out) {
+  cameraEye_ = view.eye;
   auto camera = std::make_unique<CCamera>();
   camera->setName(unique("camera"));
   camera->setFieldOfView(view.fieldOfView);
@@ -574,6 +589,7 @@ void SceneBuilder::buildLights(CNullScene& out) {
       return pose;
     });
     addPointLight(name, kLightReach, kPointFalloff, track, placeOf(rest), out);
+    if (LightsTheSideSeen(box_, placeOf(rest), cameraEye_)) ++lightsTowardsCamera_;
     const char* kind = light.mType == aiLightSource_POINT         ? "point light"
                        : light.mType == aiLightSource_SPOT        ? "spot light"
                        : light.mType == aiLightSource_DIRECTIONAL ? "directional light"
@@ -582,7 +598,15 @@ void SceneBuilder::buildLights(CNullScene& out) {
                     (directional ? " far back along its direction" : "") + ", range " +
                     Text(out.lights().back()->range()[1]));
   }
-  if (pointLights_ == 0) buildDefaultLights(out);
+  // Lights that all stand inside the model or behind it (seen from a camera
+  // outside) light none of what the camera sees.
+  if (pointLights_ == 0) {
+    buildDefaultLights(out);
+  } else if (lightsTowardsCamera_ == 0 && !Inside(box_, cameraEye_) &&
+             static_cast<size_t>(pointLights_) + 2 <= kMaxPointLights) {
+    report_.carried("the model's lights stand inside it or behind it as the camera sees it:");
+    buildDefaultLights(out);
+  }
 }
 
 void SceneBuilder::buildDefaultLights(CNullScene& out) {
@@ -594,8 +618,8 @@ void SceneBuilder::buildDefaultLights(CNullScene& out) {
   const std::string keyName = unique("key light"), fillName = unique("fill light");
   addPointLight(keyName, kLightReach, kPointFalloff, fixedTrack(keyAt), keyAt, out);
   addPointLight(fillName, kFillReach, kFillFalloff, fixedTrack(fillAt), fillAt, out);
-  report_.carried("no light in the model: point lights \"" + keyName + "\" above and in front, \"" + fillName +
-                  "\" dim from behind");
+  report_.carried((pointLights_ == 2 ? "no light in the model: " : "added ") + std::string("point lights \"") +
+                  keyName + "\" above and in front, \"" + fillName + "\" dim from behind");
 }
 
 void SceneBuilder::buildFloor(CNullScene& out) {
