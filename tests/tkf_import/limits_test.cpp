@@ -169,6 +169,30 @@ TEST(ImportLimits, PicturesPastThePixelLimitAreLeftOutAndTold) {
   }
 }
 
+// Short of memory (a small address space), the import ends with a message
+// wherever the allocation fails.
+TEST(ImportLimits, AnImportShortOfMemoryEndsWithAMessage) {
+  if (kMemoryCap.empty()) GTEST_SKIP() << "AddressSanitizer needs the address space";
+  test_support::ScratchDir dir;
+  {
+    std::ofstream obj(dir / "grid.obj");
+    const int n = 300;
+    for (int r = 0; r <= n; ++r) {
+      for (int s = 0; s <= n; ++s) obj << "v " << r << " " << s << " " << (r * s) % 7 << "\n";
+    }
+    for (int r = 0; r < n; ++r) {
+      for (int s = 0; s < n; ++s) {
+        const int a = r * (n + 1) + s + 1, b = a + n + 1;
+        obj << "f " << a << " " << a + 1 << " " << b << "\nf " << a + 1 << " " << b + 1 << " " << b << "\n";
+      }
+    }
+  }
+  std::string out;
+  EXPECT_EQ(RunTool(dir, "import grid.obj -o grid.tkf", &out, "ulimit -v 150000 && "), 1) << out;
+  EXPECT_TRUE(out.find("bad_alloc") != std::string::npos || out.find("out of memory") != std::string::npos) << out;
+  EXPECT_FALSE(std::filesystem::exists(dir / "grid.tkf"));
+}
+
 // Every format's sample cut short at each tenth of its length: a message
 // and status 1, or a scene; never a signal (a crash inside assimp's reader
 // is told with the model's name, a reader caught in a loop is stopped).

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 #include <new>
+#include <stdexcept>
 
 #include "tools/tkf_import/mesh_import.h"
 #include "tools/tkf_import/model_limits.h"
@@ -80,6 +81,9 @@ int ImportModel(const std::string& modelPath, const std::string& outputPath, con
     return Import(modelPath, outputPath, options, report, error);
   } catch (const std::bad_alloc&) {
     *error = "out of memory importing " + modelPath;
+    return 1;
+  } catch (const std::exception& e) {
+    *error = "cannot import " + modelPath + ": " + e.what();
     return 1;
   }
 }
