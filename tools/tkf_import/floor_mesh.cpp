@@ -4,6 +4,7 @@
 
 #include "scene/material.h"
 #include "scene/null_scene.h"
+#include "scene/scene_authoring.h"
 
 namespace {
 
@@ -22,40 +23,28 @@ std::unique_ptr<CMesh> MakeFloorMesh(const ModelBox& box, const std::string& nam
   const aiVector3D centre = box.empty() ? aiVector3D() : box.centre();
   const float y = (box.empty() ? 0.0f : box.min.y) - radius * kDropInRadii;
   const float side = radius * kSideInRadii, step = side / kCells;
-  std::vector<CVector3> positions;
+  CMeshBuilder builder;
+  std::vector<uint16_t> points;
   for (int row = 0; row <= kCells; ++row) {
     for (int column = 0; column <= kCells; ++column) {
-      positions.emplace_back(centre.x - side * 0.5f + step * static_cast<float>(column), y,
-                             centre.z - side * 0.5f + step * static_cast<float>(row));
+      points.push_back(builder.point(CVector3(centre.x - side * 0.5f + step * static_cast<float>(column), y,
+                                              centre.z - side * 0.5f + step * static_cast<float>(row))));
     }
   }
-  std::vector<MeshFace> faces;
-  auto corner = [](int row, int column) { return static_cast<uint16_t>(row * (kCells + 1) + column); };
-  // Seen from above, (b − a) × (c − a) points up for the corners a, the one
-  // further along z, the one further along x: the player's front face.
-  auto addFace = [&faces, materialIndex](uint16_t a, uint16_t b, uint16_t c) {
-    MeshFace face;
-    face.index[0] = a;
-    face.index[1] = b;
-    face.index[2] = c;
-    for (uint8_t& edge : face.edge) edge = 1;
-    face.material = materialIndex;
-    faces.push_back(face);
+  const CVector3 up(0.0f, 1.0f, 0.0f);
+  auto corner = [&points, &up](int row, int column) {
+    MeshCorner c;
+    c.point = points[static_cast<size_t>(row * (kCells + 1) + column)];
+    c.normal = up;
+    return c;
   };
   for (int row = 0; row < kCells; ++row) {
     for (int column = 0; column < kCells; ++column) {
-      addFace(corner(row, column), corner(row + 1, column), corner(row, column + 1));
-      addFace(corner(row, column + 1), corner(row + 1, column), corner(row + 1, column + 1));
+      builder.quad(corner(row, column), corner(row, column + 1), corner(row + 1, column + 1), corner(row + 1, column),
+                   up, materialIndex);
     }
   }
-  std::vector<float> normals;
-  for (size_t i = 0; i < faces.size() * 3; ++i) normals.insert(normals.end(), {0.0f, 1.0f, 0.0f});
-  auto mesh = std::make_unique<CNullMesh>();
-  mesh->setName(name);
-  mesh->setVertexFormat(kFormatNormal);
-  mesh->setFilePositions(std::move(positions));
-  mesh->setFileFaces(std::move(faces));
-  mesh->setCornerNormals(std::move(normals));
+  std::unique_ptr<CMesh> mesh = builder.build(name, kFormatNormal);
   mesh->setShadowBytes(0, 1);
   return mesh;
 }
