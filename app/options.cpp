@@ -27,6 +27,10 @@ void AddOptions(CLI::App& app, AppOptions& options) {
       ->check(CLI::PositiveNumber)
       ->type_name("SECONDS")
       ->needs(scene);
+  app.add_flag("--scene-camera", options.sceneCamera,
+               "with --scene: start looking through the scene's own camera, as a demo shows it (orbiting, "
+               "zooming, panning or Home leave it)")
+      ->needs(scene);
   app.add_flag("--windowed", options.windowed, "start in a window instead of full screen");
   app.add_option_function<std::string>(
          "--screen",

@@ -15,6 +15,7 @@ class App;
 struct AppOptions {
   std::string script = "vo.pld";
   std::string scene;              // --scene: a TKF scene or another model shown in the viewer instead of a script
+  bool sceneCamera = false;       // --scene-camera: the viewer starts looking through the scene's camera
   float turntableSeconds = 0.0f;  // --turntable: the viewer's camera turns once round in this time
   bool windowed = false;
   uint32_t screenWidth = 640;

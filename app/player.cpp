@@ -235,7 +235,7 @@ CPlayer::LoadResult CPlayer::LoadDemo(const char* path) {
 
 CPlayer::LoadResult CPlayer::OpenViewer() {
   viewer_.reset();
-  viewer_ = CSceneViewer::Open(options_.scene, *device_, options_.turntableSeconds);
+  viewer_ = CSceneViewer::Open(options_.scene, *device_, options_.turntableSeconds, options_.sceneCamera);
   if (!viewer_) {
     AddError(0, "Cannot load the Demo!");
     TKError::Instance()->ReportErrors();

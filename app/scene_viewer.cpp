@@ -68,8 +68,8 @@ bool IsTkfFile(const std::string& path) {
   return extension == ".tkf";
 }
 
-std::unique_ptr<CSceneViewer> CSceneViewer::Open(const std::string& path, CRenderDevice& device,
-                                                 float turntableSeconds) {
+std::unique_ptr<CSceneViewer> CSceneViewer::Open(const std::string& path, CRenderDevice& device, float turntableSeconds,
+                                                 bool sceneCamera) {
   // An imported model lives in a folder of its own until its textures are read.
   TemporaryFolder folder;
   std::string scenePath = path;
@@ -87,6 +87,8 @@ std::unique_ptr<CSceneViewer> CSceneViewer::Open(const std::string& path, CRende
   viewer->view_.attach(std::move(scene), device, FolderOf(scenePath));
   viewer->controls_ = std::make_unique<ViewerControls>(viewer->view_.framed(0.0f, kHomePitch), frameCount, frameRate);
   viewer->runSeconds_ = SceneSeconds(frameCount, frameRate);
+  // A turntable turns the orbit, so it starts from the orbit.
+  viewer->sceneCamera_ = sceneCamera && turntableSeconds <= 0.0f;
   if (turntableSeconds > 0.0f) {
     viewer->controls_->startTurntable(turntableSeconds);
     viewer->runSeconds_ = turntableSeconds;
@@ -99,21 +101,27 @@ bool CSceneViewer::HandleKey(AppKey key) {
   switch (key) {
     case AppKey::kLeft:
       command = ViewerCommand::kOrbitLeft;
+      sceneCamera_ = false;
       break;
     case AppKey::kRight:
       command = ViewerCommand::kOrbitRight;
+      sceneCamera_ = false;
       break;
     case AppKey::kUp:
       command = ViewerCommand::kOrbitUp;
+      sceneCamera_ = false;
       break;
     case AppKey::kDown:
       command = ViewerCommand::kOrbitDown;
+      sceneCamera_ = false;
       break;
     case AppKey::kHome:
       command = ViewerCommand::kHome;
+      sceneCamera_ = false;
       break;
     case AppKey::kT:
       command = ViewerCommand::kTurntable;
+      sceneCamera_ = false;
       break;
     case AppKey::kW:
       command = ViewerCommand::kWireframe;
@@ -144,13 +152,17 @@ bool CSceneViewer::HandleKey(AppKey key) {
 }
 
 void CSceneViewer::HandlePointer(int buttons, int dx, int dy) {
+  if (buttons & (kPointerLeft | kPointerRight)) sceneCamera_ = false;
   if (buttons & kPointerLeft)
     controls_->drag(dx, dy);
   else if (buttons & kPointerRight)
     controls_->pan(dx, dy);
 }
 
-void CSceneViewer::HandleWheel(int steps) { controls_->wheel(steps); }
+void CSceneViewer::HandleWheel(int steps) {
+  sceneCamera_ = false;
+  controls_->wheel(steps);
+}
 
 void CSceneViewer::Draw(CRenderDevice& device, uint32_t milliseconds) {
   // A still view may have waited long for its next frame (the window draws
@@ -163,7 +175,7 @@ void CSceneViewer::Draw(CRenderDevice& device, uint32_t milliseconds) {
   const auto started = std::chrono::steady_clock::now();
   device.clear(kSceneBackground);
   device.clearDepth();
-  view_.draw(device, controls_->sceneTime(), &controls_->orbit(), controls_->options());
+  view_.draw(device, controls_->sceneTime(), sceneCamera_ ? nullptr : &controls_->orbit(), controls_->options());
   device.clearBorder();
   frameMilliseconds_ = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
 }

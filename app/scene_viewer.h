@@ -33,8 +33,11 @@ class CSceneViewer {
   // Loads the scene (a model other than TKF is imported first, its report on
   // standard output) and frames it on the device. Null, with the reasons in
   // the error log, when it cannot be read. With turntable seconds the camera
-  // starts turning, once round in that time.
-  static std::unique_ptr<CSceneViewer> Open(const std::string& path, CRenderDevice& device, float turntableSeconds);
+  // starts turning, once round in that time. With sceneCamera the view starts
+  // at the scene's own camera (its first, or the default one) until the orbit
+  // is moved.
+  static std::unique_ptr<CSceneViewer> Open(const std::string& path, CRenderDevice& device, float turntableSeconds,
+                                            bool sceneCamera = false);
 
   // The viewer's own keys; false for every other key.
   bool HandleKey(AppKey key);
@@ -62,6 +65,7 @@ class CSceneViewer {
   SceneView view_;
   std::unique_ptr<ViewerControls> controls_;
   float runSeconds_ = 0.0f;
+  bool sceneCamera_ = false;
   bool clockStarted_ = false;
   bool wasMoving_ = false;
   uint32_t lastMilliseconds_ = 0;

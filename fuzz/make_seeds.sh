@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Seed corpora for the harnesses: fuzz/make_seeds.sh OUT SHOWCASE PLDTOOL
+# (make_import_seeds is taken from PLDTOOL's folder)
 #
 # Small files of every kind each harness reads: the showcase's script,
 # pictures, scenes and music, the texts in fuzz/texts and files written here by
@@ -11,7 +12,7 @@ mkdir -p "$1"
 out=$(cd "$1" && pwd) showcase=$(cd "$2" && pwd) pldtool=$3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-mkdir -p "$out"/{fuzz_script,fuzz_targa,fuzz_jpeg,fuzz_archive,fuzz_chunks,fuzz_music,fuzz_pld_compile,fuzz_pld_decompile,fuzz_scene,fuzz_tkf_text}
+mkdir -p "$out"/{fuzz_script,fuzz_targa,fuzz_jpeg,fuzz_archive,fuzz_chunks,fuzz_music,fuzz_pld_compile,fuzz_pld_decompile,fuzz_scene,fuzz_tkf_text,fuzz_import}
 quiet() { "$@" >/dev/null 2>&1; }
 
 # Texts and scripts: the showcase and the small texts, each compiled.
@@ -44,6 +45,19 @@ cp "$out/fuzz_targa/rle24.tga" "$tmp/zip/logo.tga"
 cp "$out/fuzz_jpeg/grey.jpg" "$tmp/zip/pics/backdrop.jpg"
 (cd "$tmp/zip" && quiet zip -q -X "$out/fuzz_archive/deflated.pac" vo.pld logo.tga pics/backdrop.jpg &&
   quiet zip -q -X -0 "$out/fuzz_archive/stored.pac" logo.tga)
+
+# Models for the importer's conversion: one or two of each kind of the assimp
+# test set (when installed), read by assimp and written in the harness's form.
+models=/usr/share/assimp/models
+seeder=$(dirname "$pldtool")/make_import_seeds
+if [ -d "$models" ] && [ -x "$seeder" ]; then
+  quiet "$seeder" "$out/fuzz_import" "$models"/glTF2/BoxTextured-glTF/BoxTextured.gltf \
+    "$models"/glTF2/simple_skin/simple_skin.gltf "$models"/Collada/duck.dae "$models"/Collada/lights.dae \
+    "$models"/Collada/teapots.DAE "$models"/OBJ/spider.obj "$models"/3DS/TargetCameraAnim.3ds \
+    "$models"/3DS/fels.3ds "$models"/X/anim_test.x "$models"/FBX/spider.fbx "$models"/PLY/cube_uv.ply \
+    "$models"/AC/openLine.ac "$models"/MD2/faerie.md2 "$models"/glTF2/BoxTextured-glTF-Embedded/BoxTextured.gltf || true
+fi
+printf '\x00\x00' >"$out/fuzz_import/empty.scene"
 
 # Scenes: the showcase's TKF files, when the build made any.
 for scene in "$showcase"/*.tkf; do

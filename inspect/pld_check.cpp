@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/archive_stream.h"
 #include "core/error_log.h"
 #include "core/gcc_false_positives.h"
 #include "core/message_box.h"
@@ -76,6 +78,34 @@ void WarnAboutFilesOutside(const std::string& owner, const std::vector<std::uniq
     if (p && p->kind == kParamFile) WarnIfOutside(owner, static_cast<const CStringValue&>(*p).value, warnings);
 }
 
+// The first chunk of a TKF scene is its header: the chunk id, the chunk's
+// size, then the signature "TKF". A file that cannot be opened is left to
+// the effect, which reports it.
+constexpr int32_t kTKFHeaderChunkId = 2;
+constexpr char kTKFSignature[] = "TKF";
+constexpr size_t kChunkHeadSize = 8;
+
+bool IsTKFScene(const std::string& name) {
+  std::unique_ptr<CStream> stream = OpenResourceStream(name.c_str());
+  if (!stream) return true;
+  unsigned char head[kChunkHeadSize + 3] = {};
+  if (stream->Read(head, 1, sizeof(head)) != sizeof(head)) return false;
+  const int32_t id = static_cast<int32_t>(head[0] | (head[1] << 8) | (head[2] << 16) | (uint32_t{head[3]} << 24));
+  return id == kTKFHeaderChunkId && std::memcmp(head + kChunkHeadSize, kTKFSignature, 3) == 0;
+}
+
+// A scene player given a file that is no TKF scene (a model before its
+// import, a picture) loads it as an empty scene and shows nothing.
+void RefuseNonScenes(const std::string& owner, CEffect& effect, std::vector<std::string>* refused) {
+  for (size_t i = 0; i < effect.parameters.size(); ++i) {
+    const auto& p = effect.parameters[i];
+    const char* name = effect.ParamName(static_cast<int>(i));
+    if (!p || p->kind != kParamFile || !name || std::strcmp(name, "TKF File") != 0) continue;
+    const std::string& file = static_cast<const CStringValue&>(*p).value;
+    if (!IsTKFScene(file)) refused->push_back(owner + ": \"" + file + "\" is no TKF scene (it has no TKF header)");
+  }
+}
+
 // Message boxes shown while the demo draws (a grid given a picture of the
 // wrong size warns on every frame, for instance).
 std::vector<std::string>* g_boxes = nullptr;
@@ -137,7 +167,7 @@ PlayerRun RunsLikeThePlayer(const std::string& file, const std::vector<uint8_t>&
 // Every element initialised on its own, so that one failure does not hide
 // the next.
 void Diagnose(const std::string& file, const std::vector<uint8_t>& bytes, std::vector<std::string>* problems,
-              std::vector<std::string>* warnings) {
+              std::vector<std::string>* warnings, std::vector<std::string>* refused) {
   ErrorLogCapture capture;
   CEngine engine;
   CDemoSoft& demo = engine.Demo();
@@ -182,6 +212,7 @@ void Diagnose(const std::string& file, const std::vector<uint8_t>& bytes, std::v
           const std::string effectName =
               layerName + ", effect " + std::to_string(k) + " \"" + effect.ClassNameText() + "\"";
           WarnAboutFilesOutside(effectName, effect.parameters, warnings);
+          RefuseNonScenes(effectName, effect, refused);
           const int r = effect.SetDeviceAndInit(device);
           const std::string log = TakeLog(capture);
           if (r != 0) {
@@ -258,9 +289,13 @@ bool CheckScript(const std::string& path, std::vector<std::string>* problems, st
   SetDefaultAudioOutputKind(AudioOutputKind::Null);
   std::string failure;
   const PlayerRun run = RunsLikeThePlayer(file, bytes, &failure, warnings);
-  std::vector<std::string> found;
-  Diagnose(file, bytes, &found, warnings);
+  std::vector<std::string> found, refused;
+  Diagnose(file, bytes, &found, warnings, &refused);
   SetDefaultAudioOutputKind(audio);
+  if (!refused.empty()) {
+    problems->insert(problems->end(), refused.begin(), refused.end());
+    return false;
+  }
   if (run != PlayerRun::kLoadFails) {
     // Loading succeeded; anything the element-by-element pass disliked is
     // still worth a look.

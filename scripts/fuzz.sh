@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 dir=$PWD/build-fuzz
-harnesses=(fuzz_script fuzz_targa fuzz_jpeg fuzz_archive fuzz_chunks fuzz_music fuzz_pld_compile fuzz_pld_decompile fuzz_scene fuzz_tkf_text)
+harnesses=(fuzz_script fuzz_targa fuzz_jpeg fuzz_archive fuzz_chunks fuzz_music fuzz_pld_compile fuzz_pld_decompile fuzz_scene fuzz_tkf_text fuzz_import)
 parallel=${TK_FUZZ_JOBS:-$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))}
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

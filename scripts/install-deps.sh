@@ -10,6 +10,8 @@ packages=(
   # model import: assimp reads the models, stb decodes and writes their pictures
   libassimp-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libosmesa6-dev
+  # the import benchmark: peak memory and timing
+  time bc
   # the fuzz harnesses: clang with libFuzzer and the sanitizer runtimes
   clang-14 libclang-rt-14-dev
   # test set-up: reference encoders, decoders and image tools, a virtual display

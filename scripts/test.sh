@@ -20,5 +20,5 @@ TK_PLAIN_KERNELS=1 ctest --test-dir build --output-on-failure -j "$jobs" || stat
 echo "== sanitizers"
 ctest --test-dir build-asan --output-on-failure -j "$jobs" || status=1
 echo "== fuzz harnesses"
-TK_FUZZ_JOBS=9 TK_BUILD_JOBS="$jobs" scripts/fuzz.sh "${TK_FUZZ_SECONDS:-20}" || status=1
+TK_FUZZ_JOBS=11 TK_BUILD_JOBS="$jobs" scripts/fuzz.sh "${TK_FUZZ_SECONDS:-20}" || status=1
 exit $status

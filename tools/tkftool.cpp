@@ -3,7 +3,7 @@
 //   tkftool dump FILE.tkf      the scene as readable text
 //   tkftool check FILE.tkf     loads and initialises it as the player does, lists every problem
 //   tkftool resave IN OUT      loads and writes it back (faces as one block)
-//   tkftool import MODEL -o F  converts a model that assimp reads, with its textures
+//   tkftool import MODEL -o F  converts a model that assimp reads, with its textures (options: --help)
 //   tkftool decompile F.tkf -o F.json   the scene as editable text (tkf_text/)
 //   tkftool compile F.json -o F.tkf     the text back to the very same bytes
 //   tkftool set F.tkf --light NAME --density D ...   small edits, every other byte kept
@@ -11,13 +11,19 @@
 //
 // Exit status 0 on success, 1 when the input has problems, 2 for usage errors.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <iterator>
+#include <optional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -381,12 +387,62 @@ void CheckFileFlag(const CMaterialMap& map, const std::string& material, std::ve
   }
 }
 
+// The player's frame: 2:1, clipped at this depth.
+constexpr float kFrameAspect = 2.0f;
+constexpr float kNearPlane = 2.0f;
+
+// Whether any face of a shown mesh has a corner inside the first camera's
+// view as the scene stands at its first frame.
+bool AnyFaceInView(CScene& scene) {
+  if (scene.cameras().empty()) return false;
+  CCamera& camera = *scene.cameras()[0];
+  camera.computeView();
+  const float tanHalf = std::tan(camera.fieldOfView() * 0.5f);
+  for (const auto& mesh : scene.meshes()) {
+    if (!mesh->visible()) continue;
+    for (const MeshFace& face : mesh->fileFaces()) {
+      for (uint16_t index : face.index) {
+        if (index >= mesh->filePositions().size()) continue;
+        const CVector3 world = TransformPoint(mesh->filePositions()[index], mesh->worldMatrix());
+        const CVector3 v = TransformPoint(world, camera.viewMatrix());
+        if (v.z >= kNearPlane && std::fabs(v.x) <= v.z * tanHalf && std::fabs(v.y) <= v.z * tanHalf / kFrameAspect) {
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+// What keeps every face of a scene that loads from showing.
+std::string NothingShows(CScene& scene) {
+  bool anyShown = false, anyOpaque = false;
+  for (const auto& mesh : scene.meshes()) {
+    if (!mesh->visible() || mesh->fileFaceCount() == 0) continue;
+    anyShown = true;
+    for (const MeshFace& face : mesh->fileFaces()) {
+      const bool known = face.material >= 0 && static_cast<size_t>(face.material) < scene.materials().size();
+      if (!known || scene.materials()[static_cast<size_t>(face.material)]->header().transparency < 1.0f) {
+        anyOpaque = true;
+      }
+    }
+  }
+  if (!anyShown) return "nothing can show: the scene has no mesh with faces that is drawn";
+  if (!anyOpaque) return "nothing can show: every material of the faces is fully transparent";
+  if (!AnyFaceInView(scene)) return "nothing can show: no face is in front of the camera at the first frame";
+  return std::string();
+}
+
 int Check(const std::string& path) {
   const MessageBoxSink previous = SetMessageBoxSink(&CollectBox);
   CNullScene scene;
   std::vector<std::string> errors, problems;
   if (scene.load(path.c_str()) != 0) {
     for (const CErrorEntry& entry : TKError::Instance()->Entries()) errors.push_back(entry.Message());
+  } else if (!scene.hasHeader()) {
+    // The player takes any chunk file for an empty scene; a file without the
+    // TKF header is none (a text file, a picture, a model not imported yet).
+    errors.push_back("no TKF scene: the file has no TKF header");
   } else {
     if (scene.init(nullptr) != 0) errors.push_back("the scene's initialisation fails");
     for (const auto& node : scene.nodes()) CheckNodes(*node, problems);
@@ -396,13 +452,18 @@ int Check(const std::string& path) {
         CheckMap(*map, material->name(), problems);
       }
     }
+    if (const std::string nothing = NothingShows(scene); !nothing.empty()) problems.push_back(nothing);
   }
   SetMessageBoxSink(previous);
   for (const std::string& e : errors) std::cout << path << ": error: " << e << "\n";
   for (const std::string& box : Boxes()) std::cout << path << ": " << box << "\n";
   for (const std::string& p : problems) std::cout << path << ": problem: " << p << "\n";
   std::cout << path << ": " << errors.size() << " errors, " << Boxes().size() << " message boxes, " << problems.size()
-            << " problems; " << (errors.empty() ? "the player loads it" : "the player fails") << "\n";
+            << " problems; "
+            << (errors.empty()      ? "the player loads it"
+                : scene.hasHeader() ? "the player fails"
+                                    : "not a TKF scene")
+            << "\n";
   return errors.empty() ? 0 : 1;
 }
 
@@ -421,11 +482,19 @@ int Resave(const std::string& input, const std::string& output) {
   return 0;
 }
 
-int Import(const std::string& model, const std::string& output, const ImportOptions& options) {
+// The scene is written beside its final name and renamed when whole.
+int ImportHere(const std::string& model, const std::string& output, const std::string& partial,
+               const ImportOptions& options) {
   ImportReport report;
   std::string error;
-  if (ImportModel(model, output, options, report, &error) != 0) {
+  if (ImportModel(model, partial, options, report, &error) != 0) {
+    std::remove(partial.c_str());
     std::cerr << "tkftool: " << error << "\n";
+    return 1;
+  }
+  if (std::rename(partial.c_str(), output.c_str()) != 0) {
+    std::remove(partial.c_str());
+    std::cerr << "tkftool: cannot write " << output << "\n";
     return 1;
   }
   std::cout << "wrote " << output << "\n";
@@ -618,6 +687,56 @@ bool ParseSize(const std::string& text, int* width, int* height) {
 constexpr int kSmallestView[2] = {64, 32};
 constexpr int kLargestView[2] = {2048, 1024};
 
+// How often the tool looks whether the import has ended.
+constexpr int kWaitStepMilliseconds = 10;
+
+// Waits for the child; false when it is still running after `seconds` (it
+// is then killed).
+bool WaitWithin(pid_t child, int seconds, int* status) {
+  const long steps = static_cast<long>(seconds) * (1000 / kWaitStepMilliseconds);
+  for (long step = 0; step <= steps; ++step) {
+    const pid_t done = waitpid(child, status, WNOHANG);
+    if (done == child) return true;
+    if (done < 0 && errno != EINTR) return true;
+    usleep(kWaitStepMilliseconds * 1000);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, status, 0);
+  return false;
+}
+
+// assimp's readers are not all safe on broken files: the import runs in a
+// child process, so that a crash inside one is told with the model's name
+// and the partial scene removed instead of ending the tool by a signal, and
+// a reader caught in a loop is stopped after the time limit.
+int Import(const std::string& model, const std::string& output, const ImportOptions& options, int timeLimit) {
+  const std::string partial = output + ".part";
+  std::cout.flush();
+  std::cerr.flush();
+  const pid_t child = fork();
+  if (child < 0) return ImportHere(model, output, partial, options);
+  if (child == 0) {
+    const int status = ImportHere(model, output, partial, options);
+    std::cout.flush();
+    std::cerr.flush();
+    _exit(status);
+  }
+  int status = 0;
+  if (!WaitWithin(child, timeLimit, &status)) {
+    std::remove(partial.c_str());
+    std::cerr << "tkftool: reading " << model << " took longer than " << timeLimit
+              << " s (--time-limit): stopped, nothing written\n";
+    return 1;
+  }
+  if (WIFSIGNALED(status)) {
+    std::remove(partial.c_str());
+    std::cerr << "tkftool: reading " << model << " crashed inside the model reader (" << strsignal(WTERMSIG(status))
+              << "); nothing written\n";
+    return 1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -680,6 +799,31 @@ int main(int argc, char** argv) {
             return std::string();
           },
           "WxH"));
+  std::string up, front, camera = "default";
+  std::vector<float> turn;
+  uint64_t maxFaces = options.maxFaces;
+  import->add_option("--up", up, "the model's up axis: x, y, z, -x, -y or -z (default: the format's)")
+      ->check(CLI::IsMember({"x", "y", "z", "+x", "+y", "+z", "-x", "-y", "-z"}));
+  import->add_option("--front", front, "the model's axis that faces the viewer (default: the format's)")
+      ->check(CLI::IsMember({"x", "y", "z", "+x", "+y", "+z", "-x", "-y", "-z"}));
+  import->add_option("--rotate", turn, "then turn the upright model by X,Y,Z degrees about x, y and z")
+      ->delimiter(',')
+      ->expected(3);
+  import
+      ->add_option("--camera", camera,
+                   "file: the model's camera; auto: framed from the front, three-quarter above (default: the "
+                   "model's camera when it shows the whole model)")
+      ->check(CLI::IsMember({"file", "auto"}));
+  import->add_option("--crease", options.creaseDegrees, "made normals are hard across sharper edges (default 60)")
+      ->check(CLI::Range(0.0f, 180.0f));
+  import->add_flag("--shadow", options.shadow, "a spot light above casts the model's shadow");
+  import->add_flag("--floor", options.floor, "a floor under the model receives shadows");
+  import->add_flag("--self-shadow", options.selfShadow, "the model's meshes receive shadows too");
+  int timeLimit = 600;
+  import->add_option("--time-limit", timeLimit, "stop an import that takes longer, in seconds (default 600)")
+      ->check(CLI::PositiveNumber);
+  import->add_option("--max-faces", maxFaces, "refuse models of more faces (default 4000000; vertices 3 per face)")
+      ->check(CLI::PositiveNumber);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -703,7 +847,19 @@ int main(int argc, char** argv) {
   if (import->parsed()) {
     if (*framesOption) options.frameCount = frames;
     if (*scaleOption) options.scale = scale;
-    return Import(input, output, options);
+    if (!up.empty()) options.up = ParseModelAxis(up);
+    if (!front.empty()) options.front = ParseModelAxis(front);
+    if (options.up && options.front && options.up->index == options.front->index) {
+      std::cerr << "tkftool: --front must name another axis than --up\n";
+      return 2;
+    }
+    for (size_t i = 0; i < turn.size() && i < 3; ++i) options.turnDegrees[i] = turn[i];
+    options.camera = camera == "file"   ? CameraChoice::kFile
+                     : camera == "auto" ? CameraChoice::kAuto
+                                        : CameraChoice::kFileOrAuto;
+    options.maxFaces = maxFaces;
+    options.maxVertices = maxFaces * 3;
+    return Import(input, output, options, timeLimit);
   }
   return Resave(input, output);
 }

@@ -194,39 +194,46 @@ TEST(ImportFixture, MeshesUnderTurnedParentsAreLitAsTheyStand) {
   }
 }
 
-// Without a camera of its own, the scene gets one where the player would put
-// its default camera, but posed, so that it is not rolled by the one radian
-// an unposed camera stands for.
-TEST(ImportFixture, WithoutCameraAnUprightViewCameraIsAdded) {
+// Without a camera of its own, the scene gets one that frames the whole
+// model from its front (the side towards -z), raised and upright: posed by
+// nodes, so that it is not rolled by the one radian an unposed camera stands for.
+TEST(ImportFixture, WithoutCameraTheModelIsFramedFromItsFrontAbove) {
   test_support::ScratchDir dir;
   WriteCubeGltf(dir / "cube.gltf");
   std::string out;
   ASSERT_EQ(RunTool(dir, "import cube.gltf -o cube.tkf", &out), 0) << out;
-  EXPECT_NE(out.find("camera \"camera\": the player's default view, upright"), std::string::npos) << out;
+  EXPECT_NE(out.find("camera \"camera\": framing the whole model"), std::string::npos) << out;
   auto scene = LoadScene(dir / "cube.tkf");
   ASSERT_TRUE(scene);
   ASSERT_EQ(scene->cameras().size(), 1u);
   CCamera& camera = *scene->cameras()[0];
   camera.computeView();
   EXPECT_EQ(camera.name(), "camera");
-  EXPECT_FLOAT_EQ(camera.fieldOfView(), 1.8f);
   EXPECT_EQ(camera.roll(), 0.0f);
-  EXPECT_EQ(camera.position().x, 0.0f);
-  EXPECT_EQ(camera.position().y, 0.0f);
-  EXPECT_EQ(camera.position().z, -50.0f);
+  EXPECT_GT(camera.position().y, 0.0f);
+  EXPECT_LT(camera.position().z, 0.0f);
   ASSERT_TRUE(camera.target());
   const CVector3& target = camera.target()->position();
-  EXPECT_EQ(Dot(target, target), 0.0f);
-  // Upright: the world's +y is the view's +y, and the origin lies 50 ahead.
+  EXPECT_NEAR(Dot(target, target), 0.0f, 1e-6f);
+  // Upright: the world's +y stays up in the view, with no sideways lean.
   const CVector3 up = Turned(CVector3(0.0f, 1.0f, 0.0f), camera.viewMatrix());
   EXPECT_NEAR(up.x, 0.0f, 1e-6f);
-  EXPECT_NEAR(up.y, 1.0f, 1e-6f);
-  const CVector3 origin = TransformPoint(CVector3(0.0f, 0.0f, 0.0f), camera.viewMatrix());
-  EXPECT_NEAR(origin.z, 50.0f, 1e-4f);
+  EXPECT_GT(up.y, 0.5f);
+  // Every corner of the cube within the 2:1 view, in front of the near plane.
+  const float tanHalf = std::tan(camera.fieldOfView() * 0.5f);
+  const WorldBox box = BoxOf(*scene);
+  for (int corner = 0; corner < 8; ++corner) {
+    const CVector3 p((corner & 1) ? box.max.x : box.min.x, (corner & 2) ? box.max.y : box.min.y,
+                     (corner & 4) ? box.max.z : box.min.z);
+    const CVector3 v = TransformPoint(p, camera.viewMatrix());
+    EXPECT_GT(v.z, 2.0f) << corner;
+    EXPECT_LE(std::fabs(v.x), v.z * tanHalf) << corner;
+    EXPECT_LE(std::fabs(v.y), v.z * tanHalf / 2.0f) << corner;
+  }
 
   // A model with a camera of its own gets none added.
   const std::filesystem::path duck = kModels / "Collada/duck.dae";
   if (!std::filesystem::exists(duck)) GTEST_SKIP() << "the assimp test models are not installed: " << duck;
   ASSERT_EQ(RunTool(dir, "import '" + duck.string() + "' -o duck.tkf", &out), 0) << out;
-  EXPECT_EQ(out.find("the player's default view"), std::string::npos) << out;
+  EXPECT_EQ(out.find("framing the whole model"), std::string::npos) << out;
 }

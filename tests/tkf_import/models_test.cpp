@@ -24,22 +24,25 @@ struct ModelCase {
   int bones;               // bones of the skinned meshes, 0 for none
   int textures;            // texture files written
   int cameras;             // a model without one gets the upright view camera
-  int lights;              // point and spot lights carried
+  int lights;              // lights written: the model's, else a key and a fill light
   const char* reportLine;  // a line the report must hold
 };
 
 const ModelCase kCases[] = {
-    {"glTF2/BoxTextured-glTF/BoxTextured.gltf", 250, 0, 1, 1, 0, "-> CesiumLogoFlat.tga 256x256"},
-    {"glTF2/BoxTextured-glTF-Embedded/BoxTextured.gltf", 250, 0, 1, 1, 0, "256x256"},
-    {"glTF2/simple_skin/simple_skin.gltf", 138, 2, 0, 1, 0, "2 bones as helpers"},
-    {"glTF2/glTF-Sample-Models/AnimatedMorphCube-glTF/AnimatedMorphCube.gltf", 105, 0, 0, 1, 0, "morph targets"},
-    {"OBJ/spider.obj", 250, 0, 5, 1, 0, "6 materials"},
-    {"3DS/TargetCameraAnim.3ds", 90, 0, 0, 1, 0, "camera \"Camera01\""},
-    {"3DS/cube_with_diffuse_texture.3DS", 250, 0, 1, 1, 0, "texture"},
-    {"Collada/duck.dae", 250, 0, 1, 1, 0, "directional light \"directionalLight1\""},
-    {"Collada/lights.dae", 250, 6, 0, 1, 3, "spot light \"Spot\": casts shadows"},
-    // Its pictures are named by paths of the machine it was made on.
-    {"FBX/spider.fbx", 250, 0, 0, 1, 1, "SpiderTex.jpg\": file not found"},
+    {"glTF2/BoxTextured-glTF/BoxTextured.gltf", 250, 0, 1, 1, 2, "-> CesiumLogoFlat.tga 256x256"},
+    {"glTF2/BoxTextured-glTF-Embedded/BoxTextured.gltf", 250, 0, 1, 1, 2, "256x256"},
+    {"glTF2/simple_skin/simple_skin.gltf", 138, 2, 0, 1, 2, "2 bones as helpers"},
+    {"glTF2/glTF-Sample-Models/AnimatedMorphCube-glTF/AnimatedMorphCube.gltf", 105, 0, 0, 1, 2, "morph target: 2"},
+    {"OBJ/spider.obj", 250, 0, 5, 1, 2, "6 materials"},
+    {"3DS/TargetCameraAnim.3ds", 90, 0, 0, 1, 2, "camera \"Camera01\""},
+    {"3DS/cube_with_diffuse_texture.3DS", 250, 0, 1, 1, 2, "texture"},
+    {"Collada/duck.dae", 250, 0, 1, 1, 1, "directional light \"directionalLight1\": lights as a point light"},
+    // Its ambient light has no counterpart; the other four light as point lights.
+    {"Collada/lights.dae", 250, 6, 0, 1, 4, "spot light \"Spot\": lights as a point light"},
+    // Its pictures are named by paths of the machine it was made on; its
+    // lamp stands behind it as the framed camera sees it, so a key and a
+    // fill light are added.
+    {"FBX/spider.fbx", 250, 0, 0, 1, 3, "SpiderTex.jpg\": file not found"},
 };
 
 // Faces and positions as assimp reads them: triangles of every mesh a node

@@ -18,15 +18,11 @@ using namespace import_test;
 namespace {
 
 const std::string kPldTool = std::string(TK_BIN_DIR) + "/pldtool";
-const std::string kPlayer = std::string(TK_BIN_DIR) + "/demoplayer";
 
-constexpr int kFrameWidth = 512;
-constexpr int kFrameHeight = 256;
 constexpr int kFramesPlayed = 3;
 constexpr uint32_t kClearColour = 0x00202830;
 // examples/imported/imported.json clears to this.
 constexpr uint32_t kExampleClearColour = 0x001C2430;
-constexpr uint32_t kRgbMask = 0x00FFFFFF;
 
 struct RenderCase {
   const char* path;      // under the models folder
@@ -65,14 +61,6 @@ int RunIn(const test_support::ScratchDir& dir, const std::string& command, std::
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::vector<uint32_t> ReadRawFrame(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint32_t> pixels(static_cast<size_t>(kFrameWidth) * kFrameHeight);
-  in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size() * sizeof(uint32_t)));
-  if (in.gcount() != static_cast<std::streamsize>(pixels.size() * sizeof(uint32_t))) pixels.clear();
-  return pixels;
-}
-
 int Luminance(uint32_t pixel) {
   const int r = static_cast<int>((pixel >> 16) & 0xFF), g = static_cast<int>((pixel >> 8) & 0xFF);
   const int b = static_cast<int>(pixel & 0xFF);
@@ -87,10 +75,10 @@ struct FrameMeasure {
 FrameMeasure Measure(const std::vector<uint32_t>& frame, uint32_t clearColour = kClearColour) {
   size_t covered = 0;
   long luminance = 0;
-  for (uint32_t pixel : frame) {
-    if ((pixel & kRgbMask) == clearColour) continue;
+  for (size_t i = 0; i < frame.size(); ++i) {
+    if ((frame[i] & kRgbMask) == clearColour || OnFrameBorder(i)) continue;
     ++covered;
-    luminance += Luminance(pixel);
+    luminance += Luminance(frame[i]);
   }
   FrameMeasure m;
   m.cover = static_cast<float>(covered) / static_cast<float>(frame.size());

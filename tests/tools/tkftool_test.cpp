@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/stream.h"
+#include "scene/null_scene.h"
 #include "tests/scene/modified_scene.h"
 #include "tests/support/files.h"
 #include "tests/support/image_files.h"
@@ -135,7 +137,9 @@ TEST(TkfTool, ReadsFromTheArchiveAndFailsOnBadFiles) {
 TEST(TkfTool, DumpsADeepHierarchyWithBoundedIndentation) {
   test_support::ScratchDir dir;
   constexpr uint32_t kDepth = 5000;
-  std::vector<uint8_t> bytes;
+  // An empty scene's header and values, so that check takes the file for a scene.
+  CNullScene empty;
+  std::vector<uint8_t> bytes = *SaveToBytes([&](FileSaver& saver) { empty.Save(saver); });
   for (uint32_t level = 0; level < kDepth; ++level) {
     const uint32_t header[2] = {level == 0 ? uint32_t{kTKFNodeChunk} : uint32_t{kNodeChildChunk},
                                 (kDepth - 1 - level) * 8};
@@ -148,5 +152,6 @@ TEST(TkfTool, DumpsADeepHierarchyWithBoundedIndentation) {
   EXPECT_NE(out.find(std::string(2 + 2 * 32, ' ') + "[depth 4999] (no object name)"), std::string::npos);
   EXPECT_LT(out.size(), size_t{2} * 1024 * 1024);
   EXPECT_EQ(RunTool(dir, "check deep.tkf", &out), 0);
-  EXPECT_NE(out.find("10000 problems; the player loads it"), std::string::npos) << out.substr(out.size() - 200);
+  EXPECT_NE(out.find("10001 problems; the player loads it"), std::string::npos) << out.substr(out.size() - 300);
+  EXPECT_NE(out.find("nothing can show"), std::string::npos);
 }

@@ -3,6 +3,7 @@
 #include <assimp/material.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "scene/material.h"
@@ -66,7 +67,7 @@ const TextureConverter::Converted* AddMap(const aiMaterial& material, const MapR
                                           std::optional<TextureConverter::Converted>& converted) {
   const unsigned count = material.GetTextureCount(request.type);
   if (count == 0) return nullptr;
-  if (count > 1) report.dropped(std::string("more than one ") + request.name + " in a material");
+  if (count > 1) report.count(std::string(request.name) + " past a material's first", count - 1);
   aiString path;
   unsigned uvIndex = 0;
   if (material.GetTexture(request.type, 0, &path, nullptr, &uvIndex) != AI_SUCCESS) return nullptr;
@@ -94,13 +95,22 @@ std::string AlphaMode(const aiMaterial& material) {
 
 }  // namespace
 
+float MaterialOpacity(const aiMaterial& material) {
+  float opacity = 1.0f, transparency = 0.0f;
+  if (material.Get(AI_MATKEY_OPACITY, opacity) != AI_SUCCESS &&
+      material.Get(AI_MATKEY_TRANSPARENCYFACTOR, transparency) == AI_SUCCESS) {
+    opacity = 1.0f - transparency;
+  }
+  return std::isfinite(opacity) ? std::clamp(opacity, 0.0f, 1.0f) : 1.0f;
+}
+
 float ShininessForExponent(float exponent) {
   const float power = std::clamp(exponent, kLowestPower, kHighestPower);
   return (kPowerBase - 2.0f * power) / kPowerRange;
 }
 
-std::unique_ptr<CMaterial> ImportMaterial(const aiMaterial& material, int index, TextureConverter& textures,
-                                          ImportReport& report) {
+std::unique_ptr<CMaterial> ImportMaterial(const aiMaterial& material, int index, bool opaque,
+                                          TextureConverter& textures, ImportReport& report) {
   auto out = std::make_unique<CMaterial>();
   MaterialHeader header;
   header.identifier = index;
@@ -114,8 +124,7 @@ std::unique_ptr<CMaterial> ImportMaterial(const aiMaterial& material, int index,
   header.specular = Scaled(Colour(material, AI_MATKEY_COLOR_SPECULAR, CColour4{0.0f, 0.0f, 0.0f, 1.0f}), strength);
   const float exponent = Float(material, AI_MATKEY_SHININESS, 0.0f);
   header.shininess = exponent > 0.0f ? ShininessForExponent(exponent) : 0.0f;
-  const float opacity = std::clamp(Float(material, AI_MATKEY_OPACITY, 1.0f), 0.0f, 1.0f);
-  header.transparency = 1.0f - opacity;
+  header.transparency = opaque ? 0.0f : 1.0f - MaterialOpacity(material);
   int twoSided = 0;
   material.Get(AI_MATKEY_TWOSIDED, twoSided);
   header.twoSided = twoSided != 0 ? 1 : 0;
@@ -147,7 +156,7 @@ std::unique_ptr<CMaterial> ImportMaterial(const aiMaterial& material, int index,
   const bool reflection = AddMap(material, {aiTextureType_REFLECTION, kMapEnvironment, "reflection map"}, *out,
                                  textures, report, reflectionFile) != nullptr;
   for (const DroppedKind& kind : kDroppedKinds) {
-    if (material.GetTextureCount(kind.type) > 0) report.dropped(kind.name);
+    report.count(kind.name, material.GetTextureCount(kind.type));
   }
 
   // The shading block: lit and smooth where the fill can be; perspective

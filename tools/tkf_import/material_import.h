@@ -11,7 +11,12 @@ class TextureConverter;
 // the Phong exponents it can show run from 10 to 50.
 float ShininessForExponent(float exponent);
 
-// The player's material for one of the model's: colours, opacity, two sides,
-// the texture maps it can draw and the shading block they need.
-std::unique_ptr<CMaterial> ImportMaterial(const aiMaterial& material, int index, TextureConverter& textures,
-                                          ImportReport& report);
+// The material's opacity, 0 clear to 1 opaque: the opacity the format gives,
+// else one minus its transparency factor, else opaque.
+float MaterialOpacity(const aiMaterial& material);
+
+// The player's material for one of the model's: colours, opacity (none when
+// `opaque`: the caller found the file's transparency convention misread),
+// two sides, the texture maps it can draw and the shading block they need.
+std::unique_ptr<CMaterial> ImportMaterial(const aiMaterial& material, int index, bool opaque,
+                                          TextureConverter& textures, ImportReport& report);

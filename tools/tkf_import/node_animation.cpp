@@ -19,11 +19,13 @@ namespace {
 constexpr double kDefaultTicksPerSecond = 25.0;
 constexpr double kHalf = 0.5;
 
+// The last key at or before `ticks` (0 when all are after it), by bisection:
+// long clips are sampled at every frame.
 template <typename Key>
 size_t SegmentOf(const Key* keys, unsigned count, double ticks) {
-  size_t i = 0;
-  while (i + 1 < count && keys[i + 1].mTime <= ticks) ++i;
-  return i;
+  const Key* after =
+      std::upper_bound(keys, keys + count, ticks, [](double t, const Key& key) { return t < key.mTime; });
+  return after == keys ? 0 : static_cast<size_t>(after - keys) - 1;
 }
 
 aiVector3D SampleVector(const aiVectorKey* keys, unsigned count, double ticks, const aiVector3D& rest) {
@@ -91,6 +93,25 @@ std::vector<double> FrameKeys(const PoseTrack& track, int component) {
   return keys;
 }
 
+// A controller's keys, added at once: sorted and their tangents computed
+// once, the track that adding each in turn would leave (a long clip has
+// thousands of keys).
+template <typename Controller>
+class KeyList {
+ public:
+  using Value = typename Controller::Value;
+  void add(double time, const Value& value) {
+    typename Controller::KeyType key;
+    key.time = static_cast<float>(time);
+    key.value = value;
+    keys_.push_back(key);
+  }
+  void into(Controller& controller) const { controller.AddKeys(keys_); }
+
+ private:
+  std::vector<typename Controller::KeyType> keys_;
+};
+
 aiVector3D PointValue(const PoseTrack& track, int component, double frame) {
   const NodePose p = track.pose(frame);
   return component == kScaleComponent ? p.scale : p.position;
@@ -103,15 +124,17 @@ std::vector<aiQuaternion> KeyRotations(const PoseTrack& track, const std::vector
 }
 
 void AddPointKeys(CTCBPointController& out, const PoseTrack& track, int component) {
-  for (double k : FrameKeys(track, component)) {
-    out.AddKey(static_cast<float>(k), ToEngineVector(PointValue(track, component, k)));
-  }
+  KeyList<CTCBPointController> keys;
+  for (double k : FrameKeys(track, component)) keys.add(k, ToEngineVector(PointValue(track, component, k)));
+  keys.into(out);
 }
 
 void AddRotationKeys(CTCBRotationController& out, const PoseTrack& track) {
   const std::vector<double> keys = FrameKeys(track, kRotationComponent);
   const std::vector<aiQuaternion> values = KeyRotations(track, keys);
-  for (size_t i = 0; i < keys.size(); ++i) out.AddKey(static_cast<float>(keys[i]), ToEngineQuaternion(values[i]));
+  KeyList<CTCBRotationController> list;
+  for (size_t i = 0; i < keys.size(); ++i) list.add(keys[i], ToEngineQuaternion(values[i]));
+  list.into(out);
 }
 
 bool PointTrackFits(const PoseTrack& track, int component, float tolerance) {
@@ -136,9 +159,9 @@ void FillPoint(CPointController* controller, const PoseTrack& track, int compone
   if (auto* tcb = dynamic_cast<CTCBPointController*>(controller)) {
     AddPointKeys(*tcb, track, component);
   } else if (auto* sampled = dynamic_cast<CSampledPointController*>(controller)) {
-    for (int f = 0; f <= track.frameCount; ++f) {
-      sampled->AddKey(static_cast<float>(f), ToEngineVector(PointValue(track, component, f)));
-    }
+    KeyList<CSampledPointController> keys;
+    for (int f = 0; f <= track.frameCount; ++f) keys.add(f, ToEngineVector(PointValue(track, component, f)));
+    keys.into(*sampled);
   }
 }
 
@@ -149,13 +172,17 @@ void FillRotation(CRotationController* controller, const PoseTrack& track) {
     std::vector<double> frames;
     for (int f = 0; f <= track.frameCount; ++f) frames.push_back(f);
     const std::vector<aiQuaternion> values = KeyRotations(track, frames);
-    for (size_t f = 0; f < values.size(); ++f) sampled->AddKey(static_cast<float>(f), ToEngineQuaternion(values[f]));
+    KeyList<CSampledRotationController> keys;
+    for (size_t f = 0; f < values.size(); ++f) keys.add(static_cast<double>(f), ToEngineQuaternion(values[f]));
+    keys.into(*sampled);
   }
 }
 
 bool RollTrackFits(const PoseTrack& track, float tolerance) {
   CTCBFloatController tcb;
-  for (double k : FrameKeys(track, kRotationComponent)) tcb.AddKey(static_cast<float>(k), track.roll(k));
+  KeyList<CTCBFloatController> keys;
+  for (double k : FrameKeys(track, kRotationComponent)) keys.add(k, track.roll(k));
+  keys.into(tcb);
   for (double f : CheckFrames(track.frameCount)) {
     if (std::fabs(tcb.Evaluate(static_cast<float>(f)) - track.roll(f)) > tolerance) return false;
   }
@@ -166,9 +193,13 @@ void FillRoll(CRotationController* controller, const PoseTrack& track) {
   auto* wrapper = dynamic_cast<CFloatRotationController*>(controller);
   if (!wrapper) return;
   if (auto* tcb = dynamic_cast<CTCBFloatController*>(wrapper->Inner())) {
-    for (double k : FrameKeys(track, kRotationComponent)) tcb->AddKey(static_cast<float>(k), track.roll(k));
+    KeyList<CTCBFloatController> keys;
+    for (double k : FrameKeys(track, kRotationComponent)) keys.add(k, track.roll(k));
+    keys.into(*tcb);
   } else if (auto* sampled = dynamic_cast<CSampledFloatController*>(wrapper->Inner())) {
-    for (int f = 0; f <= track.frameCount; ++f) sampled->AddKey(static_cast<float>(f), track.roll(f));
+    KeyList<CSampledFloatController> keys;
+    for (int f = 0; f <= track.frameCount; ++f) keys.add(f, track.roll(f));
+    keys.into(*sampled);
   }
 }
 
@@ -185,18 +216,18 @@ aiMatrix4x4 Compose(const NodePose& pose) { return aiMatrix4x4(pose.scale, pose.
 NodeAnimator::NodeAnimator(const aiScene& scene, ImportReport& report) {
   for (unsigned a = 0; a < scene.mNumAnimations; ++a) {
     const aiAnimation& animation = *scene.mAnimations[a];
-    const double tps = animation.mTicksPerSecond > 0.0 ? animation.mTicksPerSecond : kDefaultTicksPerSecond;
-    duration_ = std::max(duration_, animation.mDuration / tps);
+    const double tps = animation.mTicksPerSecond > 0.0 && std::isfinite(animation.mTicksPerSecond)
+                           ? animation.mTicksPerSecond
+                           : kDefaultTicksPerSecond;
+    if (std::isfinite(animation.mDuration / tps)) duration_ = std::max(duration_, animation.mDuration / tps);
     for (unsigned c = 0; c < animation.mNumChannels; ++c) {
       const aiNodeAnim* channel = animation.mChannels[c];
       if (!channels_.emplace(channel->mNodeName.C_Str(), Channel{channel, tps}).second) {
-        report.dropped("a second animation of node \"" + std::string(channel->mNodeName.C_Str()) +
-                       "\" (the first clip that animates a node is kept)");
+        report.count("node channel of a later clip (the first clip that animates a node is kept)");
       }
     }
-    if (animation.mNumMeshChannels > 0 || animation.mNumMorphMeshChannels > 0) {
-      report.dropped("mesh and morph animation of clip \"" + std::string(animation.mName.C_Str()) + "\"");
-    }
+    report.count("mesh animation channel", animation.mNumMeshChannels);
+    report.count("morph animation channel", animation.mNumMorphMeshChannels);
   }
 }
 
@@ -227,7 +258,10 @@ std::vector<double> NodeAnimator::keyTimes(const aiNode& node, int component) co
   if (found == channels_.end()) return times;
   const aiNodeAnim& anim = *found->second.anim;
   const double tps = found->second.ticksPerSecond;
-  auto add = [&](double ticks) { times.push_back(ticks / tps); };
+  // Keys at no time a frame can have are left to the sampling.
+  auto add = [&](double ticks) {
+    if (std::isfinite(ticks / tps)) times.push_back(ticks / tps);
+  };
   if (component == kPositionComponent) {
     for (unsigned i = 0; i < anim.mNumPositionKeys; ++i) add(anim.mPositionKeys[i].mTime);
   } else if (component == kRotationComponent) {

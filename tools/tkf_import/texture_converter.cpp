@@ -8,10 +8,13 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <system_error>
 
 #include "core/gcc_false_positives.h"
+#include "core/path_resolve.h"
+#include "surface/image_format.h"
 #include "tools/tkf_import/import_report.h"
 
 namespace {
@@ -20,6 +23,11 @@ constexpr int kChannels = 4;
 constexpr int kAlphaChannel = 3;
 constexpr int kJpegQuality = 90;
 constexpr uint8_t kOpaque = 255;
+// How many entries of the model's folder tree are looked at for a picture
+// named elsewhere.
+constexpr int kMaxFolderEntries = 20000;
+// Picture kinds stb reads, for a name whose file has another extension.
+constexpr const char* kPictureExtensions[] = {".png", ".jpg", ".jpeg", ".tga", ".bmp", ".gif", ".psd"};
 
 struct StbFree {
   void operator()(unsigned char* p) const { stbi_image_free(p); }
@@ -34,6 +42,13 @@ std::optional<RgbaImage> FromStb(unsigned char* data, int width, int height) {
   image.pixels.assign(data, data + static_cast<size_t>(width) * static_cast<size_t>(height) * kChannels);
   return image;
 }
+
+bool TooManyPixels(uint64_t width, uint64_t height) {
+  return width == 0 || height == 0 || width > kMaxPicturePixels || height > kMaxPicturePixels ||
+         width * height > kMaxPicturePixels;
+}
+
+std::string SizeText(uint64_t width, uint64_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 bool LooksLikeJpeg(const unsigned char* bytes, size_t size) {
   return size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
@@ -161,19 +176,39 @@ TextureConverter::TextureConverter(const aiScene& scene, std::filesystem::path m
 
 std::optional<std::filesystem::path> TextureConverter::findFile(const std::string& reference) const {
   std::string name = reference;
-  std::replace(name.begin(), name.end(), '\\', '/');
   if (name.rfind("file://", 0) == 0) name = name.substr(7);
   std::error_code error;
-  for (const std::filesystem::path& candidate :
-       {std::filesystem::path(name), modelDir_ / name, modelDir_ / std::filesystem::path(name).filename()}) {
-    if (std::filesystem::is_regular_file(candidate, error)) return candidate;
+  // As the player finds names (either separator, any letter case), from
+  // here and from the model's folder.
+  for (const std::string& candidate : {name, (modelDir_ / name).string()}) {
+    const std::filesystem::path resolved = ResolvePath(candidate.c_str());
+    if (std::filesystem::is_regular_file(resolved, error)) return resolved;
   }
-  // Models made on other systems often name their pictures in another case.
-  const std::string wanted = Lower(std::filesystem::path(name).filename().string());
-  for (const auto& entry : std::filesystem::directory_iterator(modelDir_, error)) {
-    if (entry.is_regular_file(error) && Lower(entry.path().filename().string()) == wanted) return entry.path();
+  // Then by its last component alone (a path of the machine the model was
+  // made on), in the model's folder and its sub-folders, in any case; then
+  // a picture of the same stem and another kind.
+  std::replace(name.begin(), name.end(), '\\', '/');
+  const std::filesystem::path base = std::filesystem::path(name).filename();
+  const std::string wanted = Lower(base.string()), wantedStem = Lower(base.stem().string());
+  if (wanted.empty()) return std::nullopt;
+  std::optional<std::filesystem::path> sameStem;
+  int entries = 0;
+  for (auto it = std::filesystem::recursive_directory_iterator(
+           modelDir_, std::filesystem::directory_options::skip_permission_denied, error);
+       !error && it != std::filesystem::recursive_directory_iterator() && entries < kMaxFolderEntries;
+       it.increment(error), ++entries) {
+    if (!it->is_regular_file(error)) continue;
+    const std::filesystem::path& path = it->path();
+    const std::string file = Lower(path.filename().string());
+    if (file == wanted) return path;
+    if (!sameStem && Lower(path.stem().string()) == wantedStem) {
+      const std::string extension = Lower(path.extension().string());
+      for (const char* kind : kPictureExtensions) {
+        if (extension == kind) sameStem = path;
+      }
+    }
   }
-  return std::nullopt;
+  return sameStem;
 }
 
 std::optional<RgbaImage> TextureConverter::decode(const std::string& reference, bool* isJpeg, std::string* stem) {
@@ -186,10 +221,30 @@ std::optional<RgbaImage> TextureConverter::decode(const std::string& reference, 
     TK_END_GCC_STRING_INSERT_RESTRICT
     if (embedded->mHeight == 0) {
       const auto* bytes = reinterpret_cast<const unsigned char*>(embedded->pcData);
+      if (embedded->mWidth > static_cast<unsigned>(std::numeric_limits<int>::max())) {
+        report_.dropped("embedded texture \"" + reference + "\": too large a file");
+        return std::nullopt;
+      }
+      const int length = static_cast<int>(embedded->mWidth);
       *isJpeg = LooksLikeJpeg(bytes, embedded->mWidth);
-      unsigned char* data =
-          stbi_load_from_memory(bytes, static_cast<int>(embedded->mWidth), &width, &height, &channels, kChannels);
-      return FromStb(data, width, height);
+      if (!stbi_info_from_memory(bytes, length, &width, &height, &channels)) {
+        report_.dropped("embedded texture \"" + reference + "\": cannot read the picture");
+        return std::nullopt;
+      }
+      if (TooManyPixels(static_cast<uint64_t>(width), static_cast<uint64_t>(height))) {
+        report_.dropped("embedded texture \"" + reference + "\": " + SizeText(width, height) +
+                        " is past the player's picture limit");
+        return std::nullopt;
+      }
+      std::optional<RgbaImage> image =
+          FromStb(stbi_load_from_memory(bytes, length, &width, &height, &channels, kChannels), width, height);
+      if (!image) report_.dropped("embedded texture \"" + reference + "\": cannot read the picture");
+      return image;
+    }
+    if (TooManyPixels(embedded->mWidth, embedded->mHeight)) {
+      report_.dropped("embedded texture \"" + reference + "\": " + SizeText(embedded->mWidth, embedded->mHeight) +
+                      " is past the player's picture limit");
+      return std::nullopt;
     }
     RgbaImage image;
     image.width = static_cast<int>(embedded->mWidth);
@@ -203,11 +258,18 @@ std::optional<RgbaImage> TextureConverter::decode(const std::string& reference, 
   const std::optional<std::filesystem::path> file = findFile(reference);
   if (!file) {
     report_.dropped("texture \"" + reference + "\": file not found");
+    report_.count("unresolved texture");
     return std::nullopt;
   }
   *stem = file->stem().string();
   const std::string extension = Lower(file->extension().string());
   *isJpeg = extension == ".jpg" || extension == ".jpeg";
+  if (stbi_info(file->c_str(), &width, &height, &channels) &&
+      TooManyPixels(static_cast<uint64_t>(width), static_cast<uint64_t>(height))) {
+    report_.dropped("texture \"" + reference + "\": " + SizeText(width, height) +
+                    " is past the player's picture limit");
+    return std::nullopt;
+  }
   unsigned char* data = stbi_load(file->c_str(), &width, &height, &channels, kChannels);
   std::optional<RgbaImage> image = FromStb(data, width, height);
   if (!image) report_.dropped("texture \"" + reference + "\": cannot read the picture (" + extension + ")");
