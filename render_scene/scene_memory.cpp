@@ -85,26 +85,6 @@ bool MeasureMaterial(const CMaterial& material, const char* fileName, uint64_t* 
   return true;
 }
 
-// As the renderer's material will judge it once built.
-bool IsTransparent(const CMaterial& material) {
-  if (material.transparency() > 0.0f) return true;
-  for (const auto& map : material.maps())
-    if (map->kind() == kMapOpacity) return true;
-  return false;
-}
-
-int TransparentFaces(const CScene& scene) {
-  std::vector<bool> transparent;
-  for (const auto& material : scene.materials()) transparent.push_back(IsTransparent(*material));
-  int count = 0;
-  for (const auto& mesh : scene.meshes())
-    for (const MeshFace& face : mesh->fileFaces())
-      if (face.material >= 0 && static_cast<size_t>(face.material) < transparent.size() &&
-          transparent[static_cast<size_t>(face.material)])
-        ++count;
-  return count;
-}
-
 uint64_t MeshBytes(const CMesh& mesh) {
   const uint64_t faces = static_cast<uint64_t>(mesh.fileFaceCount());
   return faces * (kBytesPerFace + kCornersPerFace * kBytesPerCorner) +
@@ -120,12 +100,6 @@ int MeasureScene(const CScene& scene, const char* fileName, SceneMemory* memory)
   if (memory->projectorLights > kMaxProjectorLights) {
     AddError(kFailed, FormatText("LibTKF : %s has %d lights with a shadow projector, more than the %d a scene may have",
                                  fileName, memory->projectorLights, kMaxProjectorLights));
-    return 1;
-  }
-  memory->transparentFaces = TransparentFaces(scene);
-  if (memory->transparentFaces > kMaxTransparentFaces) {
-    AddError(kFailed, FormatText("LibTKF : %s has %d faces of transparent materials, more than the %d a scene may have",
-                                 fileName, memory->transparentFaces, kMaxTransparentFaces));
     return 1;
   }
   const uint64_t projector = CRenderDevice::MemoryBytes(CSoftLight::kProjectorSize, CSoftLight::kProjectorSize) +

@@ -204,24 +204,21 @@ const RefusalCase kRefusalCases[] = {
      "LibTKF : The texture huge.tga of %s is 8192 x 8192, more pixels than the 4096 x 4096 a scene texture may have"},
     {"HugeBumpHeader", [] { return test_support::MaterialsNaming("huge.tga", 1, kMapBump); },
      "LibTKF : The texture huge.tga of %s is 8192 x 8192, more pixels than the 4096 x 4096 a scene texture may have"},
-    // 20.5 s for 5 frames: each face blended over the whole frame.
-    {"TwentyThousandFullScreenTransparentFaces", [] { return test_support::TransparentWall(20000); },
-     "LibTKF : %s has 20000 faces of transparent materials, more than the 4096 a scene may have"},
-    {"SmallTransparentFacesPastTheLimit", [] { return test_support::TransparentWall(4097, -140.0f); },
-     "LibTKF : %s has 4097 faces of transparent materials, more than the 4096 a scene may have"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, HostileRefusal, testing::ValuesIn(kRefusalCases),
                          [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // At the limits the scene plays: 64 projector lights, a texture of the
-// largest size (its pixels missing from the file, left black) and 4096
-// small transparent faces.
+// largest size (its pixels missing from the file, left black) and 20,000
+// small transparent faces (a wall of full-screen ones plays too, at the cost
+// of its pixels: see bench_scene_transparent_bench).
 TEST(HostileRefusalLimits, SixtyFourLightsTheLargestTextureAndManyTransparentFacesPlay) {
+  constexpr int kManyTransparentFaces = 20000;
   test_support::ScratchDir dir(true);
   WriteFile(dir, "large.tga", test_support::TargaHeader(4096, 4096));
   std::vector<uint8_t> bytes = test_support::EmptyLights(64);
   for (const std::vector<uint8_t>& more :
-       {test_support::TransparentWall(kMaxTransparentFaces, -140.0f), test_support::MaterialsNaming("large.tga", 1)})
+       {test_support::TransparentWall(kManyTransparentFaces, -140.0f), test_support::MaterialsNaming("large.tga", 1)})
     bytes.insert(bytes.end(), more.begin(), more.end());
   const Played played = Play(WriteFile(dir, "scene.tkf", bytes));
   EXPECT_EQ(played.init, kOk) << played.message;
