@@ -20,6 +20,9 @@ packages=(
   xdotool
   # third-party models in many formats for the importer tests
   assimp-testmodels
+  # the web build (scripts/build-web.sh): Emscripten, the acorn parser its
+  # optimizer loads, apt-get source's unpacker; the browser of its tests
+  emscripten node-acorn dpkg-dev chromium
 )
 
 missing=()
