@@ -16,9 +16,11 @@ class CAudioSource {
 
 constexpr int kAudioSampleRate = 44100;
 constexpr int kAudioChannels = 2;
+// Frames mixed per pass; the float scratch buffer never grows beyond it.
+constexpr int kMixChunk = 1024;
 
 enum class AudioOutputKind {
-  Device,  // the platform's audio device (SDL), 44,100 Hz stereo 16-bit
+  Device,  // the platform's audio device (SDL or Web Audio), 44,100 Hz stereo 16-bit
   Null,    // no device: plays only when asked to render
 };
 
@@ -61,6 +63,8 @@ class CAudioOutput {
 int16_t FloatToS16(float sample);
 
 std::unique_ptr<CAudioOutput> CreateAudioOutput(AudioOutputKind kind);
+// The platform's device: SDL natively, Web Audio in the browser build.
+std::unique_ptr<CAudioOutput> CreateDeviceAudioOutput();
 
 // The kind a sound manager created without an explicit output uses
 // (initially Device). Headless and offline runs choose Null.

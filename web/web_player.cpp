@@ -1,0 +1,294 @@
+#include "web/web_player.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "app/demo_files.h"
+#include "app/play_info.h"
+#include "app/progress_screen.h"
+#include "app/script_file.h"
+#include "core/error_log.h"
+#include "demo/demo.h"
+#include "demo/part.h"
+#include "demo/music_part.h"
+#include "demo/script_shape.h"
+#include "effects/builtin_classes.h"
+#include "platform/audio_output.h"
+#include "platform/headless_display.h"
+#include "platform/tick_clock.h"
+#include "platform/web/web_display.h"
+#include "platform/web/web_event_pump.h"
+#include "platform/web/web_tick_clock.h"
+#include "render/render_device.h"
+#include "surface/surface.h"
+
+namespace {
+
+constexpr float kSeekStep = 5.0f;       // seconds per arrow key, as natively
+constexpr float kShortSeekStep = 1.0f;  // seconds per Page Up or Page Down
+constexpr int kInfoDecimals = 2;
+
+void AppendJsonString(const char* text, std::string* out) {
+  out->push_back('"');
+  for (const char* c = text; *c; ++c) {
+    const unsigned char ch = static_cast<unsigned char>(*c);
+    if (ch == '"' || ch == '\\') {
+      out->push_back('\\');
+      out->push_back(*c);
+    } else if (ch < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", ch);
+      out->append(escaped);
+    } else {
+      out->push_back(*c);
+    }
+  }
+  out->push_back('"');
+}
+
+template <class List>
+void AppendElements(const char* key, const List& list, std::string* out) {
+  AppendJsonString(key, out);
+  out->append(":[");
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i) out->push_back(',');
+    const auto& element = *list[i];
+    out->append("{\"name\":");
+    const char* name = nullptr;
+    if constexpr (requires { element.Name(); }) name = element.Name();  // transitions have none
+    AppendJsonString(name ? name : "", out);
+    char times[64];
+    std::snprintf(times, sizeof times, ",\"start\":%.9g,\"end\":%.9g}", static_cast<double>(element.time.start),
+                  static_cast<double>(element.time.end));
+    out->append(times);
+  }
+  out->push_back(']');
+}
+
+}  // namespace
+
+bool CMemoryAudioSink::Append(const int16_t* frames, int count) {
+  samples_.insert(samples_.end(), frames, frames + static_cast<size_t>(count) * kAudioChannels);
+  return true;
+}
+
+CWebPlayer::CWebPlayer(const WebPlayerSettings& settings) : settings_(settings), presenter_(false, true) {}
+
+CWebPlayer::~CWebPlayer() {
+  presenter_.Release();
+  capture_.reset();
+  display_.reset();
+  demo_.reset();
+  device_.reset();
+  SetTickClock(previousClock_);
+  TKError::Destroy();
+}
+
+bool CWebPlayer::Open(const char* path) {
+  DisplayMode mode;
+  mode.width = settings_.screenWidth;
+  mode.height = settings_.screenHeight;
+  if (settings_.headless) {
+    // As the native headless run: no sound device, frames on exact times.
+    display_ = std::make_unique<CHeadlessDisplay>();
+    SetDefaultAudioOutputKind(AudioOutputKind::Null);
+    virtualClock_ = std::make_unique<CVirtualTickClock>(settings_.fps);
+    previousClock_ = SetTickClock(virtualClock_.get());
+    capture_ = std::make_unique<CAudioCapture>(settings_.fps, &sound_);
+  } else {
+    display_ = std::make_unique<CWebDisplay>();
+    clock_ = std::make_unique<CWebTickClock>();
+    previousClock_ = SetTickClock(clock_.get());
+  }
+  pump_ = std::make_unique<CWebEventPump>();
+  if (display_->Create(mode, false, true) != 0) return false;
+  TKError::Instance()->CaptureCurrentDirectory();
+  fpsCounter_.Start();
+
+  device_ = presenter_.SetUp(settings_.screenWidth, settings_.screenHeight, true);
+  if (!device_) {
+    ShowError("A %ux%u screen is not supported", settings_.screenWidth, settings_.screenHeight);
+    return false;
+  }
+
+  demo_ = std::make_unique<CDemoSoft>();
+  int result = demo_->RegisterClasses(RegisterBuiltinClasses);
+  if (result == 0) {
+    std::vector<uint8_t> bytes;
+    if (!ReadBytes(path, &bytes)) {
+      result = demo_->ReadScript(path);  // which says why it cannot
+    } else if (LooksLikeScriptText(bytes)) {
+      AddError(0, FormatText("%s is a script's text form: compile it with pldtool compile", path));
+      result = 1;
+    } else {
+      const std::string shape = bytes.empty() ? std::string() : ScriptShapeProblem(bytes);
+      if (!shape.empty()) ShowWarning("%s: %s", path, shape.c_str());
+      result = demo_->ReadScriptData(std::move(bytes), path);
+    }
+  }
+  if (result != 0) {
+    AddError(0, "Cannot load the Demo!");
+    TKError::Instance()->ReportErrors();
+    demo_.reset();
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> CWebPlayer::Files() const { return demo_ ? DemoFiles(*demo_) : std::vector<std::string>(); }
+
+CWebPlayer::LoadState CWebPlayer::LoadStep() {
+  if (loaded_) return kLoaded;
+  if (!demo_) return kLoadFailed;
+  if (demo_->InitStep(device_.get(), &progress_) != 0) {
+    AddError(0, "Cannot init the Demo!");
+    TKError::Instance()->ReportErrors();
+    demo_.reset();
+    return kLoadFailed;
+  }
+  display_->Clear(0);
+  DrawProgress();
+  display_->Flip();
+  if (!progress_.done) return kLoading;
+  demo_->Stop();
+  demo_->Start();
+  // Frames may leave parts of the back buffer alone: no loading text stays there.
+  display_->Clear(0);
+  controls_.Attach(demo_.get());
+  loaded_ = true;
+  return kLoaded;
+}
+
+float CWebPlayer::LoadFraction() const {
+  if (!demo_) return 0.0f;
+  if (loaded_) return 1.0f;
+  return ProgressFraction(progress_, demo_->Count(kListVisual1Parts), demo_->Count(kListTransitions),
+                          demo_->Count(kListVisual2Parts));
+}
+
+void CWebPlayer::DrawProgress() {
+  const auto lines = ProgressLines(progress_, demo_->Count(kListVisual1Parts), demo_->Count(kListTransitions),
+                                   demo_->Count(kListVisual2Parts));
+  for (const ProgressLine& line : lines) {
+    display_->DrawText(line.text.c_str(), static_cast<float>(static_cast<int>(presenter_.Layout().frameX) + line.dx),
+                       static_cast<float>(static_cast<int>(presenter_.Layout().frameY) + line.dy));
+  }
+}
+
+bool CWebPlayer::Frame() {
+  if (!loaded_ || !demo_) return false;
+  PumpEvent event;
+  while (pump_->Poll(&event))
+    if (event.kind == PumpEvent::kKey && !Key(event.key)) return true;
+  uint32_t* locked = display_->Lock();
+  if (!locked) return false;
+  const int pitchWords = display_->Pitch() / 4;
+  presenter_.Target(*device_, locked, pitchWords);
+  if (demo_->UpdateAndRender() != kOk) {
+    display_->Unlock();
+    TKError::Instance()->ReportErrors();
+    return false;
+  }
+  presenter_.Present(*device_, locked, pitchWords);
+  presenter_.DrawOverlay(*display_, fpsCounter_.Frame(), demo_->CurrentTime(),
+                         presenter_.ShowsInfo() ? PlayInfoText(*demo_, kInfoDecimals) : std::string());
+  display_->Unlock();
+  ShowTitle();
+  display_->Flip();
+  controls_.AfterFrame();
+  return true;
+}
+
+const uint32_t* CWebPlayer::RenderFrame(uint64_t frame) {
+  if (!loaded_ || !demo_ || !virtualClock_) return nullptr;
+  virtualClock_->SetFrame(frame);
+  uint32_t* locked = display_->Lock();
+  if (!locked) return nullptr;
+  const int pitchWords = display_->Pitch() / 4;
+  presenter_.Target(*device_, locked, pitchWords);
+  if (demo_->UpdateAndRender() != kOk) {
+    display_->Unlock();
+    TKError::Instance()->ReportErrors();
+    return nullptr;
+  }
+  presenter_.Present(*device_, locked, pitchWords);
+  display_->Unlock();
+  capture_->CaptureFrame(frame, demo_->SoundManager());
+  display_->Flip();
+  controls_.AfterFrame();
+  return device_->frame().Pixels();
+}
+
+int CWebPlayer::FrameWidth() const { return device_ ? device_->frame().Width() : 0; }
+
+int CWebPlayer::FrameHeight() const { return device_ ? device_->frame().Height() : 0; }
+
+bool CWebPlayer::Key(AppKey key) {
+  switch (key) {
+    case AppKey::kEscape:
+      demo_->Stop();
+      return false;
+    case AppKey::kF2:
+      presenter_.ToggleFps();
+      break;
+    case AppKey::kF3:
+      presenter_.ToggleFilter();
+      break;
+    case AppKey::kI:
+      presenter_.ToggleInfo();
+      break;
+    case AppKey::kF11:
+      display_->ToggleFullScreen();
+      break;
+    case AppKey::kSpace:
+      controls_.TogglePause();
+      break;
+    case AppKey::kLeft:
+      controls_.SeekBy(-kSeekStep);
+      break;
+    case AppKey::kRight:
+      controls_.SeekBy(kSeekStep);
+      break;
+    case AppKey::kPageUp:
+      controls_.SeekBy(kShortSeekStep);
+      break;
+    case AppKey::kPageDown:
+      controls_.SeekBy(-kShortSeekStep);
+      break;
+    case AppKey::kPeriod:
+      controls_.StepFrames(1, settings_.fps);
+      break;
+    case AppKey::kComma:
+      controls_.StepFrames(-1, settings_.fps);
+      break;
+    case AppKey::kHome:
+      controls_.Restart();
+      break;
+    case AppKey::kR:  // the page's files do not change under it: nothing to reload
+      break;
+  }
+  return true;
+}
+
+std::string CWebPlayer::TimelineJson() const {
+  std::string out = "{";
+  if (demo_) {
+    AppendElements("visual1", demo_->Visual1Parts(), &out);
+    out.push_back(',');
+    AppendElements("visual2", demo_->Visual2Parts(), &out);
+    out.push_back(',');
+    AppendElements("transitions", demo_->Transitions(), &out);
+    out.push_back(',');
+    AppendElements("music", demo_->MusicParts(), &out);
+    char end[48];
+    std::snprintf(end, sizeof end, ",\"end\":%.9g", static_cast<double>(controls_.EndTime()));
+    out.append(end);
+  }
+  out.push_back('}');
+  return out;
+}
+
+void CWebPlayer::ShowTitle() {
+  const std::string title = PlayInfoTitle(*demo_);
+  if (title != display_->Title()) display_->SetTitle(title);
+}
