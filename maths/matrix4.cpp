@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "maths/exact_functions.h"
+
 void CMatrix4::SetIdentity() {
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) m[i][j] = i == j ? 1.0f : 0.0f;
@@ -93,8 +95,8 @@ int LookAt(CMatrix4& m, const CVector3& eye, const CVector3& target, const CVect
 
 CMatrix4 RotationZ(float angle) {
   CMatrix4 m;
-  const float c = cosf(angle);
-  const float s = sinf(angle);
+  const float c = exact::cosf(angle);
+  const float s = exact::sinf(angle);
   m.m[0][0] = c;
   m.m[0][1] = s;
   m.m[1][0] = -s;
@@ -104,8 +106,8 @@ CMatrix4 RotationZ(float angle) {
 
 CMatrix4 RotationX(float angle) {
   CMatrix4 m;
-  const float c = cosf(angle);
-  const float s = sinf(angle);
+  const float c = exact::cosf(angle);
+  const float s = exact::sinf(angle);
   m.m[1][1] = c;
   m.m[1][2] = s;
   m.m[2][1] = -s;
@@ -115,8 +117,8 @@ CMatrix4 RotationX(float angle) {
 
 CMatrix4 RotationY(float angle) {
   CMatrix4 m;
-  const float c = cosf(angle);
-  const float s = sinf(angle);
+  const float c = exact::cosf(angle);
+  const float s = exact::sinf(angle);
   m.m[0][0] = c;
   m.m[0][2] = -s;
   m.m[2][0] = s;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "maths/angles.h"
+#include "maths/exact_functions.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ CQuaternion QuatInverse(const CQuaternion& q) {
 
 CQuaternion QuatFromAxisAngle(float ax, float ay, float az, float angle) {
   const float half = angle / 2.0f;
-  const float s = sinf(half);
-  return CQuaternion(ax * s, ay * s, az * s, cosf(half));
+  const float s = exact::sinf(half);
+  return CQuaternion(ax * s, ay * s, az * s, exact::cosf(half));
 }
 
 CAxisAngle QuatToAxisAngle(const CQuaternion& q) {
@@ -52,10 +53,10 @@ CAxisAngle QuatToAxisAngle(const CQuaternion& q) {
   // Rounding can push w / ‖q‖ a hair past ±1, where acos has no value.
   if (c > 1.0f) c = 1.0f;
   if (c < -1.0f) c = -1.0f;
-  const float h = acosf(c);
+  const float h = exact::acosf(c);
   CAxisAngle result;
   result.angle = 2.0f * h;
-  const float s = sinf(h);
+  const float s = exact::sinf(h);
   if (fabsf(s) > 1e-6f) {
     result.x = q.x / s;
     result.y = q.y / s;
@@ -95,11 +96,11 @@ CQuaternion Slerp(const CQuaternion& q1, const CQuaternion& q2, float t, float s
     k1 = 1.0f - t;
     k2 = t;
   } else {
-    const float a = acosf(d);
+    const float a = exact::acosf(d);
     const float b = t * (a + spin * kPi);
-    const float sa = sinf(a);
-    k1 = sinf(a - b) / sa;
-    k2 = sinf(b) / sa;
+    const float sa = exact::sinf(a);
+    k1 = exact::sinf(a - b) / sa;
+    k2 = exact::sinf(b) / sa;
   }
   return CQuaternion(k1 * q1.x + k2 * q2.x, k1 * q1.y + k2 * q2.y, k1 * q1.z + k2 * q2.z, k1 * q1.w + k2 * q2.w);
 }

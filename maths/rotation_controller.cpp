@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "maths/angles.h"
+#include "maths/exact_functions.h"
 
 namespace {
 
@@ -26,15 +27,15 @@ CVector3 StepLog(const CQuaternion& from, const CQuaternion& to, bool replaceFro
   const CQuaternion d = QuatMultiply(QuatInverse(p), q);
   const float c = QuatCosAngle(p, q);
   const float r = sqrtf(d.x * d.x + d.y * d.y + d.z * d.z);
-  float a = c == 0.0f ? kHalfPi : atanf(r / c);
+  float a = c == 0.0f ? kHalfPi : exact::atanf(r / c);
   if (r != 0.0f) a = a / r;
   return CVector3(d.x * a, d.y * a, d.z * a);
 }
 
 CQuaternion Exp(const CVector3& v) {
   const float length = sqrtf(v.LengthSquared());
-  const float factor = length == 0.0f ? 1.0f : sinf(length) / length;
-  return CQuaternion(v.x * factor, v.y * factor, v.z * factor, cosf(length));
+  const float factor = length == 0.0f ? 1.0f : exact::sinf(length) / length;
+  return CQuaternion(v.x * factor, v.y * factor, v.z * factor, exact::cosf(length));
 }
 
 float TimeRatio(float numerator, float denominator) {

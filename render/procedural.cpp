@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "maths/angles.h"
+#include "maths/exact_functions.h"
 #include "render/texture.h"
 
 namespace {
@@ -105,7 +106,7 @@ void RadialSpot(CTexture& texture, uint32_t a) {
       uint32_t value = 0;
       if (!(r < d)) {
         // r = 0 leaves only the centre (d = 0), which is taken as cos 0.
-        const float v = r > 0.0f ? (std::cos(d * kPi / r) + 1.0f) * 255.0f : 510.0f;
+        const float v = r > 0.0f ? (exact::cosf(d * kPi / r) + 1.0f) * 255.0f : 510.0f;
         value = v > 255.0f ? 255u : static_cast<uint32_t>(v);
       }
       texture.pixels[static_cast<size_t>(y) * w + x] = value * kGrey;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "maths/angles.h"
+#include "maths/exact_functions.h"
 #include "render/raster.h"
 
 CRenderDevice::CRenderDevice(int w, int h) : width(w), height(h), pixelCount(w * h), centreX(w / 2), centreY(h / 2) {
@@ -39,7 +40,7 @@ void CRenderDevice::init() {
   for (int j = -128; j < 128; ++j) {
     for (int i = -128; i < 128; ++i) {
       const float d = sqrtf(static_cast<float>(i * i + j * j));
-      float value = (cosf(d * 0.023271058f) + 1.0f) * 135.0f;
+      float value = (exact::cosf(d * 0.023271058f) + 1.0f) * 135.0f;
       if (value > 255.0f) value = 255.0f;
       if (d > 135.0f) value = 0.0f;
       lightSpot[static_cast<size_t>((j + 128) * 256 + (i + 128))] = static_cast<uint8_t>(static_cast<int>(value));
@@ -118,7 +119,7 @@ void CRenderDevice::bind(const RasterState& state) {
 void ShadeMaterial::buildShadeTable() {
   float angle = kHalfPi;
   for (int i = 0; i < 256; ++i) {
-    const float c = cosf(angle);
+    const float c = exact::cosf(angle);
     const float s = powf(c, power);
     uint32_t channel[3];
     for (int k = 0; k < 3; ++k) {
@@ -197,16 +198,19 @@ void CRenderDevice::pointLightLevels(RenderVertex* v, int count) {
 }
 
 void CRenderDevice::setFieldOfView(float degrees) {
-  const float t = tanf(degrees * 0.5f * kDegreesToRadians);
+  const float t = exact::tanf(degrees * 0.5f * kDegreesToRadians);
   const int halfW = width / 2;
   const int halfH = height / 2;
   focalX = static_cast<float>(halfW) / t;
   focalY = static_cast<float>(2 * halfH) / t;
-  const float ax = atanf(static_cast<float>(centreX) / focalX) - 0.001f;
-  const float ay = atanf(static_cast<float>(centreY) / focalY) - 0.001f;
+  const float ax = exact::atanf(static_cast<float>(centreX) / focalX) - 0.001f;
+  const float ay = exact::atanf(static_cast<float>(centreY) / focalY) - 0.001f;
   const float planes[5][4] = {
-      {0.0f, 0.0f, 1.0f, -2.0f},         {-cosf(ax), 0.0f, sinf(ax), 0.0f}, {0.0f, cosf(ay), sinf(ay), 0.0f},
-      {0.0f, -cosf(ay), sinf(ay), 0.0f}, {cosf(ax), 0.0f, sinf(ax), 0.0f},
+      {0.0f, 0.0f, 1.0f, -2.0f},
+      {-exact::cosf(ax), 0.0f, exact::sinf(ax), 0.0f},
+      {0.0f, exact::cosf(ay), exact::sinf(ay), 0.0f},
+      {0.0f, -exact::cosf(ay), exact::sinf(ay), 0.0f},
+      {exact::cosf(ax), 0.0f, exact::sinf(ax), 0.0f},
   };
   std::memcpy(clipPlanes, planes, sizeof(planes));
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "maths/exact_functions.h"
 #include "scene/tkf_format.h"
 
 CCamera::~CCamera() = default;
@@ -74,11 +75,11 @@ void CCamera::computeView() {
     if (h == 0.0f) {
       view = lastView_;
     } else {
-      const float pitch = std::asin(d.y / h);
-      const float yaw = -std::atan2(d.x, d.z);
-      const float sp = std::sin(pitch), cp = std::cos(pitch);
-      const float sy = std::sin(yaw), cy = std::cos(yaw);
-      const float sr = std::sin(roll), cr = std::cos(roll);
+      const float pitch = exact::asinf(d.y / h);
+      const float yaw = -exact::atan2f(d.x, d.z);
+      const float sp = exact::sinf(pitch), cp = exact::cosf(pitch);
+      const float sy = exact::sinf(yaw), cy = exact::cosf(yaw);
+      const float sr = exact::sinf(roll), cr = exact::cosf(roll);
       view.m[0][0] = sp * sr * sy + cr * cy;
       view.m[0][1] = cr * sp * sy - sr * cy;
       view.m[0][2] = -sy * cp;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "maths/exact_functions.h"
+
 namespace {
 
 enum BendChunk : int32_t {
@@ -58,8 +60,8 @@ void CModifierBend::deformPoint(const CVector3& input, CVector3& output, int) {
   }
   const CVector3 p = TransformPoint(input, frame_);
   const float theta = kPi - p.y / radius_;
-  const float c = cosf(theta);
-  const float s = sinf(theta);
+  const float c = exact::cosf(theta);
+  const float s = exact::sinf(theta);
   const CVector3 bent(radius_ * (c + 1.0f) - p.x * c, radius_ * s - p.x * s, p.z);
   output = TransformPoint(bent, inverseFrame_);
 }

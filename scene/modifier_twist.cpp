@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "maths/exact_functions.h"
+
 namespace {
 
 enum TwistChunk : int32_t {
@@ -84,7 +86,7 @@ void CModifierTwist::deformPoint(const CVector3& input, CVector3& output, int) {
   } else {
     a = p.y * anglePerUnit_;
   }
-  const float c = cosf(a);
-  const float s = sinf(a);
+  const float c = exact::cosf(a);
+  const float s = exact::sinf(a);
   output = TransformPoint(CVector3(s * p.z + c * p.x, p.y, p.z * c - s * p.x), inverseFrame_);
 }

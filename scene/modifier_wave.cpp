@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "maths/exact_functions.h"
+
 namespace {
 
 enum WaveChunk : int32_t {
@@ -81,7 +83,7 @@ void CModifierWave::DeformAsWave(CVector3& p) const {
   const float f = across * across;
   const float amplitude = (1.0f - f) * value(kAmplitude1) + f * value(kAmplitude2);
   const float phase = 1.0f - value(kPhase) + p.z / WavelengthForDivision();
-  p.y = p.y + amplitude * Envelope(p.z) * sinf(kTwoPi * phase);
+  p.y = p.y + amplitude * Envelope(p.z) * exact::sinf(kTwoPi * phase);
 }
 
 void CModifierWave::DeformAsRipple(CVector3& p) const {
@@ -91,12 +93,12 @@ void CModifierWave::DeformAsRipple(CVector3& p) const {
   float amplitude = amplitude1;
   if (amplitude1 != amplitude2 && length != 0.0f) {
     // Rounding can put x / ‖p‖ a hair outside ±1, where acos has no value.
-    float g = acosf(std::clamp(p.x / length, -1.0f, 1.0f)) * kInversePi;
+    float g = exact::acosf(std::clamp(p.x / length, -1.0f, 1.0f)) * kInversePi;
     if (g > 0.5f) g = 1.0f - g;
     const float s = 2.0f * g;
     const float k = s >= 1.0f ? 1.0f : s * s * (3.0f - 2.0f * s);
     amplitude = (1.0f - k) * amplitude1 + k * amplitude2;
   }
   const float r = sqrtf(p.x * p.x + p.z * p.z);
-  p.y = p.y + amplitude * Envelope(r) * sinf(kTwoPi * (value(kPhase) + r / WavelengthForDivision()));
+  p.y = p.y + amplitude * Envelope(r) * exact::sinf(kTwoPi * (value(kPhase) + r / WavelengthForDivision()));
 }
