@@ -185,9 +185,11 @@ async function runHeadless(report, frames, loadMs) {
   document.title = 'done';
 }
 
+// m:ss.s
 function formatTime(seconds) {
-  var m = Math.floor(seconds / 60);
-  var s = seconds - m * 60;
+  var tenths = Math.max(0, Math.round(seconds * 10));
+  var m = Math.floor(tenths / 600);
+  var s = (tenths % 600) / 10;
   return m + ':' + (s < 10 ? '0' : '') + s.toFixed(1);
 }
 

@@ -1,0 +1,133 @@
+// The web build in Debian's chromium, headless, against the native player:
+// the showcase's frames byte for byte, its soundtrack sample for sample,
+// a screenshot of the playing page, and the engine's messages in the page.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import test from 'node:test';
+
+import { browserOutput, nativeDir, runNative, runPage, showcaseDir, startServer, tempDir, wavData } from './harness.mjs';
+
+// Frames a few times a second over the whole showcase reach every part, its
+// 3D scenes and transitions among them.
+const kFps = 4;
+const kFrames = 4 * 90;
+const kFrameBytes = 512 * 256 * 4;
+const kSoundFrameBytes = 44100 * 4;  // a second of 16-bit stereo
+const kModuleSpan = [50, 60];  // seconds of the showcase's tune.mod
+const kRoundedAwayShare = 0.001;
+
+function headlessUrl(server, demo, report) {
+  return `${server.base}/player/demoplayer.html?demo=${encodeURIComponent(demo)}&headless=1&fps=${kFps}` +
+         `&frames=${kFrames}&report=${encodeURIComponent(report)}`;
+}
+
+test('the showcase in the browser: every frame and the sound are the native player\'s', async () => {
+  const native = tempDir('native');
+  const run = runNative(showcaseDir, kFps, kFrames, native);
+  assert.equal(run.status, 0, run.stderr);
+
+  const server = await startServer({ showcase: showcaseDir });
+  try {
+    const page = await runPage(server, headlessUrl(server, '/demo/showcase/', '/report'));
+    assert.equal(page.outcome, 'done', (server.reports.get('failed') || '') + page.log.slice(-2000));
+    const summary = JSON.parse(server.reports.get('done'));
+    console.log(`browser: loaded in ${summary.loadMs.toFixed(0)} ms, ${kFrames} frames in ` +
+                `${summary.renderMs.toFixed(0)} ms (${(kFrames * 1000 / summary.renderMs).toFixed(1)} fps)`);
+    const differingFrames = [];
+    for (let k = 0; k < kFrames; ++k) {
+      const web = server.reports.get(`frame/${k}`);
+      assert.ok(web, `frame ${k} was not reported`);
+      assert.equal(web.length, kFrameBytes, `frame ${k} size`);
+      const expected = fs.readFileSync(path.join(native, `frame_${String(k).padStart(6, '0')}.bgra`));
+      if (!expected.equals(web)) differingFrames.push(k);
+    }
+    assert.deepEqual(differingFrames, [], `frames that differ from the native ones: ${differingFrames.join(' ')}`);
+
+    const webSound = server.reports.get('sound');
+    const nativeSound = wavData(path.join(native, 'sound.wav'));
+    assert.equal(webSound.length, nativeSound.length, 'sound length');
+    const sample = (sound, i) => sound.readInt16LE(2 * i);
+    // The module (libopenmpt) plays from 50 s to 60 s: the same samples.
+    const moduleStart = kModuleSpan[0] * kSoundFrameBytes / 2;
+    const moduleEnd = kModuleSpan[1] * kSoundFrameBytes / 2;
+    let moduleDiffering = 0;
+    for (let i = moduleStart; i < moduleEnd; ++i) if (sample(webSound, i) !== sample(nativeSound, i)) ++moduleDiffering;
+    assert.equal(moduleDiffering, 0, `${moduleDiffering} samples of the module differ`);
+    // Ogg Vorbis: Debian's libvorbis is built with -ffast-math, whose
+    // reassociated sums no other build repeats: a last-bit difference of
+    // the decoded float rounds to a 16-bit sample one step away, rarely.
+    let differing = 0;
+    let largest = 0;
+    const samples = nativeSound.length / 2;
+    for (let i = 0; i < samples; ++i) {
+      const d = Math.abs(sample(webSound, i) - sample(nativeSound, i));
+      if (d) ++differing;
+      largest = Math.max(largest, d);
+    }
+    assert.ok(largest <= 1, `a sample differs by ${largest}`);
+    assert.ok(differing <= samples * kRoundedAwayShare, `${differing} of ${samples} samples differ`);
+  } finally {
+    await server.close();
+  }
+});
+
+test('a screenshot of the playing page shows the demo, not a blank canvas', async () => {
+  const server = await startServer({ showcase: showcaseDir });
+  const shot = path.join(tempDir('shot'), 'page.png');
+  try {
+    await browserOutput(['--window-size=800,700', '--virtual-time-budget=20000', `--screenshot=${shot}`],
+                  `${server.base}/player/demoplayer.html?demo=/demo/showcase/`);
+  } finally {
+    await server.close();
+  }
+  assert.ok(fs.existsSync(shot), 'no screenshot was written');
+  // The picture area of the page: many colours where the demo plays.
+  const colours = spawnSync('convert', [shot, '-crop', '640x400+80+40', '-format', '%k', 'info:'], { encoding: 'utf8' });
+  assert.equal(colours.status, 0, colours.stderr);
+  assert.ok(Number(colours.stdout) > 100, `the page shows ${colours.stdout} colours only`);
+});
+
+// The page's message for a demo that cannot load, against the native error log.
+async function pageMessage(folder) {
+  const server = await startServer({ broken: folder });
+  try {
+    const dom = await browserOutput(['--virtual-time-budget=10000', '--dump-dom'],
+                              `${server.base}/player/demoplayer.html?demo=/demo/broken/`);
+    const match = dom.match(/<pre id="message-text">([\s\S]*?)<\/pre>/);
+    return match ? match[1].replace(/&amp;/g, '&').replace(/&lt;/g, '<').replace(/&gt;/g, '>') : '';
+  } finally {
+    await server.close();
+  }
+}
+
+function nativeErrors(folder) {
+  const run = spawnSync(path.join(nativeDir, 'bin', 'demoplayer'),
+                        ['--headless', '--frames', '1', 'vo.pld'], { cwd: folder, encoding: 'utf8' });
+  return run.stderr;
+}
+
+test('a missing file, a damaged script, no script: the page tells what the native player tells', async (t) => {
+  const cases = [
+    { name: 'missing picture', make: (dir) => {
+      fs.copyFileSync(path.join(showcaseDir, 'vo.pld'), path.join(dir, 'vo.pld'));
+    } },
+    { name: 'truncated script', make: (dir) => {
+      const script = fs.readFileSync(path.join(showcaseDir, 'vo.pld'));
+      fs.writeFileSync(path.join(dir, 'vo.pld'), script.subarray(0, 37));
+    } },
+    { name: 'no script', make: () => {} },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const dir = tempDir('broken');
+      c.make(dir);
+      const message = await pageMessage(dir);
+      assert.notEqual(message, '', 'the page shows no message');
+      const native = nativeErrors(dir);
+      for (const line of message.split('\n').filter((l) => l.trim()))
+        assert.ok(native.includes(line.trim()), `the native log lacks "${line}":\n${native}`);
+    });
+  }
+});
