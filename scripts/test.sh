@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Command 2: install, build both trees and run the whole suite: once with
 # the fast kernels, once with the plain reference kernels, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer; then every fuzz harness
-# for a short while (TK_FUZZ_SECONDS, default 20, all at once).
+# AddressSanitizer and UndefinedBehaviorSanitizer; the web build in headless
+# chromium against the native frames; then every fuzz harness for a short
+# while (TK_FUZZ_SECONDS, default 20, all at once).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -19,6 +20,8 @@ echo "== plain kernels"
 TK_PLAIN_KERNELS=1 ctest --test-dir build --output-on-failure -j "$jobs" || status=1
 echo "== sanitizers"
 ctest --test-dir build-asan --output-on-failure -j "$jobs" || status=1
+echo "== web player in headless chromium"
+{ scripts/build-web.sh && node --test tests/web/; } || status=1
 echo "== fuzz harnesses"
 TK_FUZZ_JOBS=11 TK_BUILD_JOBS="$jobs" scripts/fuzz.sh "${TK_FUZZ_SECONDS:-20}" || status=1
 exit $status
