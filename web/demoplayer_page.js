@@ -12,6 +12,7 @@ var kAppKeys = ['Escape', 'F2', 'F3', 'F11', ' ', 'ArrowLeft', 'ArrowRight', 'Ho
                 'PageUp', 'PageDown'];
 var kFetchShare = 0.5;  // of the progress bar: fetching, then the engine's loading
 var kParallelFetches = 6;
+var kLoadRounds = 4;  // loads at most, each after fetching what the one before missed
 
 function $(id) { return document.getElementById(id); }
 
@@ -31,11 +32,20 @@ function showProgress(fraction, label) {
   $('progress-text').textContent = label + ' ' + Math.floor(fraction * 100) + '%';
 }
 
+// While the demo loads the engine's messages wait: a load that misses a file
+// is tried again once it is fetched, and only the last load's messages count.
+var tkHeldMessages = null;
+
+function pageMessage(kind, caption, text) {
+  if (tkHeldMessages) tkHeldMessages.push([kind, caption, text]);
+  else showMessage(kind, caption, text);
+}
+
 var Module = {
   tkPage: {
     canvas: null,
     fullScreenElement: null,
-    onMessage: showMessage,
+    onMessage: pageMessage,
     onTitle: function (title) { document.title = title; }
   },
   print: function (text) { console.log(text); },
@@ -96,7 +106,7 @@ function unpack(archive) {
 async function fetchDemo(demo, headless, fps) {
   FS.mkdir('/demo');
   FS.chdir('/demo');
-  var base = demo;
+  var base = folderOf(demo);
   if (/\.pac$/i.test(demo)) {
     showProgress(0, 'Fetching');
     var archive = await fetchBytes(demo);
@@ -107,24 +117,36 @@ async function fetchDemo(demo, headless, fps) {
     FS.writeFile('data.pac', archive);
     if (!unpack('data.pac')) return false;
   } else {
-    if (!base.endsWith('/')) base += '/';
     showProgress(0, 'Fetching');
     // Without a script of its own the folder may hold everything in one data.pac.
     if (!(await fetchInto(base, 'vo.pld')) && (await fetchInto(base, 'data.pac')) && !unpack('data.pac'))
       return false;
   }
-  if (Module.ccall('tk_open', 'number', ['string', 'number', 'number'], ['vo.pld', headless ? 1 : 0, fps]) !== 0)
-    return false;
+  if (!openPlayer(headless, fps)) return false;
   if (/\.pac$/i.test(demo)) return true;
-  var names = Module.ccall('tk_files', 'string', [], []).split('\n').filter(function (n) { return n; });
+  await fetchAll(base, lines('tk_files'));
+  return true;
+}
+
+function openPlayer(headless, fps) {
+  return Module.ccall('tk_open', 'number', ['string', 'number', 'number'], ['vo.pld', headless ? 1 : 0, fps]) === 0;
+}
+
+function lines(what) {
+  return Module.ccall(what, 'string', [], []).split('\n').filter(function (n) { return n; });
+}
+
+// The named files below base, side by side; the number fetched.
+async function fetchAll(base, names) {
   var next = 0;
+  var fetched = 0;
   var done = 0;
   async function worker() {
     while (next < names.length) {
       var name = names[next++];
       var path = localName(name);
       // A missing file is the engine's to report, in its own words, when it loads it.
-      if (!FS.analyzePath(path).exists) await fetchInto(base, name);
+      if (!FS.analyzePath(path).exists && (await fetchInto(base, name))) ++fetched;
       ++done;
       showProgress(kFetchShare * done / names.length, 'Fetching');
     }
@@ -132,8 +154,29 @@ async function fetchDemo(demo, headless, fps) {
   var workers = [];
   for (var i = 0; i < kParallelFetches; ++i) workers.push(worker());
   await Promise.all(workers);
-  return true;
+  return fetched;
 }
+
+// Loads the demo; what a load looked for and missed is fetched and the demo
+// loaded again, until nothing more can be fetched.
+async function openAndLoad(demo, headless, fps) {
+  tkHeldMessages = [];
+  var loaded = (await fetchDemo(demo, headless, fps)) && (await loadDemo());
+  var tried = new Set();
+  for (var round = 1; round < kLoadRounds && !/\.pac$/i.test(demo); ++round) {
+    var missing = lines('tk_missing_files').filter(function (n) { return !tried.has(n); });
+    missing.forEach(function (n) { tried.add(n); });
+    if (!missing.length || !(await fetchAll(folderOf(demo), missing))) break;
+    tkHeldMessages = [];
+    loaded = openPlayer(headless, fps) && (await loadDemo());
+  }
+  var held = tkHeldMessages;
+  tkHeldMessages = null;
+  held.forEach(function (m) { showMessage(m[0], m[1], m[2]); });
+  return loaded;
+}
+
+function folderOf(demo) { return demo.endsWith('/') ? demo : demo + '/'; }
 
 // The engine's loading steps, a slice of time per animation frame.
 function loadDemo() {
@@ -264,8 +307,7 @@ async function startPage() {
   var headless = tkParams.get('headless') === '1';
   var fps = parseInt(tkParams.get('fps') || '50', 10);
   var started = performance.now();
-  var opened = await fetchDemo(new URL(demo, location.href).href, headless, fps);
-  var loaded = opened && (await loadDemo());
+  var loaded = await openAndLoad(new URL(demo, location.href).href, headless, fps);
   showProgress(null);
   var loadMs = performance.now() - started;
   console.log('demo loaded in ' + loadMs.toFixed(0) + ' ms');

@@ -47,6 +47,14 @@ EMSCRIPTEN_KEEPALIVE const char* tk_files() {
   return Hand(std::move(lines));
 }
 
+// The names the demo looked for and did not find, one a line.
+EMSCRIPTEN_KEEPALIVE const char* tk_missing_files() {
+  std::string lines;
+  if (g_player)
+    for (const std::string& file : g_player->MissingFiles()) lines += file + "\n";
+  return Hand(std::move(lines));
+}
+
 // 0 loading, 1 loaded, -1 failed (error box shown).
 EMSCRIPTEN_KEEPALIVE int tk_load_step() { return g_player ? g_player->LoadStep() : -1; }
 

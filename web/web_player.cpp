@@ -1,6 +1,8 @@
 #include "web/web_player.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <utility>
 
 #include "app/demo_files.h"
@@ -8,6 +10,7 @@
 #include "app/progress_screen.h"
 #include "app/script_file.h"
 #include "core/error_log.h"
+#include "core/path_resolve.h"
 #include "demo/demo.h"
 #include "demo/part.h"
 #include "demo/music_part.h"
@@ -65,6 +68,14 @@ void AppendElements(const char* key, const List& list, std::string* out) {
   out->push_back(']');
 }
 
+std::vector<std::string>* g_missing = nullptr;
+
+void NoteMissing(const std::string& name, const std::string& resolved) {
+  std::error_code error;
+  if (!g_missing || std::filesystem::exists(resolved, error)) return;
+  if (std::find(g_missing->begin(), g_missing->end(), name) == g_missing->end()) g_missing->push_back(name);
+}
+
 }  // namespace
 
 bool CMemoryAudioSink::Append(const int16_t* frames, int count) {
@@ -75,6 +86,10 @@ bool CMemoryAudioSink::Append(const int16_t* frames, int count) {
 CWebPlayer::CWebPlayer(const WebPlayerSettings& settings) : settings_(settings), presenter_(false, true) {}
 
 CWebPlayer::~CWebPlayer() {
+  if (g_missing == &missing_) {
+    SetResolveObserver(nullptr);
+    g_missing = nullptr;
+  }
   presenter_.Release();
   capture_.reset();
   display_.reset();
@@ -85,6 +100,9 @@ CWebPlayer::~CWebPlayer() {
 }
 
 bool CWebPlayer::Open(const char* path) {
+  // Files are fetched before the demo loads; what it then misses the page fetches for another try.
+  g_missing = &missing_;
+  SetResolveObserver(NoteMissing);
   DisplayMode mode;
   mode.width = settings_.screenWidth;
   mode.height = settings_.screenHeight;

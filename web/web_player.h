@@ -55,6 +55,9 @@ class CWebPlayer {
   bool Open(const char* path);
   // The files the script names (pictures, scenes, music), each once.
   std::vector<std::string> Files() const;
+  // Names the demo looked for and did not find since Open (a scene's
+  // texture, say, which no parameter of the script names), each once.
+  const std::vector<std::string>& MissingFiles() const { return missing_; }
   LoadState LoadStep();
   // Loading done so far, 0..1.
   float LoadFraction() const;
@@ -93,4 +96,5 @@ class CWebPlayer {
   CMemoryAudioSink sound_;
   std::unique_ptr<CAudioCapture> capture_;
   bool loaded_ = false;
+  std::vector<std::string> missing_;
 };

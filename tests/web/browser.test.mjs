@@ -18,9 +18,22 @@ const kSoundFrameBytes = 44100 * 4;  // a second of 16-bit stereo
 const kModuleSpan = [50, 60];  // seconds of the showcase's tune.mod
 const kRoundedAwayShare = 0.001;
 
-function headlessUrl(server, demo, report) {
-  return `${server.base}/player/demoplayer.html?demo=${encodeURIComponent(demo)}&headless=1&fps=${kFps}` +
-         `&frames=${kFrames}&report=${encodeURIComponent(report)}`;
+function headlessUrl(server, demo, report, fps = kFps, frames = kFrames) {
+  return `${server.base}/player/demoplayer.html?demo=${encodeURIComponent(demo)}&headless=1&fps=${fps}` +
+         `&frames=${frames}&report=${encodeURIComponent(report)}`;
+}
+
+// The frames the page reported that differ from the native ones in dir.
+function framesDiffering(server, dir, frames) {
+  const differing = [];
+  for (let k = 0; k < frames; ++k) {
+    const web = server.reports.get(`frame/${k}`);
+    assert.ok(web, `frame ${k} was not reported`);
+    assert.equal(web.length, kFrameBytes, `frame ${k} size`);
+    const expected = fs.readFileSync(path.join(dir, `frame_${String(k).padStart(6, '0')}.bgra`));
+    if (!expected.equals(web)) differing.push(k);
+  }
+  return differing;
 }
 
 test('the showcase in the browser: every frame and the sound are the native player\'s', async () => {
@@ -35,14 +48,7 @@ test('the showcase in the browser: every frame and the sound are the native play
     const summary = JSON.parse(server.reports.get('done'));
     console.log(`browser: loaded in ${summary.loadMs.toFixed(0)} ms, ${kFrames} frames in ` +
                 `${summary.renderMs.toFixed(0)} ms (${(kFrames * 1000 / summary.renderMs).toFixed(1)} fps)`);
-    const differingFrames = [];
-    for (let k = 0; k < kFrames; ++k) {
-      const web = server.reports.get(`frame/${k}`);
-      assert.ok(web, `frame ${k} was not reported`);
-      assert.equal(web.length, kFrameBytes, `frame ${k} size`);
-      const expected = fs.readFileSync(path.join(native, `frame_${String(k).padStart(6, '0')}.bgra`));
-      if (!expected.equals(web)) differingFrames.push(k);
-    }
+    const differingFrames = framesDiffering(server, native, kFrames);
     assert.deepEqual(differingFrames, [], `frames that differ from the native ones: ${differingFrames.join(' ')}`);
 
     const webSound = server.reports.get('sound');
@@ -70,6 +76,35 @@ test('the showcase in the browser: every frame and the sound are the native play
     assert.ok(differing <= samples * kRoundedAwayShare, `${differing} of ${samples} samples differ`);
   } finally {
     await server.close();
+  }
+});
+
+test('a packed showcase and a scene whose texture no parameter names play as natively', async (t) => {
+  const packed = tempDir('pac');
+  const pack = spawnSync(path.join(nativeDir, 'bin', 'pldtool'), ['pack', showcaseDir, '-o', path.join(packed, 'showcase.pac')],
+                         { encoding: 'utf8' });
+  assert.equal(pack.status, 0, pack.stderr);
+  const imported = path.join(nativeDir, 'examples', 'imported');
+  const cases = [
+    { name: 'demo.pac', folder: showcaseDir, demo: '/demo/pac/showcase.pac', fps: 1, frames: 90 },
+    // The texture is fetched once the first load has looked for it.
+    { name: 'texture of a scene', folder: imported, demo: '/demo/imported/', fps: 2, frames: 20 },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async () => {
+      const native = tempDir('native');
+      const run = runNative(c.folder, c.fps, c.frames, native);
+      assert.equal(run.status, 0, run.stderr);
+      const server = await startServer({ pac: packed, imported });
+      try {
+        const page = await runPage(server, headlessUrl(server, c.demo, '/report', c.fps, c.frames));
+        assert.equal(page.outcome, 'done', (server.reports.get('failed') || '') + page.log.slice(-2000));
+        const differing = framesDiffering(server, native, c.frames);
+        assert.deepEqual(differing, [], `frames that differ: ${differing.join(' ')}`);
+      } finally {
+        await server.close();
+      }
+    });
   }
 });
 
