@@ -3,6 +3,7 @@
 # source packages, the same versions as the native build links:
 #   zlib with minizip, libjpeg-turbo, libpng   (the pictures, the archives)
 #   libogg, libvorbis, libmpg123, libopenmpt   (the sound)
+# and takes nlohmann's JSON headers as Debian installs them.
 # Sources land in build-web/deps/src, the static libraries and headers in
 # build-web/deps/prefix; a library already built is not built again.
 # Usage: scripts/web-deps.sh [BUILD_WEB_DIR]
@@ -99,7 +100,8 @@ static_library() {
   local build="$deps/build/$name"
   mkdir -p "$build"
   for f in "$@"; do
-    emcc $CFLAGS -I"$prefix/include" -c "$dir/$f.c" -o "$build/$f.o"
+    # The headers a configure would find on this system.
+    emcc $CFLAGS -DHAVE_UNISTD_H -DHAVE_STDARG_H -I"$prefix/include" -c "$dir/$f.c" -o "$build/$f.o"
   done
   emar rcs "$prefix/lib/lib$name.a" "$build"/*.o
 }
@@ -110,7 +112,7 @@ build_zlib() {
   cp "$dir/zlib.h" "$prefix/include/"
   # As zlib's configure does on a system with these headers.
   sed -e 's/#ifdef HAVE_UNISTD_H/#if 1/' -e 's/#ifdef HAVE_STDARG_H/#if 1/' \
-    "$dir/zconf.h.in" >"$prefix/include/zconf.h"
+    "$dir/zconf.h" >"$prefix/include/zconf.h"
   static_library z "$dir" adler32 compress crc32 deflate gzclose gzlib gzread gzwrite \
     infback inffast inflate inftrees trees uncompr zutil
   cat >"$prefix/lib/pkgconfig/zlib.pc" <<EOF
@@ -191,6 +193,12 @@ build_mpg123() {
     cp src/libmpg123/.libs/libmpg123.a "$prefix/lib/")
 }
 
+# The script's text form is read with nlohmann's JSON, a header-only library:
+# Debian's headers, for the build of the script's compiler.
+build_json() {
+  cp -r /usr/include/nlohmann "$prefix/include/"
+}
+
 build_openmpt() {
   local dir
   dir=$(unpack libopenmpt libopenmpt)
@@ -209,7 +217,7 @@ started=$(date +%s)
 # Four independent chains side by side; libopenmpt needs them all.
 (step zlib && step minizip && step png) &
 zlib_chain=$!
-step jpeg &
+(step jpeg && step json) &
 jpeg_chain=$!
 (step ogg && step vorbis) &
 ogg_chain=$!

@@ -1,6 +1,6 @@
 // Where there is no AVX2 at all (the WebAssembly build, whose SSE2 kernels
 // run on 128-bit wasm SIMD), the AVX2 kernels are absent: every choice
-// falls on the SSE2 twins, which give the same pixels.
+// falls on the SSE2 twins, which give the same pixels (HasAvx2 says false).
 
 #include "surface/bilinear_rows.h"
 #include "surface/blend_kernels.h"
@@ -8,8 +8,6 @@
 #include "surface/scale_kernels.h"
 
 namespace tk_blend {
-
-bool HasAvx2() { return false; }
 
 RowKernels Avx2Kernels() { return Sse2Kernels(); }
 

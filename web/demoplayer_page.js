@@ -239,13 +239,13 @@ function formatTime(seconds) {
 function setUpSeekBar(timeline) {
   var seek = $('seek');
   var end = timeline.end || 0;
-  (timeline.visual1 || []).forEach(function (part) {
-    if (!(end > 0)) return;
+  (timeline.entries || []).forEach(function (part) {
+    if (!(end > 0) || part.lane !== 'visual1') return;
     var mark = document.createElement('div');
     mark.className = 'part';
     mark.style.left = (100 * part.start / end) + '%';
     mark.style.width = (100 * Math.max(0, Math.min(part.end, end) - part.start) / end) + '%';
-    mark.title = part.name || 'part';
+    mark.title = part.label;
     seek.insertBefore(mark, $('played'));
   });
   var dragging = false;

@@ -12,10 +12,8 @@
 #include "core/error_log.h"
 #include "core/path_resolve.h"
 #include "demo/demo.h"
-#include "demo/part.h"
-#include "demo/music_part.h"
 #include "demo/script_shape.h"
-#include "effects/builtin_classes.h"
+#include "engine/engine.h"
 #include "platform/audio_output.h"
 #include "platform/headless_display.h"
 #include "platform/tick_clock.h"
@@ -49,25 +47,6 @@ void AppendJsonString(const char* text, std::string* out) {
   out->push_back('"');
 }
 
-template <class List>
-void AppendElements(const char* key, const List& list, std::string* out) {
-  AppendJsonString(key, out);
-  out->append(":[");
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (i) out->push_back(',');
-    const auto& element = *list[i];
-    out->append("{\"name\":");
-    const char* name = nullptr;
-    if constexpr (requires { element.Name(); }) name = element.Name();  // transitions have none
-    AppendJsonString(name ? name : "", out);
-    char times[64];
-    std::snprintf(times, sizeof times, ",\"start\":%.9g,\"end\":%.9g}", static_cast<double>(element.time.start),
-                  static_cast<double>(element.time.end));
-    out->append(times);
-  }
-  out->push_back(']');
-}
-
 std::vector<std::string>* g_missing = nullptr;
 
 void NoteMissing(const std::string& name, const std::string& resolved) {
@@ -93,7 +72,7 @@ CWebPlayer::~CWebPlayer() {
   presenter_.Release();
   capture_.reset();
   display_.reset();
-  demo_.reset();
+  engine_.reset();
   device_.reset();
   SetTickClock(previousClock_);
   TKError::Destroy();
@@ -129,64 +108,71 @@ bool CWebPlayer::Open(const char* path) {
     return false;
   }
 
-  demo_ = std::make_unique<CDemoSoft>();
-  int result = demo_->RegisterClasses(RegisterBuiltinClasses);
-  if (result == 0) {
-    std::vector<uint8_t> bytes;
-    if (!ReadBytes(path, &bytes)) {
-      result = demo_->ReadScript(path);  // which says why it cannot
-    } else if (LooksLikeScriptText(bytes)) {
-      AddError(0, FormatText("%s is a script's text form: compile it with pldtool compile", path));
-      result = 1;
-    } else {
-      const std::string shape = bytes.empty() ? std::string() : ScriptShapeProblem(bytes);
-      if (!shape.empty()) ShowWarning("%s: %s", path, shape.c_str());
-      result = demo_->ReadScriptData(std::move(bytes), path);
-    }
+  engine_ = std::make_unique<CEngine>();
+  int result;
+  std::vector<uint8_t> bytes;
+  if (!ReadBytes(path, &bytes)) {
+    result = engine_->OpenFile(path);  // which says why it cannot
+  } else if (LooksLikeScriptText(bytes)) {
+    result = OpenScriptText(path, bytes);
+  } else {
+    const std::string shape = bytes.empty() ? std::string() : ScriptShapeProblem(bytes);
+    if (!shape.empty()) ShowWarning("%s: %s", path, shape.c_str());
+    result = engine_->OpenBytes(std::move(bytes), path);
   }
   if (result != 0) {
     AddError(0, "Cannot load the Demo!");
     TKError::Instance()->ReportErrors();
-    demo_.reset();
+    engine_.reset();
     return false;
   }
   return true;
 }
 
-std::vector<std::string> CWebPlayer::Files() const { return demo_ ? DemoFiles(*demo_) : std::vector<std::string>(); }
+int CWebPlayer::OpenScriptText(const char* path, const std::vector<uint8_t>& text) {
+  ScriptDiagnostics diagnostics;
+  const int opened = engine_->OpenText(std::string(text.begin(), text.end()), path, &diagnostics);
+  for (const std::string& warning : diagnostics.warnings) ShowWarning("%s", warning.c_str());
+  for (const std::string& problem : diagnostics.problems) AddError(0, problem.c_str());
+  return opened;
+}
+
+CDemoSoft& CWebPlayer::Demo() const { return engine_->Demo(); }
+
+std::vector<std::string> CWebPlayer::Files() const { return engine_ ? DemoFiles(Demo()) : std::vector<std::string>(); }
 
 CWebPlayer::LoadState CWebPlayer::LoadStep() {
   if (loaded_) return kLoaded;
-  if (!demo_) return kLoadFailed;
-  if (demo_->InitStep(device_.get(), &progress_) != 0) {
+  if (!engine_) return kLoadFailed;
+  if (engine_->LoadStep(device_.get(), &progress_) != 0) {
     AddError(0, "Cannot init the Demo!");
     TKError::Instance()->ReportErrors();
-    demo_.reset();
+    engine_.reset();
     return kLoadFailed;
   }
   display_->Clear(0);
   DrawProgress();
   display_->Flip();
   if (!progress_.done) return kLoading;
-  demo_->Stop();
-  demo_->Start();
+  Demo().Stop();
+  Demo().Start();
   // Frames may leave parts of the back buffer alone: no loading text stays there.
   display_->Clear(0);
-  controls_.Attach(demo_.get());
+  controls_.Attach(&Demo());
   loaded_ = true;
   return kLoaded;
 }
 
 float CWebPlayer::LoadFraction() const {
-  if (!demo_) return 0.0f;
+  if (!engine_) return 0.0f;
   if (loaded_) return 1.0f;
-  return ProgressFraction(progress_, demo_->Count(kListVisual1Parts), demo_->Count(kListTransitions),
-                          demo_->Count(kListVisual2Parts));
+  return ProgressFraction(progress_, Demo().Count(kListVisual1Parts), Demo().Count(kListTransitions),
+                          Demo().Count(kListVisual2Parts));
 }
 
 void CWebPlayer::DrawProgress() {
-  const auto lines = ProgressLines(progress_, demo_->Count(kListVisual1Parts), demo_->Count(kListTransitions),
-                                   demo_->Count(kListVisual2Parts));
+  const auto lines = ProgressLines(progress_, Demo().Count(kListVisual1Parts), Demo().Count(kListTransitions),
+                                   Demo().Count(kListVisual2Parts));
   for (const ProgressLine& line : lines) {
     display_->DrawText(line.text.c_str(), static_cast<float>(static_cast<int>(presenter_.Layout().frameX) + line.dx),
                        static_cast<float>(static_cast<int>(presenter_.Layout().frameY) + line.dy));
@@ -194,7 +180,7 @@ void CWebPlayer::DrawProgress() {
 }
 
 bool CWebPlayer::Frame() {
-  if (!loaded_ || !demo_) return false;
+  if (!loaded_ || !engine_) return false;
   PumpEvent event;
   while (pump_->Poll(&event))
     if (event.kind == PumpEvent::kKey && !Key(event.key)) return true;
@@ -202,14 +188,14 @@ bool CWebPlayer::Frame() {
   if (!locked) return false;
   const int pitchWords = display_->Pitch() / 4;
   presenter_.Target(*device_, locked, pitchWords);
-  if (demo_->UpdateAndRender() != kOk) {
+  if (engine_->RenderNow() != kOk) {
     display_->Unlock();
     TKError::Instance()->ReportErrors();
     return false;
   }
   presenter_.Present(*device_, locked, pitchWords);
-  presenter_.DrawOverlay(*display_, fpsCounter_.Frame(), demo_->CurrentTime(),
-                         presenter_.ShowsInfo() ? PlayInfoText(*demo_, kInfoDecimals) : std::string());
+  presenter_.DrawOverlay(*display_, fpsCounter_.Frame(), Demo().CurrentTime(),
+                         presenter_.ShowsInfo() ? PlayInfoText(Demo(), kInfoDecimals) : std::string());
   display_->Unlock();
   ShowTitle();
   display_->Flip();
@@ -218,20 +204,20 @@ bool CWebPlayer::Frame() {
 }
 
 const uint32_t* CWebPlayer::RenderFrame(uint64_t frame) {
-  if (!loaded_ || !demo_ || !virtualClock_) return nullptr;
+  if (!loaded_ || !engine_ || !virtualClock_) return nullptr;
   virtualClock_->SetFrame(frame);
   uint32_t* locked = display_->Lock();
   if (!locked) return nullptr;
   const int pitchWords = display_->Pitch() / 4;
   presenter_.Target(*device_, locked, pitchWords);
-  if (demo_->UpdateAndRender() != kOk) {
+  if (engine_->RenderNow() != kOk) {
     display_->Unlock();
     TKError::Instance()->ReportErrors();
     return nullptr;
   }
   presenter_.Present(*device_, locked, pitchWords);
   display_->Unlock();
-  capture_->CaptureFrame(frame, demo_->SoundManager());
+  capture_->CaptureFrame(frame, Demo().SoundManager());
   display_->Flip();
   controls_.AfterFrame();
   return device_->frame().Pixels();
@@ -244,7 +230,7 @@ int CWebPlayer::FrameHeight() const { return device_ ? device_->frame().Height()
 bool CWebPlayer::Key(AppKey key) {
   switch (key) {
     case AppKey::kEscape:
-      demo_->Stop();
+      Demo().Stop();
       return false;
     case AppKey::kF2:
       presenter_.ToggleFps();
@@ -289,24 +275,28 @@ bool CWebPlayer::Key(AppKey key) {
 }
 
 std::string CWebPlayer::TimelineJson() const {
-  std::string out = "{";
-  if (demo_) {
-    AppendElements("visual1", demo_->Visual1Parts(), &out);
-    out.push_back(',');
-    AppendElements("visual2", demo_->Visual2Parts(), &out);
-    out.push_back(',');
-    AppendElements("transitions", demo_->Transitions(), &out);
-    out.push_back(',');
-    AppendElements("music", demo_->MusicParts(), &out);
-    char end[48];
-    std::snprintf(end, sizeof end, ",\"end\":%.9g", static_cast<double>(controls_.EndTime()));
-    out.append(end);
+  std::string out = "{\"entries\":[";
+  if (engine_) {
+    bool first = true;
+    for (const TimelineEntry& entry : engine_->Timeline()) {
+      if (!std::exchange(first, false)) out.push_back(',');
+      out.append("{\"lane\":");
+      AppendJsonString(entry.lane.c_str(), &out);
+      out.append(",\"label\":");
+      AppendJsonString(entry.label.c_str(), &out);
+      char times[64];
+      std::snprintf(times, sizeof times, ",\"start\":%.9g,\"end\":%.9g}", static_cast<double>(entry.start),
+                    static_cast<double>(entry.end));
+      out.append(times);
+    }
   }
-  out.push_back('}');
+  char end[48];
+  std::snprintf(end, sizeof end, "],\"end\":%.9g}", static_cast<double>(controls_.EndTime()));
+  out.append(end);
   return out;
 }
 
 void CWebPlayer::ShowTitle() {
-  const std::string title = PlayInfoTitle(*demo_);
+  const std::string title = PlayInfoTitle(Demo());
   if (title != display_->Title()) display_->SetTitle(title);
 }

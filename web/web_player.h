@@ -14,6 +14,7 @@
 
 class CDemoSoft;
 class CDisplay;
+class CEngine;
 class CRenderDevice;
 class CTickClock;
 class CVirtualTickClock;
@@ -38,9 +39,9 @@ class CMemoryAudioSink : public CAudioSink {
 };
 
 // The player of the web page, step by step so that the page's event loop
-// drives it: the script is read, the demo loads one step per call, then
-// plays one frame per call, on the same engine, presentation and playback
-// controls as the native player. Errors reach the page as message boxes
+// drives it: the script is opened through the engine's front door, the demo
+// loads one step per call, then plays one frame per call, with the same
+// presentation and playback controls as the native player. Errors reach the page as message boxes
 // with the native error log's texts.
 class CWebPlayer {
  public:
@@ -80,6 +81,8 @@ class CWebPlayer {
  private:
   void DrawProgress();
   void ShowTitle();
+  int OpenScriptText(const char* path, const std::vector<uint8_t>& text);
+  CDemoSoft& Demo() const;
 
   WebPlayerSettings settings_;
   CFramePresenter presenter_;
@@ -89,7 +92,7 @@ class CWebPlayer {
   std::unique_ptr<CVirtualTickClock> virtualClock_;
   CTickClock* previousClock_ = nullptr;
   std::unique_ptr<CRenderDevice> device_;
-  std::unique_ptr<CDemoSoft> demo_;
+  std::unique_ptr<CEngine> engine_;
   CFpsCounter fpsCounter_;
   CPlaybackControls controls_;
   LoadProgress progress_;
