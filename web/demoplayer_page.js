@@ -282,8 +282,13 @@ function play() {
   $('full').addEventListener('click', function () { Module.tkPlatform.toggleFullScreen(); });
   function frame() {
     if (stopped) return;
-    if (!Module._tk_frame()) {
+    var drawn = Module._tk_frame();
+    if (drawn !== 1) {
       stopped = true;
+      if (drawn === 2) {
+        Module.ccall('tk_close', null, [], []);
+        showMessage('warning', 'Stopped', 'Reload the page to play the demo again.');
+      }
       return;
     }
     var time = Module._tk_time();

@@ -60,8 +60,8 @@ EMSCRIPTEN_KEEPALIVE int tk_load_step() { return g_player ? g_player->LoadStep()
 
 EMSCRIPTEN_KEEPALIVE float tk_load_fraction() { return g_player ? g_player->LoadFraction() : 0.0f; }
 
-// 1 drawn, 0 failed.
-EMSCRIPTEN_KEEPALIVE int tk_frame() { return g_player && g_player->Frame() ? 1 : 0; }
+// 1 drawn, 0 failed, 2 stopped by Escape.
+EMSCRIPTEN_KEEPALIVE int tk_frame() { return g_player ? g_player->Frame() : CWebPlayer::kFrameFailed; }
 
 // The 512 x 256 frame k of a headless player, or null.
 EMSCRIPTEN_KEEPALIVE const uint32_t* tk_render_frame(double frame) {

@@ -179,19 +179,19 @@ void CWebPlayer::DrawProgress() {
   }
 }
 
-bool CWebPlayer::Frame() {
-  if (!loaded_ || !engine_) return false;
+CWebPlayer::FrameResult CWebPlayer::Frame() {
+  if (!loaded_ || !engine_) return kFrameFailed;
   PumpEvent event;
   while (pump_->Poll(&event))
-    if (event.kind == PumpEvent::kKey && !Key(event.key)) return true;
+    if (event.kind == PumpEvent::kKey && !Key(event.key)) return kStopped;
   uint32_t* locked = display_->Lock();
-  if (!locked) return false;
+  if (!locked) return kFrameFailed;
   const int pitchWords = display_->Pitch() / 4;
   presenter_.Target(*device_, locked, pitchWords);
   if (engine_->RenderNow() != kOk) {
     display_->Unlock();
     TKError::Instance()->ReportErrors();
-    return false;
+    return kFrameFailed;
   }
   presenter_.Present(*device_, locked, pitchWords);
   presenter_.DrawOverlay(*display_, fpsCounter_.Frame(), Demo().CurrentTime(),
@@ -200,7 +200,7 @@ bool CWebPlayer::Frame() {
   ShowTitle();
   display_->Flip();
   controls_.AfterFrame();
-  return true;
+  return kFrameDrawn;
 }
 
 const uint32_t* CWebPlayer::RenderFrame(uint64_t frame) {

@@ -63,8 +63,10 @@ class CWebPlayer {
   // Loading done so far, 0..1.
   float LoadFraction() const;
 
-  // One frame at the clock's time; false when it could not be drawn (error box shown).
-  bool Frame();
+  enum FrameResult { kFrameFailed = 0, kFrameDrawn = 1, kStopped = 2 };
+  // One frame at the clock's time: drawn, failed (error box shown), or
+  // stopped by Escape (the native player quits there; the page stops playing).
+  FrameResult Frame();
   // Headless: frame k on the virtual clock, its sound captured; the
   // 512 x 256 frame, or null when it could not be drawn.
   const uint32_t* RenderFrame(uint64_t frame);
