@@ -21,7 +21,8 @@ TK_PLAIN_KERNELS=1 ctest --test-dir build --output-on-failure -j "$jobs" || stat
 echo "== sanitizers"
 ctest --test-dir build-asan --output-on-failure -j "$jobs" || status=1
 echo "== web player in headless chromium"
-{ scripts/build-web.sh && node --test tests/web/; } || status=1
+# Node 20 has its WebSocket client (the DevTools protocol) behind a flag.
+{ scripts/build-web.sh && node --experimental-websocket --test tests/web/; } || status=1
 echo "== fuzz harnesses"
 TK_FUZZ_JOBS=11 TK_BUILD_JOBS="$jobs" scripts/fuzz.sh "${TK_FUZZ_SECONDS:-20}" || status=1
 exit $status

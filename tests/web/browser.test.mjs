@@ -7,7 +7,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import { browserOutput, nativeDir, runNative, runPage, showcaseDir, startServer, tempDir, wavData } from './harness.mjs';
+import { browserOutput, nativeDir, openDevTools, runNative, runPage, showcaseDir, startServer, tempDir, waitFor,
+         wavData } from './harness.mjs';
 
 // Frames a few times a second over the whole showcase reach every part, its
 // 3D scenes and transitions among them.
@@ -164,5 +165,50 @@ test('a missing file, a damaged script, no script: the page tells what the nativ
       for (const line of message.split('\n').filter((l) => l.trim()))
         assert.ok(native.includes(line.trim()), `the native log lacks "${line}":\n${native}`);
     });
+  }
+});
+
+test('the page\'s controls: Space and a tap pause, the seek bar seeks by mouse and by touch', async () => {
+  const server = await startServer({ showcase: showcaseDir });
+  const page = await openDevTools(`${server.base}/player/demoplayer.html?demo=/demo/showcase/`);
+  try {
+    assert.ok(await waitFor(page, 'window.Module && Module._tk_time && Module._tk_time() > 0.5', 60), 'the demo does not play');
+    const time = () => page.evaluate('Module._tk_time()');
+    const key = async (type, code, text) =>
+      page.send('Input.dispatchKeyEvent', { type, key: ' ', code, text, windowsVirtualKeyCode: 32 });
+    await key('keyDown', 'Space', ' ');
+    await key('keyUp', 'Space');
+    assert.ok(await waitFor(page, 'Module._tk_paused() === 1', 5), 'Space does not pause');
+    const paused = await time();
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.equal(await time(), paused, 'the clock runs on while paused');
+
+    // Half way along the seek bar: half the demo's length.
+    const bar = await page.evaluate(
+        'JSON.stringify(document.getElementById("seek").getBoundingClientRect())');
+    const box = JSON.parse(bar);
+    const x = box.left + box.width / 2;
+    const y = box.top + box.height / 2;
+    for (const type of ['mousePressed', 'mouseReleased'])
+      await page.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 });
+    const end = await page.evaluate('Module._tk_end_time()');
+    assert.ok(Math.abs((await time()) - end / 2) < 1, `a click half way seeks to ${await time()} of ${end}`);
+
+    // A finger a quarter of the way along.
+    const quarter = box.left + box.width / 4;
+    await page.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: quarter, y }] });
+    await page.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    assert.ok(Math.abs((await time()) - end / 4) < 1, `a touch a quarter of the way seeks to ${await time()}`);
+
+    // A tap on the picture plays again.
+    const screen = JSON.parse(await page.evaluate(
+        'JSON.stringify(document.getElementById("screen").getBoundingClientRect())'));
+    const centre = { x: screen.left + screen.width / 2, y: screen.top + screen.height / 2 };
+    await page.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [centre] });
+    await page.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    assert.ok(await waitFor(page, 'Module._tk_paused() === 0', 5), 'a tap on the picture does not play again');
+  } finally {
+    await page.close();
+    await server.close();
   }
 });

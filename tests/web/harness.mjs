@@ -116,3 +116,68 @@ export function wavData(file) {
   }
   throw new Error(`${file} has no data chunk`);
 }
+
+// Chromium on url under the DevTools protocol (Node's WebSocket, behind
+// --experimental-websocket in Node 20): send(method, params) answers with
+// the result; close() ends the browser.
+export async function openDevTools(url) {
+  const browser = spawn(chromium, chromiumArgs(['--remote-debugging-port=0', '--window-size=800,700', 'about:blank']),
+                        { stdio: ['ignore', 'ignore', 'pipe'] });
+  const endpoint = await new Promise((resolve, reject) => {
+    let log = '';
+    const timer = setTimeout(() => reject(new Error(`no DevTools endpoint:\n${log}`)), 30000);
+    browser.stderr.on('data', (chunk) => {
+      log += chunk;
+      const match = log.match(/DevTools listening on (ws:\/\/\S+)/);
+      if (match) {
+        clearTimeout(timer);
+        resolve(match[1]);
+      }
+    });
+  });
+  // The page's own target, found through the browser's endpoint.
+  const http = endpoint.replace(/^ws:\/\/([^/]+)\/.*$/, 'http://$1');
+  const targets = await (await fetch(`${http}/json/list`)).json();
+  const page = targets.find((t) => t.type === 'page');
+  const socket = new WebSocket(page.webSocketDebuggerUrl);
+  await new Promise((resolve, reject) => {
+    socket.onopen = resolve;
+    socket.onerror = reject;
+  });
+  let next = 1;
+  const pending = new Map();
+  socket.onmessage = (event) => {
+    const message = JSON.parse(event.data);
+    if (message.id && pending.has(message.id)) {
+      pending.get(message.id)(message);
+      pending.delete(message.id);
+    }
+  };
+  const send = (method, params = {}) => new Promise((resolve, reject) => {
+    const id = next++;
+    pending.set(id, (m) => (m.error ? reject(new Error(`${method}: ${m.error.message}`)) : resolve(m.result)));
+    socket.send(JSON.stringify({ id, method, params }));
+  });
+  // A JavaScript expression's value in the page.
+  const evaluate = async (expression) => {
+    const r = await send('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true });
+    return r.result.value;
+  };
+  await send('Page.navigate', { url });
+  const close = async () => {
+    socket.close();
+    browser.kill();
+    await new Promise((resolve) => browser.on('exit', resolve));
+  };
+  return { send, evaluate, close };
+}
+
+// Polls the page until expression is true, at most seconds.
+export async function waitFor(page, expression, seconds) {
+  const until = Date.now() + seconds * 1000;
+  while (Date.now() < until) {
+    if (await page.evaluate(`!!(${expression})`)) return true;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  return false;
+}
