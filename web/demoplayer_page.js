@@ -8,8 +8,8 @@
 var tkParams = new URLSearchParams(location.search);
 
 // The native player's keys, in the order of the engine's AppKey.
-var kAppKeys = ['Escape', 'F2', 'F3', 'F11', ' ', 'ArrowLeft', 'ArrowRight', 'Home', 'r', 'i', '.', ',',
-                'PageUp', 'PageDown'];
+var kAppKeys = ['Escape', 'F2', 'F3', 'F4', 'F11', ' ', 'ArrowLeft', 'ArrowRight', 'Home', 'r', 'i', '.', ',',
+                'PageUp', 'PageDown', 'a', 'b'];
 var kFetchShare = 0.5;  // of the progress bar: fetching, then the engine's loading
 var kParallelFetches = 6;
 var kLoadRounds = 4;  // loads at most, each after fetching what the one before missed

@@ -47,14 +47,6 @@ void AppendJsonString(const char* text, std::string* out) {
   out->push_back('"');
 }
 
-std::vector<std::string>* g_missing = nullptr;
-
-void NoteMissing(const std::string& name, const std::string& resolved) {
-  std::error_code error;
-  if (!g_missing || std::filesystem::exists(resolved, error)) return;
-  if (std::find(g_missing->begin(), g_missing->end(), name) == g_missing->end()) g_missing->push_back(name);
-}
-
 }  // namespace
 
 bool CMemoryAudioSink::Append(const int16_t* frames, int count) {
@@ -65,10 +57,7 @@ bool CMemoryAudioSink::Append(const int16_t* frames, int count) {
 CWebPlayer::CWebPlayer(const WebPlayerSettings& settings) : settings_(settings), presenter_(false, true) {}
 
 CWebPlayer::~CWebPlayer() {
-  if (g_missing == &missing_) {
-    SetResolveObserver(nullptr);
-    g_missing = nullptr;
-  }
+  SetPathRequestObserver(nullptr);
   presenter_.Release();
   capture_.reset();
   display_.reset();
@@ -80,8 +69,9 @@ CWebPlayer::~CWebPlayer() {
 
 bool CWebPlayer::Open(const char* path) {
   // Files are fetched before the demo loads; what it then misses the page fetches for another try.
-  g_missing = &missing_;
-  SetResolveObserver(NoteMissing);
+  SetPathRequestObserver([this](const std::string& name) {
+    if (std::find(requested_.begin(), requested_.end(), name) == requested_.end()) requested_.push_back(name);
+  });
   DisplayMode mode;
   mode.width = settings_.screenWidth;
   mode.height = settings_.screenHeight;
@@ -139,6 +129,17 @@ int CWebPlayer::OpenScriptText(const char* path, const std::vector<uint8_t>& tex
 
 CDemoSoft& CWebPlayer::Demo() const { return engine_->Demo(); }
 
+std::vector<std::string> CWebPlayer::MissingFiles() const {
+  // Resolving asks the observer again: it is off meanwhile.
+  PathRequestObserver observer = SetPathRequestObserver(nullptr);
+  std::vector<std::string> missing;
+  std::error_code error;
+  for (const std::string& name : requested_)
+    if (!std::filesystem::exists(ResolvePath(name.c_str()), error)) missing.push_back(name);
+  SetPathRequestObserver(std::move(observer));
+  return missing;
+}
+
 std::vector<std::string> CWebPlayer::Files() const { return engine_ ? DemoFiles(Demo()) : std::vector<std::string>(); }
 
 CWebPlayer::LoadState CWebPlayer::LoadStep() {
@@ -195,7 +196,7 @@ CWebPlayer::FrameResult CWebPlayer::Frame() {
   }
   presenter_.Present(*device_, locked, pitchWords);
   presenter_.DrawOverlay(*display_, fpsCounter_.Frame(), Demo().CurrentTime(),
-                         presenter_.ShowsInfo() ? PlayInfoText(Demo(), kInfoDecimals) : std::string());
+                         presenter_.ShowsInfo() ? PlayInfoText(Demo(), kInfoDecimals) : std::string(), std::string());
   display_->Unlock();
   ShowTitle();
   display_->Flip();
@@ -268,7 +269,10 @@ bool CWebPlayer::Key(AppKey key) {
     case AppKey::kHome:
       controls_.Restart();
       break;
-    case AppKey::kR:  // the page's files do not change under it: nothing to reload
+    case AppKey::kR:   // the page's files do not change under it: nothing to reload
+    case AppKey::kF4:  // the page's style sheet fits the picture already
+    case AppKey::kA:   // the loop between two marks is the native player's alone for now
+    case AppKey::kB:
       break;
   }
   return true;

@@ -58,7 +58,7 @@ class CWebPlayer {
   std::vector<std::string> Files() const;
   // Names the demo looked for and did not find since Open (a scene's
   // texture, say, which no parameter of the script names), each once.
-  const std::vector<std::string>& MissingFiles() const { return missing_; }
+  std::vector<std::string> MissingFiles() const;
   LoadState LoadStep();
   // Loading done so far, 0..1.
   float LoadFraction() const;
@@ -101,5 +101,5 @@ class CWebPlayer {
   CMemoryAudioSink sound_;
   std::unique_ptr<CAudioCapture> capture_;
   bool loaded_ = false;
-  std::vector<std::string> missing_;
+  std::vector<std::string> requested_;  // every file name the demo asked for, once
 };

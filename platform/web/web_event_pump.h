@@ -24,7 +24,7 @@ class CWebEventPump : public CEventPump {
 };
 
 // The AppKey values the page may send, one past the last.
-constexpr int kAppKeyCount = static_cast<int>(AppKey::kPageDown) + 1;
+constexpr int kAppKeyCount = static_cast<int>(AppKey::kB) + 1;
 
 // The page's way in: a key press for the current pump (an AppKey value).
 extern "C" void tk_web_push_key(int key);
