@@ -273,6 +273,13 @@ bool CWebPlayer::Key(AppKey key) {
     case AppKey::kF4:  // the page's style sheet fits the picture already
     case AppKey::kA:   // the loop between two marks is the native player's alone for now
     case AppKey::kB:
+    case AppKey::kUp:  // the scene viewer's keys: no viewer in the page
+    case AppKey::kDown:
+    case AppKey::kT:
+    case AppKey::kW:
+    case AppKey::kL:
+    case AppKey::kS:
+    case AppKey::kN:
       break;
   }
   return true;

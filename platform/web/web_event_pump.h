@@ -23,7 +23,7 @@ class CWebEventPump : public CEventPump {
   std::deque<PumpEvent> queue_;
 };
 
-// The AppKey values the page may send, one past the last.
+// The AppKey values the page may send (the player's, up to B), one past the last.
 constexpr int kAppKeyCount = static_cast<int>(AppKey::kB) + 1;
 
 // The page's way in: a key press for the current pump (an AppKey value).
