@@ -21,13 +21,6 @@ using namespace rs_test;
 
 namespace {
 
-uint64_t Fnv1a(const std::vector<uint32_t>& pixels) {
-  uint64_t h = 1469598103934665603ull;
-  for (uint32_t p : pixels)
-    for (int k = 0; k < 4; ++k) h = (h ^ ((p >> (8 * k)) & 0xFF)) * 1099511628211ull;
-  return h;
-}
-
 // The screen column of world x on the plane z = 0, seen by the default
 // camera through a 128-pixel-wide device (about one pixel per unit).
 int Column(float x) { return 64 + static_cast<int>(x * 64.0f / 63.0f); }

@@ -20,13 +20,6 @@ using namespace rs_test;
 
 namespace {
 
-uint64_t Fnv1a(const std::vector<uint32_t>& pixels) {
-  uint64_t h = 1469598103934665603ull;
-  for (uint32_t p : pixels)
-    for (int k = 0; k < 4; ++k) h = (h ^ ((p >> (8 * k)) & 0xFF)) * 1099511628211ull;
-  return h;
-}
-
 // A checker picture for the textured card.
 std::string Checker(const test_support::ScratchDir& dir) {
   std::vector<uint32_t> pixels(32 * 32);

@@ -19,6 +19,14 @@
 
 namespace rs_test {
 
+// A 64-bit FNV-1a hash of the pixels' bytes, low byte first: the guard of a whole frame.
+inline uint64_t Fnv1a(const std::vector<uint32_t>& pixels) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint32_t p : pixels)
+    for (int k = 0; k < 4; ++k) h = (h ^ ((p >> (8 * k)) & 0xFF)) * 1099511628211ull;
+  return h;
+}
+
 inline std::unique_ptr<CSoftScene> Reload(CScene& data) {
   const std::vector<uint8_t> bytes = SaveToBytes([&](FileSaver& saver) { data.Save(saver); }).value();
   auto scene = std::make_unique<CSoftScene>();
