@@ -25,15 +25,6 @@ namespace {
 // camera through a 128-pixel-wide device (about one pixel per unit).
 int Column(float x) { return 64 + static_cast<int>(x * 64.0f / 63.0f); }
 
-std::string Checker(const test_support::ScratchDir& dir) {
-  std::vector<uint32_t> pixels(32 * 32);
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) pixels[y * 32 + x] = ((x / 8 + y / 8) & 1) ? 0xFFE0C040u : 0xFF2040A0u;
-  const std::string path = dir / "checker.tga";
-  test_support::WriteBytes(path, test_support::EncodeTga(32, 32, pixels, 32, true, false));
-  return path;
-}
-
 CSoftMesh& MeshNamed(CSoftScene& scene, const std::string& name) {
   return static_cast<CSoftMesh&>(*scene.findMesh(name));
 }

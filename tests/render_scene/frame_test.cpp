@@ -20,16 +20,6 @@ using namespace rs_test;
 
 namespace {
 
-// A checker picture for the textured card.
-std::string Checker(const test_support::ScratchDir& dir) {
-  std::vector<uint32_t> pixels(32 * 32);
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) pixels[y * 32 + x] = ((x / 8 + y / 8) & 1) ? 0xFFE0C040u : 0xFF2040A0u;
-  const std::string path = dir / "checker.tga";
-  test_support::WriteBytes(path, test_support::EncodeTga(32, 32, pixels, 32, true, false));
-  return path;
-}
-
 std::unique_ptr<CSoftScene> MixedScene(const std::string& picture) {
   CNullScene data;
   data.addMaterial(Material(Colour(0.8f, 0.8f, 0.7f)));  // 0 wall, Gouraud

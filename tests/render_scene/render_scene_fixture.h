@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/image_files.h"
 #include "tests/support/scene_nodes.h"
+#include "tests/support/scratch_dir.h"
 #include "render/render_device.h"
 #include "render_scene/soft_scene.h"
 #include "core/stream.h"
@@ -25,6 +27,17 @@ inline uint64_t Fnv1a(const std::vector<uint32_t>& pixels) {
   for (uint32_t p : pixels)
     for (int k = 0; k < 4; ++k) h = (h ^ ((p >> (8 * k)) & 0xFF)) * 1099511628211ull;
   return h;
+}
+
+// A 32 x 32 Targa checker of 8-pixel squares in the folder, for the textured
+// cards; its path.
+inline std::string Checker(const test_support::ScratchDir& dir) {
+  std::vector<uint32_t> pixels(32 * 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) pixels[y * 32 + x] = ((x / 8 + y / 8) & 1) ? 0xFFE0C040u : 0xFF2040A0u;
+  const std::string path = dir / "checker.tga";
+  test_support::WriteBytes(path, test_support::EncodeTga(32, 32, pixels, 32, true, false));
+  return path;
 }
 
 inline std::unique_ptr<CSoftScene> Reload(CScene& data) {
