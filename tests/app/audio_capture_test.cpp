@@ -4,7 +4,6 @@
 #include "app/audio_capture.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include "app/options.h"
 #include "core/stream.h"
 #include "tests/support/files.h"
+#include "tests/app/demoplayer_run.h"
 
 namespace fs = std::filesystem;
 
@@ -184,12 +184,7 @@ class AudioRunTest : public ::testing::Test {
     std::fclose(file);
   }
 
-  int Run(const std::string& args) {
-    const std::string command =
-        "cd '" + dir_.string() + "' && timeout 120 '" TK_BIN_DIR "/demoplayer' " + args + " >out.txt 2>err.txt";
-    const int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  }
+  int Run(const std::string& args) { return app_test::RunDemoplayer(dir_, args); }
 
   std::string Err() { return ReadText(dir_ / "err.txt"); }
 

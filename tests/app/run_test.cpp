@@ -1,7 +1,6 @@
 // Runs the real program: headless, and in a window on a virtual X display.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "app/script_file.h"
 #include "app/version.h"
 #include "tests/app/card_scene.h"
+#include "tests/app/demoplayer_run.h"
 #include "tests/support/files.h"
 
 namespace fs = std::filesystem;
@@ -38,20 +38,14 @@ using test_support::ReadText;
 class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(TK_BINARY_DIR) / "tests" / "app_runs" / info->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = app_test::FreshRunDir();
     std::ofstream(dir_ / "vo.pld").close();
   }
 
   // Runs "prefix demoplayer args" in the folder, with a time limit.
   RunResult Run(const std::string& args, const std::string& prefix = "") {
-    const std::string command = "cd '" + dir_.string() + "' && " + prefix +
-                                " timeout 120 '" TK_BIN_DIR "/demoplayer' " + args + " >out.txt 2>err.txt";
     RunResult r;
-    const int raw = std::system(command.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.status = app_test::RunDemoplayer(dir_, args, prefix);
     r.out = ReadText(dir_ / "out.txt");
     r.err = ReadText(dir_ / "err.txt");
     return r;

@@ -3,7 +3,6 @@
 // display, driven by real key presses and mouse moves.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include "surface/png_load.h"
 #include "surface/surface.h"
 #include "tests/app/card_scene.h"
+#include "tests/app/demoplayer_run.h"
 #include "tests/render_scene/render_scene_fixture.h"
 #include "tests/scene/scene_fixture.h"
 #include "tests/support/files.h"
@@ -53,19 +53,12 @@ void WriteStillScene(const fs::path& path) {
 
 class SceneViewerRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(TK_BINARY_DIR) / "tests" / "app_runs" / info->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = app_test::FreshRunDir(); }
 
   int Run(const std::string& args, std::string* out = nullptr, const std::string& prefix = "") {
-    const std::string command = "cd '" + dir_.string() + "' && " + prefix +
-                                " timeout 120 '" TK_BIN_DIR "/demoplayer' " + args + " >out.txt 2>err.txt";
-    const int raw = std::system(command.c_str());
+    const int status = app_test::RunDemoplayer(dir_, args, prefix);
     if (out) *out = ReadText(dir_ / "out.txt") + ReadText(dir_ / "err.txt");
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return status;
   }
 
   std::vector<uint32_t> Raw(int frame) const {
