@@ -149,6 +149,18 @@ inline void AddShadowLight(CScene& scene, const CVector3& from, const CVector3& 
   scene.addNode(PosedNode("spot target", kNodeLightTarget, to));
 }
 
+// The shadow test bench, in material 0: a wall that receives (z 10), a card
+// that casts in front of it (z 0), and an off-axis spot light over both.
+inline void AddShadowedCard(CScene& data, float density) {
+  auto wall = Quad("wall", -30, -15, 30, 15, 10, 0);
+  wall->setShadowBytes(0, 1);
+  data.addMesh(std::move(wall));
+  auto card = Quad("card", -3, -3, 3, 3, 0, 0);
+  card->setShadowBytes(1, 0);
+  data.addMesh(std::move(card));
+  AddShadowLight(data, CVector3(8, 0, -20), CVector3(0, 0, 10), density);
+}
+
 // A device as the players set it up for a scene's default camera.
 struct Device {
   explicit Device(int w = 128, int h = 64) : device(w, h) {
