@@ -22,6 +22,7 @@
 
 #include "core/error_log.h"
 #include "core/gcc_false_positives.h"
+#include "core/json_text_lines.h"
 #include "core/stream.h"
 #include "demo/class_registry.h"
 #include "demo/effect.h"
@@ -93,19 +94,6 @@ std::string JsonTypeName(const Json& j) {
 
 // ---- where things are in the text ----------------------------------------------
 
-std::string EscapeKey(const std::string& key) {
-  std::string out;
-  for (char c : key) {
-    if (c == '~')
-      out += "~0";
-    else if (c == '/')
-      out += "~1";
-    else
-      out += c;
-  }
-  return out;
-}
-
 // Deeper nesting than any script needs is refused before parsing: the walk
 // below recurses once per level and builds a path as long as the depth.
 constexpr int kMaxNesting = 64;
@@ -121,15 +109,7 @@ class LineMap {
     Skip();
     Value("", 0);
   }
-  int Line(std::string path) const {
-    for (;;) {
-      auto it = lines_.find(path);
-      if (it != lines_.end()) return it->second;
-      const size_t slash = path.rfind('/');
-      if (slash == std::string::npos) return 1;
-      path.resize(slash);
-    }
-  }
+  int Line(std::string path) const { return json_text::LineOf(lines_, std::move(path)); }
   // "LINE: PATH: what is wrong", empty while the text is fine.
   const std::string& Fault() const { return fault_; }
 
@@ -138,28 +118,7 @@ class LineMap {
     if (fault_.empty()) fault_ = std::to_string(line_) + ": " + (path.empty() ? "/" : path) + ": " + message;
     i_ = s_.size();
   }
-  void Skip() {
-    while (i_ < s_.size()) {
-      const char c = s_[i_];
-      if (c == '\n') {
-        ++line_;
-        ++i_;
-      } else if (c == ' ' || c == '\t' || c == '\r') {
-        ++i_;
-      } else if (c == '/' && i_ + 1 < s_.size() && s_[i_ + 1] == '/') {
-        while (i_ < s_.size() && s_[i_] != '\n') ++i_;
-      } else if (c == '/' && i_ + 1 < s_.size() && s_[i_ + 1] == '*') {
-        i_ += 2;
-        while (i_ + 1 < s_.size() && !(s_[i_] == '*' && s_[i_ + 1] == '/')) {
-          if (s_[i_] == '\n') ++line_;
-          ++i_;
-        }
-        i_ += 2;
-      } else {
-        break;
-      }
-    }
-  }
+  void Skip() { json_text::SkipBlanks(s_, &i_, &line_); }
   std::string String() {
     std::string raw;
     ++i_;  // opening quote
@@ -211,7 +170,7 @@ class LineMap {
         Skip();
         ++i_;  // colon
         Skip();
-        Value(path + "/" + EscapeKey(key), depth + 1);
+        Value(path + "/" + json_text::PointerStep(key), depth + 1);
         Skip();
         if (i_ < s_.size() && s_[i_] == ',') ++i_;
         Skip();
@@ -287,7 +246,8 @@ class Compiler {
       if (!ok) {
         std::string list;
         for (const char* a : allowed) list += std::string(list.empty() ? "" : ", ") + a;
-        Problem(path + "/" + EscapeKey(it.key()), "unknown key \"" + it.key() + "\" (expected one of " + list + ")");
+        Problem(path + "/" + json_text::PointerStep(it.key()),
+                "unknown key \"" + it.key() + "\" (expected one of " + list + ")");
       }
     }
   }
@@ -641,7 +601,7 @@ class Compiler {
       if (index < 0) {
         const std::string names = ParamNameList(object);
         const std::string near = DidYouMean(it.key(), ParamNames(object));
-        Problem(path + "/" + EscapeKey(it.key()),
+        Problem(path + "/" + json_text::PointerStep(it.key()),
                 "\"" + className + "\" has no parameter \"" + it.key() + "\"" +
                     (names.empty()  ? " (its parameters have no names: use the list form)"
                      : near.empty() ? " (parameters: " + names + ")"
@@ -649,7 +609,7 @@ class Compiler {
         ok = false;
         continue;
       }
-      byIndex[index] = {path + "/" + EscapeKey(it.key()), &it.value()};
+      byIndex[index] = {path + "/" + json_text::PointerStep(it.key()), &it.value()};
     }
     const int last = byIndex.empty() ? -1 : byIndex.rbegin()->first;
     for (int index = 0; index < count; ++index) {
@@ -1118,7 +1078,8 @@ bool Compiler::Run(const Json& doc, FileSaver& saver) {
   };
   TK_BEGIN_GCC_STRING_INSERT_RESTRICT
   if (doc.is_object()) {
-    for (auto it = doc.begin(); it != doc.end(); ++it) section(it.key(), it.value(), "/" + EscapeKey(it.key()));
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+      section(it.key(), it.value(), "/" + json_text::PointerStep(it.key()));
   } else if (doc.is_array()) {
     for (size_t i = 0; i < doc.size(); ++i) {
       const std::string p = "/" + std::to_string(i);
@@ -1127,7 +1088,7 @@ bool Compiler::Run(const Json& doc, FileSaver& saver) {
         ok = false;
         continue;
       }
-      section(doc[i].begin().key(), doc[i].begin().value(), p + "/" + EscapeKey(doc[i].begin().key()));
+      section(doc[i].begin().key(), doc[i].begin().value(), p + "/" + json_text::PointerStep(doc[i].begin().key()));
     }
   } else {
     Problem("", "expected an object of sections, got " + JsonTypeName(doc));

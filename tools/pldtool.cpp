@@ -36,6 +36,7 @@
 #include "script/pld_skeleton.h"
 #include "script/pld_text.h"
 #include "inspect/pld_timeline.h"
+#include "tools/file_replace.h"
 
 namespace {
 
@@ -52,30 +53,14 @@ bool ReadAll(const std::string& path, std::string* out) {
   return !f.bad();
 }
 
-// Writes to a temporary beside the destination, then renames it over, so a
-// failed write never leaves half a file.
+// The bytes to `path`, whole or not at all; "-" is the standard output.
 bool WriteAll(const std::string& path, const std::string& bytes) {
   if (path == "-") {
     std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     std::cout.flush();
     return static_cast<bool>(std::cout);
   }
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    f.close();
-    if (!f) {
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return ReplaceFile(path, bytes.data(), bytes.size());
 }
 
 void Print(const std::vector<std::string>& lines) {

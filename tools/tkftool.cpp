@@ -40,6 +40,7 @@
 #include "scene/modifier_wave.h"
 #include "scene/null_scene.h"
 #include "scene/tree_walk.h"
+#include "tools/file_replace.h"
 #include "tools/tkf_import/model_import.h"
 #include "tools/tkf_preview/preview_sheet.h"
 #include "tools/tkf_text/scene_edits.h"
@@ -509,24 +510,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
   return !in.bad();
 }
 
-// Written beside the target and renamed over it, so a failure leaves no half file.
-bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!out.flush()) {
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
-}
-
 int Decompile(const std::string& input, const std::string& output) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(input, &bytes)) {
@@ -540,7 +523,7 @@ int Decompile(const std::string& input, const std::string& output) {
     return 1;
   }
   for (const std::string& w : warnings) std::cerr << input << ": warning: " << w << "\n";
-  if (!WriteWholeFile(output, text.data(), text.size())) {
+  if (!ReplaceFile(output, text.data(), text.size())) {
     std::cerr << "tkftool: cannot write " << output << "\n";
     return 1;
   }
@@ -559,7 +542,7 @@ int Compile(const std::string& input, const std::string& output) {
     for (const std::string& p : problems) std::cerr << p << "\n";
     return 1;
   }
-  if (!WriteWholeFile(output, bytes.data(), bytes.size())) {
+  if (!ReplaceFile(output, bytes.data(), bytes.size())) {
     std::cerr << "tkftool: cannot write " << output << "\n";
     return 1;
   }
@@ -598,7 +581,7 @@ int Set(const std::string& input, const std::string& output, const SetRequest& r
     return 1;
   }
   const std::string target = output.empty() ? input : output;
-  if (!WriteWholeFile(target, bytes.data(), bytes.size())) {
+  if (!ReplaceFile(target, bytes.data(), bytes.size())) {
     std::cerr << "tkftool: cannot write " << target << "\n";
     return 1;
   }

@@ -4,7 +4,6 @@
 #include "app/audio_capture.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdint>
@@ -18,15 +17,14 @@
 
 #include "app/options.h"
 #include "core/stream.h"
+#include "tests/support/files.h"
+#include "tests/app/demoplayer_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_support::ReadText;
 
 uint32_t Le(const std::string& b, size_t at, int bytes) {
   uint32_t v = 0;
@@ -45,7 +43,7 @@ struct Wav {
 // Walks the RIFF chunks, as any reader does (oggdec's header may differ from ours).
 Wav ReadWav(const fs::path& path) {
   Wav w;
-  const std::string b = ReadFile(path);
+  const std::string b = ReadText(path);
   w.fileSize = static_cast<uint32_t>(b.size());
   if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return w;
   w.riffSize = Le(b, 4, 4);
@@ -186,14 +184,9 @@ class AudioRunTest : public ::testing::Test {
     std::fclose(file);
   }
 
-  int Run(const std::string& args) {
-    const std::string command =
-        "cd '" + dir_.string() + "' && timeout 120 '" TK_BIN_DIR "/demoplayer' " + args + " >out.txt 2>err.txt";
-    const int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  }
+  int Run(const std::string& args) { return app_test::RunDemoplayer(dir_, args); }
 
-  std::string Err() { return ReadFile(dir_ / "err.txt"); }
+  std::string Err() { return ReadText(dir_ / "err.txt"); }
 
   fs::path dir_;
   Wav reference_;
@@ -248,7 +241,7 @@ TEST_F(AudioRunTest, UnwritableSoundFileEndsTheRunBeforeLoading) {
   const std::string err = Err();
   EXPECT_NE(err.find("cannot write the sound to missing/out.wav"), std::string::npos) << err;
   EXPECT_EQ(err.find("Loading"), std::string::npos) << err;
-  EXPECT_EQ(ReadFile(dir_ / "out.txt").find("frames in"), std::string::npos);
+  EXPECT_EQ(ReadText(dir_ / "out.txt").find("frames in"), std::string::npos);
 }
 
 }  // namespace

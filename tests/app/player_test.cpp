@@ -16,15 +16,13 @@
 #include "tests/app/card_scene.h"
 #include "tests/support/out_of_memory_effects.h"
 #include "script/pld_text.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_support::ReadText;
 
 TEST(PlayerTest, BackBufferWithAWiderPitchPresentsTheSamePicture) {
   const fs::path dir = fs::path(TK_BINARY_DIR) / "tests" / "app_runs" / "PlayerPitch";
@@ -61,7 +59,7 @@ TEST(PlayerTest, BackBufferWithAWiderPitchPresentsTheSamePicture) {
       CPlayer player(options);
       player.UseHeadlessDisplay(std::make_unique<CHeadlessDisplay>(padding));
       ASSERT_EQ(player.Run(), 0) << m.name << " padding " << padding;
-      screens[padding ? 1 : 0] = ReadFile(out / "frame_000001.png");
+      screens[padding ? 1 : 0] = ReadText(out / "frame_000001.png");
     }
     ASSERT_FALSE(screens[0].empty()) << m.name;
     EXPECT_TRUE(screens[0] == screens[1]) << m.name << ": the screens differ";
@@ -87,7 +85,7 @@ std::vector<std::string> CardFrames(const fs::path& dir, const char* name, const
   }
   *status = player.Run();
   std::vector<std::string> frames;
-  for (int k = 0; k < 6; ++k) frames.push_back(ReadFile(out / ("frame_00000" + std::to_string(k) + ".bgra")));
+  for (int k = 0; k < 6; ++k) frames.push_back(ReadText(out / ("frame_00000" + std::to_string(k) + ".bgra")));
   return frames;
 }
 

@@ -1,7 +1,6 @@
 // Runs the real program: headless, and in a window on a virtual X display.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +19,8 @@
 #include "app/script_file.h"
 #include "app/version.h"
 #include "tests/app/card_scene.h"
+#include "tests/app/demoplayer_run.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -31,37 +32,28 @@ struct RunResult {
   std::string err;
 };
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_support::ReadText;
 
 // A fresh folder holding an empty demo script.
 class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(TK_BINARY_DIR) / "tests" / "app_runs" / info->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = app_test::FreshRunDir();
     std::ofstream(dir_ / "vo.pld").close();
   }
 
   // Runs "prefix demoplayer args" in the folder, with a time limit.
   RunResult Run(const std::string& args, const std::string& prefix = "") {
-    const std::string command = "cd '" + dir_.string() + "' && " + prefix +
-                                " timeout 120 '" TK_BIN_DIR "/demoplayer' " + args + " >out.txt 2>err.txt";
     RunResult r;
-    const int raw = std::system(command.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = ReadFile(dir_ / "out.txt");
-    r.err = ReadFile(dir_ / "err.txt");
+    r.status = app_test::RunDemoplayer(dir_, args, prefix);
+    r.out = ReadText(dir_ / "out.txt");
+    r.err = ReadText(dir_ / "err.txt");
     return r;
   }
 
   // The words of a raw frame file.
   std::vector<uint32_t> RawFrame(const std::string& name) {
-    const std::string bytes = ReadFile(dir_ / name);
+    const std::string bytes = ReadText(dir_ / name);
     std::vector<uint32_t> words(bytes.size() / 4);
     for (size_t i = 0; i < words.size(); ++i)
       for (int b = 0; b < 4; ++b)
@@ -75,7 +67,7 @@ class RunTest : public ::testing::Test {
     const std::string command =
         "/usr/bin/convert-im6.q16 '" + png.string() + "' -depth 8 'rgb:" + rgb.string() + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0) return {};
-    const std::string bytes = ReadFile(rgb);
+    const std::string bytes = ReadText(rgb);
     std::vector<uint32_t> words(bytes.size() / 3);
     for (size_t i = 0; i < words.size(); ++i) {
       const auto c = [&](int k) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[3 * i + k])); };
@@ -571,7 +563,7 @@ TEST_F(RunTest, VideoKeepsTheFramesAspectUnlessStretched) {
     const std::string command =
         "cd '" + dir_.string() + "' && ffmpeg -v error -y -i v.mp4 -frames:v 1 -f rawvideo -pix_fmt rgb24 v.rgb";
     EXPECT_EQ(std::system(command.c_str()), 0);
-    return ReadFile(dir_ / "v.rgb");
+    return ReadText(dir_ / "v.rgb");
   };
   auto red = [](const std::string& rgb, int x, int y) {
     const size_t i = (static_cast<size_t>(y) * 320 + x) * 3;
@@ -622,8 +614,8 @@ class ScreenRunTest : public RunTest {
                                 "x24' sh screen.sh >out.txt 2>&1";
     RunResult r;
     r.status = std::system(command.c_str());
-    r.out = ReadFile(dir_ / "out.txt");
-    r.err = ReadFile(dir_ / "p_err.txt");
+    r.out = ReadText(dir_ / "out.txt");
+    r.err = ReadText(dir_ / "p_err.txt");
     r.status = r.out.find("status 0") != std::string::npos ? 0 : 1;
     return r;
   }
@@ -653,7 +645,7 @@ TEST_F(ScreenRunTest, PausedWindowWaitsInsteadOfDrawingAndSoundOffIsOneLine) {
                                "sleep 2\nstop\n",
                                "SDL_AUDIODRIVER=alsa");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  const std::string out = ReadFile(dir_ / "p_out.txt");
+  const std::string out = ReadText(dir_ / "p_out.txt");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(out, m, std::regex("render profile: (\\d+) frames"))) << out;
   EXPECT_LT(std::stoi(m[1]), 40) << "a paused window draws only when something changes";

@@ -3,7 +3,6 @@
 // display, driven by real key presses and mouse moves.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -19,8 +18,10 @@
 #include "surface/png_load.h"
 #include "surface/surface.h"
 #include "tests/app/card_scene.h"
+#include "tests/app/demoplayer_run.h"
 #include "tests/render_scene/render_scene_fixture.h"
 #include "tests/scene/scene_fixture.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -28,10 +29,7 @@ namespace {
 
 constexpr int kWidth = 512, kHeight = 256;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_support::ReadText;
 
 // A still scene: a wall that receives, a box in front of it that casts,
 // and a shadow light off to the side.
@@ -55,25 +53,18 @@ void WriteStillScene(const fs::path& path) {
 
 class SceneViewerRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(TK_BINARY_DIR) / "tests" / "app_runs" / info->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = app_test::FreshRunDir(); }
 
   int Run(const std::string& args, std::string* out = nullptr, const std::string& prefix = "") {
-    const std::string command = "cd '" + dir_.string() + "' && " + prefix +
-                                " timeout 120 '" TK_BIN_DIR "/demoplayer' " + args + " >out.txt 2>err.txt";
-    const int raw = std::system(command.c_str());
-    if (out) *out = ReadFile(dir_ / "out.txt") + ReadFile(dir_ / "err.txt");
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const int status = app_test::RunDemoplayer(dir_, args, prefix);
+    if (out) *out = ReadText(dir_ / "out.txt") + ReadText(dir_ / "err.txt");
+    return status;
   }
 
   std::vector<uint32_t> Raw(int frame) const {
     char name[40];
     std::snprintf(name, sizeof name, "d/frame_%06d.bgra", frame);
-    const std::string bytes = ReadFile(dir_ / name);
+    const std::string bytes = ReadText(dir_ / name);
     std::vector<uint32_t> words(bytes.size() / 4);
     std::memcpy(words.data(), bytes.data(), words.size() * 4);
     return words;
@@ -281,9 +272,9 @@ TEST_F(SceneViewerRun, AWindowFollowsRealKeysAndTheMouse) {
                               "' && PLAYER='" TK_BIN_DIR
                               "/demoplayer' ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy timeout 120 xvfb-run -a "
                               "-s '-screen 0 800x600x24' sh drive.sh >drive.txt 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(dir_ / "drive.txt");
-  EXPECT_NE(ReadFile(dir_ / "out.txt").find("player exit 0"), std::string::npos)
-      << ReadFile(dir_ / "out.txt") << ReadFile(dir_ / "err.txt");
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadText(dir_ / "drive.txt");
+  EXPECT_NE(ReadText(dir_ / "out.txt").find("player exit 0"), std::string::npos)
+      << ReadText(dir_ / "out.txt") << ReadText(dir_ / "err.txt");
   std::map<std::string, std::vector<uint32_t>> shots;
   for (const char* name : {"home", "wire", "home_again", "dragged", "home_after_drag", "zoomed", "panned", "up",
                            "normals", "no_shadows", "key_light", "turning_1", "turning_2", "stopped_1", "stopped_2"}) {

@@ -20,23 +20,6 @@ using namespace rs_test;
 
 namespace {
 
-uint64_t Fnv1a(const std::vector<uint32_t>& pixels) {
-  uint64_t h = 1469598103934665603ull;
-  for (uint32_t p : pixels)
-    for (int k = 0; k < 4; ++k) h = (h ^ ((p >> (8 * k)) & 0xFF)) * 1099511628211ull;
-  return h;
-}
-
-// A checker picture for the textured card.
-std::string Checker(const test_support::ScratchDir& dir) {
-  std::vector<uint32_t> pixels(32 * 32);
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) pixels[y * 32 + x] = ((x / 8 + y / 8) & 1) ? 0xFFE0C040u : 0xFF2040A0u;
-  const std::string path = dir / "checker.tga";
-  test_support::WriteBytes(path, test_support::EncodeTga(32, 32, pixels, 32, true, false));
-  return path;
-}
-
 std::unique_ptr<CSoftScene> MixedScene(const std::string& picture) {
   CNullScene data;
   data.addMaterial(Material(Colour(0.8f, 0.8f, 0.7f)));  // 0 wall, Gouraud

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/image_files.h"
 #include "tests/support/scene_nodes.h"
+#include "tests/support/scratch_dir.h"
 #include "render/render_device.h"
 #include "render_scene/soft_scene.h"
 #include "core/stream.h"
@@ -18,6 +20,25 @@
 #include "scene/scene_authoring.h"
 
 namespace rs_test {
+
+// A 64-bit FNV-1a hash of the pixels' bytes, low byte first: the guard of a whole frame.
+inline uint64_t Fnv1a(const std::vector<uint32_t>& pixels) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint32_t p : pixels)
+    for (int k = 0; k < 4; ++k) h = (h ^ ((p >> (8 * k)) & 0xFF)) * 1099511628211ull;
+  return h;
+}
+
+// A 32 x 32 Targa checker of 8-pixel squares in the folder, for the textured
+// cards; its path.
+inline std::string Checker(const test_support::ScratchDir& dir) {
+  std::vector<uint32_t> pixels(32 * 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) pixels[y * 32 + x] = ((x / 8 + y / 8) & 1) ? 0xFFE0C040u : 0xFF2040A0u;
+  const std::string path = dir / "checker.tga";
+  test_support::WriteBytes(path, test_support::EncodeTga(32, 32, pixels, 32, true, false));
+  return path;
+}
 
 inline std::unique_ptr<CSoftScene> Reload(CScene& data) {
   const std::vector<uint8_t> bytes = SaveToBytes([&](FileSaver& saver) { data.Save(saver); }).value();
@@ -126,6 +147,18 @@ inline void AddShadowLight(CScene& scene, const CVector3& from, const CVector3& 
   scene.addLight(std::move(light));
   scene.addNode(PosedNode("spot", kNodeLight, from));
   scene.addNode(PosedNode("spot target", kNodeLightTarget, to));
+}
+
+// The shadow test bench, in material 0: a wall that receives (z 10), a card
+// that casts in front of it (z 0), and an off-axis spot light over both.
+inline void AddShadowedCard(CScene& data, float density) {
+  auto wall = Quad("wall", -30, -15, 30, 15, 10, 0);
+  wall->setShadowBytes(0, 1);
+  data.addMesh(std::move(wall));
+  auto card = Quad("card", -3, -3, 3, 3, 0, 0);
+  card->setShadowBytes(1, 0);
+  data.addMesh(std::move(card));
+  AddShadowLight(data, CVector3(8, 0, -20), CVector3(0, 0, 10), density);
 }
 
 // A device as the players set it up for a scene's default camera.

@@ -402,13 +402,7 @@ TEST(SoftSceneFrame, WireframeMaterialsDrawTheirEdgesOnly) {
 std::unique_ptr<CSoftScene> ShadowScene(float density) {
   CNullScene data;
   data.addMaterial(Material(Colour(0.9f, 0.9f, 0.9f)));
-  auto wall = Quad("wall", -30, -15, 30, 15, 10, 0);
-  wall->setShadowBytes(0, 1);
-  data.addMesh(std::move(wall));
-  auto card = Quad("card", -3, -3, 3, 3, 0, 0);
-  card->setShadowBytes(1, 0);
-  data.addMesh(std::move(card));
-  AddShadowLight(data, CVector3(8, 0, -20), CVector3(0, 0, 10), density);
+  AddShadowedCard(data, density);
   return Reload(data);
 }
 

@@ -38,13 +38,7 @@ CNullScene* ShadowData(CNullScene& data, float density) {
   h.name = "paint";
   paint->setHeader(h);
   data.addMaterial(std::move(paint));
-  auto wall = Quad("wall", -30, -15, 30, 15, 10, 0);
-  wall->setShadowBytes(0, 1);
-  data.addMesh(std::move(wall));
-  auto card = Quad("card", -3, -3, 3, 3, 0, 0);
-  card->setShadowBytes(1, 0);
-  data.addMesh(std::move(card));
-  AddShadowLight(data, CVector3(8, 0, -20), CVector3(0, 0, 10), density);
+  AddShadowedCard(data, density);
   data.lights()[0]->setCone(0.25f, 0.5f);
   return &data;
 }

@@ -17,6 +17,7 @@ namespace {
 using tools_test::Bytes;
 using tools_test::Demoplayer;
 using tools_test::Pldtool;
+using tools_test::Quote;
 using tools_test::ReadFile;
 using tools_test::ReadText;
 using tools_test::Scratch;
@@ -26,11 +27,9 @@ using tools_test::WriteFile;
 
 namespace fs = std::filesystem;
 
-std::string Q(const std::string& s) { return "'" + s + "'"; }
-
 // The member names `unzip` lists, sorted.
 std::vector<std::string> Members(const Scratch& dir, const std::string& pack) {
-  EXPECT_EQ(Shell("unzip -Z1 " + Q(pack) + " > " + Q(dir / "members.txt")), 0);
+  EXPECT_EQ(Shell("unzip -Z1 " + Quote(pack) + " > " + Quote(dir / "members.txt")), 0);
   std::istringstream lines(ReadText(dir / "members.txt"));
   std::vector<std::string> names;
   for (std::string line; std::getline(lines, line);) names.push_back(line);
@@ -42,9 +41,9 @@ std::vector<std::string> Members(const Scratch& dir, const std::string& pack) {
 std::vector<Bytes> Frames(const std::string& folder, const std::string& script, int fps, int frames) {
   const std::string dumps = folder + "/frames";
   fs::remove_all(dumps);
-  const std::string command = "cd " + Q(folder) + " && " + Q(Demoplayer()) + " --headless --fps " +
-                              std::to_string(fps) + " --frames " + std::to_string(frames) + " --dump-raw " + Q(dumps) +
-                              " " + Q(script) + " > " + Q(folder + "/run.txt") + " 2>&1";
+  const std::string command = "cd " + Quote(folder) + " && " + Quote(Demoplayer()) + " --headless --fps " +
+                              std::to_string(fps) + " --frames " + std::to_string(frames) + " --dump-raw " +
+                              Quote(dumps) + " " + Quote(script) + " > " + Quote(folder + "/run.txt") + " 2>&1";
   EXPECT_EQ(Shell(command), 0) << ReadText(folder + "/run.txt");
   std::vector<Bytes> out;
   for (int i = 0; i < frames; ++i) {
@@ -68,7 +67,9 @@ std::string PackedFolder(const Scratch& dir, const std::string& pack, const std:
 TEST(Pack, ShowcaseHoldsWhatItReadsAndPlaysTheSameFrames) {
   Scratch dir;
   const std::string pack = dir / "demo.pac";
-  ASSERT_EQ(Shell(Q(Pldtool()) + " pack " + Q(ShowcaseDir()) + " -o " + Q(pack) + " > " + Q(dir / "out.txt")), 0);
+  ASSERT_EQ(
+      Shell(Quote(Pldtool()) + " pack " + Quote(ShowcaseDir()) + " -o " + Quote(pack) + " > " + Quote(dir / "out.txt")),
+      0);
   // The pictures, scenes and music the script names, the scenes' textures;
   // not the music's source WAV, which lies in the folder unread.
   const std::vector<std::string> expected = {"backdrop.jpg", "checker.tga", "explosion.tkf", "lights.tkf",
@@ -106,8 +107,8 @@ TEST(Pack, NamesAsAskedAndTheScenesTextures) {
   Scratch src, dir;
   WriteMixedDemo(src);
   const std::string pack = dir / "demo.pac";
-  ASSERT_EQ(Shell(Q(Pldtool()) + " pack " + Q(src.str()) + " --script demo.json -o " + Q(pack) + " > " +
-                  Q(dir / "out.txt") + " 2>&1"),
+  ASSERT_EQ(Shell(Quote(Pldtool()) + " pack " + Quote(src.str()) + " --script demo.json -o " + Quote(pack) + " > " +
+                  Quote(dir / "out.txt") + " 2>&1"),
             0)
       << ReadText(dir / "out.txt");
   const std::vector<std::string> expected = {"MAPS.tkf", "checker.tga", "pics/logo.tga", "plasma.tga", "vo.pld"};
@@ -116,7 +117,7 @@ TEST(Pack, NamesAsAskedAndTheScenesTextures) {
   const std::vector<Bytes> unpacked = Frames(src.str(), "demo.json", 2, 8);
   // The text script beside the pack, and the pack's own compiled script.
   const std::string folder = PackedFolder(dir, pack, src / "demo.json");
-  ASSERT_EQ(Shell("cd " + Q(folder) + " && unzip -q data.pac vo.pld"), 0);
+  ASSERT_EQ(Shell("cd " + Quote(folder) + " && unzip -q data.pac vo.pld"), 0);
   ASSERT_NE(unpacked[1], unpacked[5]);
   EXPECT_EQ(Frames(folder, "demo.json", 2, 8), unpacked);
   EXPECT_EQ(Frames(folder, "vo.pld", 2, 8), unpacked);
@@ -125,13 +126,13 @@ TEST(Pack, NamesAsAskedAndTheScenesTextures) {
 TEST(Pack, TakesFilesFromTheFoldersArchiveAndLeavesOutMissingMusic) {
   Scratch src, dir;
   fs::copy_file(ShowcaseDir() + "/stripes.tga", dir / "stripes.tga");
-  ASSERT_EQ(Shell("cd " + Q(dir.str()) + " && zip -q " + Q(src / "data.pac") + " stripes.tga"), 0);
+  ASSERT_EQ(Shell("cd " + Quote(dir.str()) + " && zip -q " + Quote(src / "data.pac") + " stripes.tga"), 0);
   WriteFile(src / "vo.json", std::string(R"({ "visual1": [ { "start": 0, "end": 1, "layers": [ { "effects": [
       { "class": "ImageEffect", "params": { "Image File": "stripes.tga" } } ] } ] } ],
     "music": [ { "file": "silence.ogg", "start": 0, "end": 1 } ] })"));
   const std::string pack = dir / "demo.pac";
-  ASSERT_EQ(Shell(Q(Pldtool()) + " pack " + Q(src.str()) + " --script vo.json -o " + Q(pack) + " > " +
-                  Q(dir / "out.txt") + " 2>&1"),
+  ASSERT_EQ(Shell(Quote(Pldtool()) + " pack " + Quote(src.str()) + " --script vo.json -o " + Quote(pack) + " > " +
+                  Quote(dir / "out.txt") + " 2>&1"),
             0)
       << ReadText(dir / "out.txt");
   EXPECT_NE(
@@ -139,7 +140,7 @@ TEST(Pack, TakesFilesFromTheFoldersArchiveAndLeavesOutMissingMusic) {
       std::string::npos)
       << ReadText(dir / "out.txt");
   EXPECT_EQ(Members(dir, pack), (std::vector<std::string>{"stripes.tga", "vo.pld"}));
-  ASSERT_EQ(Shell("cd " + Q(dir.str()) + " && unzip -p " + Q(pack) + " stripes.tga > from_pack.tga"), 0);
+  ASSERT_EQ(Shell("cd " + Quote(dir.str()) + " && unzip -p " + Quote(pack) + " stripes.tga > from_pack.tga"), 0);
   EXPECT_EQ(ReadFile(dir / "from_pack.tga"), ReadFile(dir / "stripes.tga"));
 }
 
@@ -190,8 +191,8 @@ TEST(Pack, FailuresSayWhyAndWriteNothing) {
       {"a failure keeps an earlier archive", src.str(), "missing.json", out / "kept.pac", "the demo does not load"},
   };
   for (const Case& c : cases) {
-    const std::string command = Q(Pldtool()) + " pack " + Q(c.folder) + " --script " + Q(c.script) + " -o " +
-                                Q(c.output) + " > " + Q(out / "log.txt") + " 2>&1";
+    const std::string command = Quote(Pldtool()) + " pack " + Quote(c.folder) + " --script " + Quote(c.script) +
+                                " -o " + Quote(c.output) + " > " + Quote(out / "log.txt") + " 2>&1";
     EXPECT_EQ(Shell(command), 1) << c.label;
     const std::string log = ReadText(out / "log.txt");
     EXPECT_NE(log.find(c.message), std::string::npos) << c.label << "\n" << log;
@@ -202,8 +203,9 @@ TEST(Pack, FailuresSayWhyAndWriteNothing) {
     EXPECT_EQ(ReadText(out / "kept.pac"), "old") << c.label;
   }
   // The same folder packs once its script names only what is there.
-  EXPECT_EQ(
-      Shell(Q(Pldtool()) + " pack " + Q(src.str()) + " --script good.json -o " + Q(out / "a.pac") + " >/dev/null"), 0);
+  EXPECT_EQ(Shell(Quote(Pldtool()) + " pack " + Quote(src.str()) + " --script good.json -o " + Quote(out / "a.pac") +
+                  " >/dev/null"),
+            0);
   EXPECT_TRUE(fs::exists(out / "a.pac"));
 }
 

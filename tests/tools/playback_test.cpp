@@ -34,14 +34,13 @@ namespace {
 
 using tools_test::Bytes;
 using tools_test::Demoplayer;
+using tools_test::Quote;
 using tools_test::ReadFile;
 using tools_test::ReadText;
 using tools_test::Scratch;
 using tools_test::Shell;
 using tools_test::ShowcaseDir;
 using tools_test::WriteFile;
-
-std::string Q(const std::string& s) { return "'" + s + "'"; }
 
 // A demo whose every frame shows its time and nothing of the frames before:
 // a picture as large as the frame scrolling over 0..length seconds.
@@ -66,9 +65,9 @@ void WriteScrollDemo(const Scratch& dir, float length, int parts = 1) {
 std::vector<uint64_t> RunFrames(const Scratch& dir, int frames, const std::string& extra, std::string* log = nullptr) {
   const std::string dumps = dir / ("dump" + std::to_string(std::hash<std::string>()(extra)));
   std::filesystem::remove_all(dumps);
-  const std::string command = "cd " + Q(dir.str()) + " && " + Q(Demoplayer()) + " --headless --fps 10 --frames " +
-                              std::to_string(frames) + " --dump-raw " + Q(dumps) + " " + extra + " vo.pld >" +
-                              Q(dir / "out.txt") + " 2>&1";
+  const std::string command = "cd " + Quote(dir.str()) + " && " + Quote(Demoplayer()) +
+                              " --headless --fps 10 --frames " + std::to_string(frames) + " --dump-raw " +
+                              Quote(dumps) + " " + extra + " vo.pld >" + Quote(dir / "out.txt") + " 2>&1";
   EXPECT_EQ(Shell(command), 0) << command << "\n" << ReadText(dir / "out.txt");
   if (log) *log = ReadText(dir / "out.txt");
   std::vector<uint64_t> hashes;
@@ -183,9 +182,9 @@ TEST_F(HeadlessControls, ReloadKeepsTheTime) {
 TEST_F(HeadlessControls, WatchReloadsAChangedScript) {
   // A long run in the background; the script changes under it.
   const std::string pidFile = dir() / "pid";
-  const std::string command = "cd " + Q(dir().str()) + " && { " + Q(Demoplayer()) +
-                              " --headless --fps 10 --frames 100000000 --watch vo.pld >" + Q(dir() / "watch.txt") +
-                              " 2>&1 & echo $! > " + Q(pidFile) + "; }";
+  const std::string command = "cd " + Quote(dir().str()) + " && { " + Quote(Demoplayer()) +
+                              " --headless --fps 10 --frames 100000000 --watch vo.pld >" + Quote(dir() / "watch.txt") +
+                              " 2>&1 & echo $! > " + Quote(pidFile) + "; }";
   ASSERT_EQ(Shell(command), 0);
   const pid_t pid = static_cast<pid_t>(std::stol(ReadText(pidFile)));
   // The run is stopped whatever happens below.
@@ -212,9 +211,9 @@ TEST(Watch, FailedReloadsKeepTheRunAndThePicturesAreWatchedToo) {
   Scratch dir;
   WriteScrollDemo(dir, 100);
   const std::string pidFile = dir / "pid";
-  const std::string command = "cd " + Q(dir.str()) + " && { " + Q(Demoplayer()) +
-                              " --headless --fps 10 --frames 100000000 --watch vo.pld >" + Q(dir / "watch.txt") +
-                              " 2>&1 & echo $! > " + Q(pidFile) + "; }";
+  const std::string command = "cd " + Quote(dir.str()) + " && { " + Quote(Demoplayer()) +
+                              " --headless --fps 10 --frames 100000000 --watch vo.pld >" + Quote(dir / "watch.txt") +
+                              " 2>&1 & echo $! > " + Quote(pidFile) + "; }";
   ASSERT_EQ(Shell(command), 0);
   const pid_t pid = static_cast<pid_t>(std::stol(ReadText(pidFile)));
   struct Stop {
@@ -405,7 +404,7 @@ TEST(PlaybackControls, FileWatchSetKeepsWhatItSawAcrossARewatch) {
 // ---- capture -------------------------------------------------------------------------
 
 std::string Probe(const Scratch& dir, const std::string& args) {
-  Shell("ffprobe -v error " + args + " > " + Q(dir / "probe.txt") + " 2>/dev/null");
+  Shell("ffprobe -v error " + args + " > " + Quote(dir / "probe.txt") + " 2>/dev/null");
   std::string s = ReadText(dir / "probe.txt");
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
   return s;
@@ -415,17 +414,18 @@ TEST(VideoCapture, TenSecondsOfTheShowcase) {
   Scratch dir;
   const std::string video = dir / "showcase.mp4";
   const std::string wav = dir / "showcase.wav";
-  const std::string command = "cd " + Q(ShowcaseDir()) + " && " + Q(Demoplayer()) +
-                              " --headless --fps 25 --frames 250 --video " + Q(video) + " --video-size 640x320" +
-                              " --audio-out " + Q(wav) + " vo.pld >" + Q(dir / "out.txt") + " 2>&1";
+  const std::string command = "cd " + Quote(ShowcaseDir()) + " && " + Quote(Demoplayer()) +
+                              " --headless --fps 25 --frames 250 --video " + Quote(video) + " --video-size 640x320" +
+                              " --audio-out " + Quote(wav) + " vo.pld >" + Quote(dir / "out.txt") + " 2>&1";
   ASSERT_EQ(Shell(command), 0) << ReadText(dir / "out.txt");
-  EXPECT_EQ(Probe(dir, "-count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 " + Q(video)),
-            "250");
-  EXPECT_EQ(Probe(dir, "-select_streams v:0 -show_entries stream=width,height -of csv=p=0 " + Q(video)), "640,320");
+  EXPECT_EQ(
+      Probe(dir, "-count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 " + Quote(video)),
+      "250");
+  EXPECT_EQ(Probe(dir, "-select_streams v:0 -show_entries stream=width,height -of csv=p=0 " + Quote(video)), "640,320");
   const std::string videoSeconds =
-      Probe(dir, "-select_streams v:0 -show_entries stream=duration -of csv=p=0 " + Q(video));
+      Probe(dir, "-select_streams v:0 -show_entries stream=duration -of csv=p=0 " + Quote(video));
   const std::string audioSeconds =
-      Probe(dir, "-select_streams a:0 -show_entries stream=duration -of csv=p=0 " + Q(video));
+      Probe(dir, "-select_streams a:0 -show_entries stream=duration -of csv=p=0 " + Quote(video));
   ASSERT_FALSE(videoSeconds.empty());
   ASSERT_FALSE(audioSeconds.empty());
   EXPECT_NEAR(std::stod(videoSeconds), 10.0, 1e-6);
@@ -445,9 +445,9 @@ TEST(VideoCapture, TenSecondsOfTheShowcase) {
 TEST(HeadlessRun, WithoutAFrameCountPlaysToTheEndOfTheLastPart) {
   Scratch dir;
   WriteScrollDemo(dir, 2.05f);
-  const std::string command = "cd " + Q(dir.str()) + " && " + Q(Demoplayer()) +
-                              " --headless --fps 10 --dump-raw d vo.pld >" + Q(dir / "out.txt") + " 2>" +
-                              Q(dir / "err.txt");
+  const std::string command = "cd " + Quote(dir.str()) + " && " + Quote(Demoplayer()) +
+                              " --headless --fps 10 --dump-raw d vo.pld >" + Quote(dir / "out.txt") + " 2>" +
+                              Quote(dir / "err.txt");
   ASSERT_EQ(Shell(command), 0) << ReadText(dir / "err.txt");
   // Frames 0..20 show 0 s to 2 s, all before the end at 2.05 s.
   EXPECT_EQ(ReadText(dir / "out.txt").rfind("21 frames in ", 0), 0u) << ReadText(dir / "out.txt");
@@ -460,9 +460,9 @@ TEST(VideoCapture, InterruptedRunLeavesAPlayableVideoAndNoTemporaries) {
   Scratch dir;
   WriteScrollDemo(dir, 600);  // far longer than the test waits
   const std::string video = dir / "cut.mp4";
-  const std::string command = "cd " + Q(dir.str()) + " && exec " + Q(Demoplayer()) + " --headless --fps 25 --video " +
-                              Q(video) + " --video-size 256x128 vo.pld >" + Q(dir / "out.txt") + " 2>" +
-                              Q(dir / "err.txt");
+  const std::string command = "cd " + Quote(dir.str()) + " && exec " + Quote(Demoplayer()) +
+                              " --headless --fps 25 --video " + Quote(video) + " --video-size 256x128 vo.pld >" +
+                              Quote(dir / "out.txt") + " 2>" + Quote(dir / "err.txt");
   const pid_t player = fork();
   ASSERT_GE(player, 0);
   if (player == 0) {
@@ -482,19 +482,19 @@ TEST(VideoCapture, InterruptedRunLeavesAPlayableVideoAndNoTemporaries) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << ReadText(dir / "err.txt");
   EXPECT_NE(ReadText(dir / "err.txt").find("interrupted after "), std::string::npos) << ReadText(dir / "err.txt");
   const std::string frames =
-      Probe(dir, "-count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 " + Q(video));
+      Probe(dir, "-count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 " + Quote(video));
   ASSERT_FALSE(frames.empty()) << "ffprobe does not read " << video;
   EXPECT_GT(std::stoi(frames), 0);
-  EXPECT_EQ(Probe(dir, "-select_streams a:0 -show_entries stream=codec_type -of csv=p=0 " + Q(video)), "audio");
+  EXPECT_EQ(Probe(dir, "-select_streams a:0 -show_entries stream=codec_type -of csv=p=0 " + Quote(video)), "audio");
   EXPECT_FALSE(std::filesystem::exists(video + ".video.mkv"));
   EXPECT_FALSE(std::filesystem::exists(video + ".audio.wav"));
 }
 
 TEST(VideoCapture, SaysWhenFfmpegIsMissing) {
   Scratch dir;
-  const std::string command = "cd " + Q(ShowcaseDir()) + " && env -u TK_FFMPEG PATH=/nonexistent " + Q(Demoplayer()) +
-                              " --headless --frames 5 --video " + Q(dir / "x.mp4") + " vo.pld >" + Q(dir / "out.txt") +
-                              " 2>&1";
+  const std::string command = "cd " + Quote(ShowcaseDir()) + " && env -u TK_FFMPEG PATH=/nonexistent " +
+                              Quote(Demoplayer()) + " --headless --frames 5 --video " + Quote(dir / "x.mp4") +
+                              " vo.pld >" + Quote(dir / "out.txt") + " 2>&1";
   EXPECT_EQ(Shell(command), 1);
   EXPECT_NE(ReadText(dir / "out.txt").find("--video needs ffmpeg, which was not found"), std::string::npos)
       << ReadText(dir / "out.txt");

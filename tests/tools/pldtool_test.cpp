@@ -16,14 +16,13 @@ namespace {
 
 using tools_test::Bytes;
 using tools_test::Pldtool;
+using tools_test::Quote;
 using tools_test::ReadFile;
 using tools_test::ReadText;
 using tools_test::Scratch;
 using tools_test::Shell;
 using tools_test::ShowcaseDir;
 using tools_test::WriteFile;
-
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 TEST(Pldtool, EveryExampleRoundTripsThroughAPipe) {
   Scratch dir;

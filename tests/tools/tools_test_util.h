@@ -62,6 +62,9 @@ class Scratch {
   std::filesystem::path path_;
 };
 
+// A path as one word of a shell command (paths with a quote in them are not made here).
+inline std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
 // Runs a shell command; returns its exit status (-1 when it did not run).
 inline int Shell(const std::string& command) {
   const int status = std::system(command.c_str());

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace tkf {
 
@@ -112,56 +113,14 @@ std::string PrettyText(const Json& document) {
   return out + "\n";
 }
 
-std::string PointerStep(const std::string& key) {
-  std::string out;
-  for (char c : key) {
-    if (c == '~')
-      out += "~0";
-    else if (c == '/')
-      out += "~1";
-    else
-      out += c;
-  }
-  return out;
-}
-
 LineMap::LineMap(const std::string& text) : text_(text) {
   Skip();
   Value("", 0);
 }
 
-int LineMap::Line(std::string path) const {
-  for (;;) {
-    const auto it = lines_.find(path);
-    if (it != lines_.end()) return it->second;
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return 1;
-    path.resize(slash);
-  }
-}
+int LineMap::Line(std::string path) const { return json_text::LineOf(lines_, std::move(path)); }
 
-void LineMap::Skip() {
-  while (at_ < text_.size()) {
-    const char c = text_[at_];
-    if (c == '\n') {
-      ++line_;
-      ++at_;
-    } else if (c == ' ' || c == '\t' || c == '\r') {
-      ++at_;
-    } else if (c == '/' && at_ + 1 < text_.size() && text_[at_ + 1] == '/') {
-      while (at_ < text_.size() && text_[at_] != '\n') ++at_;
-    } else if (c == '/' && at_ + 1 < text_.size() && text_[at_ + 1] == '*') {
-      at_ += 2;
-      while (at_ + 1 < text_.size() && !(text_[at_] == '*' && text_[at_ + 1] == '/')) {
-        if (text_[at_] == '\n') ++line_;
-        ++at_;
-      }
-      at_ += 2;
-    } else {
-      break;
-    }
-  }
-}
+void LineMap::Skip() { json_text::SkipBlanks(text_, &at_, &line_); }
 
 // A quoted string, with its escapes decoded as far as a key needs them.
 std::string LineMap::Key() {

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/json_text_lines.h"
+
 namespace tkf {
 
 using Json = nlohmann::ordered_json;
@@ -23,8 +25,7 @@ bool JsonToFloat(const Json& value, float* result);
 // values on one line, arrays of records a record a line.
 std::string PrettyText(const Json& document);
 
-// A member's name as one step of a JSON pointer ("~" and "/" escaped).
-std::string PointerStep(const std::string& key);
+using json_text::PointerStep;
 
 // The line on which each value of a text starts, by JSON pointer. Built
 // before the parser runs, so it walks any text, valid or not.
