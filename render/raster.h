@@ -93,10 +93,12 @@ struct FloatVertex {
   float uw, vw;
 };
 
-// Per-vertex outcodes (bit k: outside clip plane k) and screen vertices of
-// the vertices inside every plane.
+// Per-vertex outcodes (bit k: outside clip plane k), screen vertices of the
+// vertices inside every plane and, for the projected decal, the sides of the
+// image those vertices are past.
 struct RasterScratch {
   std::vector<uint8_t> outcode;
+  std::vector<uint8_t> imageSide;
   std::vector<FixedVertex> fixed;
   std::vector<FloatVertex> floats;
 };

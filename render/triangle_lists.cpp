@@ -228,6 +228,22 @@ void ListOf(CRenderDevice& d, RenderVertex* vs, int vertexCount, const RenderFac
 
 // ---- projected decal --------------------------------------------------------------------------
 
+// Screen position, depth a step towards the viewer, and the image position.
+void ProjectDecalVertex(const CRenderDevice& d, RenderVertex& c, FixedVertex& s) {
+  ProjectXYZ(d, c, s);
+  s.v[0] = WrapAdd(s.v[0], 1);
+  s.v[1] = To824(c.u);
+  s.v[2] = To824(c.v);
+}
+
+// Where a vertex lies against the image: one bit per side it is past.
+enum ImageSides : uint8_t { kLeftOfImage = 1, kRightOfImage = 2, kAboveImage = 4, kBelowImage = 8 };
+uint8_t ImageSide(const FixedVertex& s) {
+  const int32_t u = s.v[1], v = s.v[2];
+  return static_cast<uint8_t>((u < 0 ? kLeftOfImage : 0) | (u > 0xFFFFFF ? kRightOfImage : 0) |
+                              (v < 0 ? kAboveImage : 0) | (v > 0xFFFFFF ? kBelowImage : 0));
+}
+
 struct DecalScanTest {
   // Skips a run wholly past the image on u or on v.
   bool operator()(const SpanBlock& b) const {
@@ -240,6 +256,18 @@ struct DecalScanTest {
     return true;
   }
 };
+
+// A triangle not wholly past one side of the image: the span in force when
+// every vertex lies on the image (anySide == 0), the decal span otherwise.
+void DecalTriangle(SpanBatch& batch, const FixedVertex* tri, uint8_t anySide, SpanFn inside, SpanFn decal) {
+  if (anySide == 0) {
+    batch.Use(inside);
+    SetupStandard<2>(batch, tri, 0);
+  } else {
+    batch.Use(decal);
+    SetupStandard<2>(batch, tri, 0, DecalScanTest());
+  }
+}
 
 }  // namespace
 
@@ -289,51 +317,61 @@ void DecalList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const Render
   TransformVertices(d, vs, vertexCount, Normals::kUnused);
   const SpanFn inside = d.affineSpanInForce();
   const SpanFn decal = DecalSpan();
-  if (!HasTexture(d.texture1) || !inside) return;
+  if (!HasTexture(d.texture1) || !inside || vertexCount <= 0) return;
+
+  // As in DrawList: a face with its three vertices inside every plane is
+  // drawn from vertices projected once, and one wholly past the image on a
+  // side is dropped before anything else is done for it.
+  RasterScratch& scratch = d.rasterScratch();
+  const size_t count = static_cast<size_t>(vertexCount);
+  if (scratch.outcode.size() < count) scratch.outcode.resize(count);
+  if (scratch.imageSide.size() < count) scratch.imageSide.resize(count);
+  if (scratch.fixed.size() < count) scratch.fixed.resize(count);
+  uint8_t* outcode = scratch.outcode.data();
+  uint8_t* side = scratch.imageSide.data();
+  FixedVertex* screenOf = scratch.fixed.data();
+  for (int i = 0; i < vertexCount; ++i) {
+    outcode[i] = Outcode(d, vs[i]);
+    if (outcode[i] == 0) {
+      RenderVertex copy = vs[i];  // z >= 2 here: the projection guard never changes it
+      ProjectDecalVertex(d, copy, screenOf[i]);
+      side[i] = ImageSide(screenOf[i]);
+    }
+  }
+
   RenderVertex work[2][20];
   FixedVertex screen[12];
   SpanBatch batch(d, inside);
   for (int f = 0; f < faceCount; ++f) {
     const RenderFace& face = faces[f];
     if (face.nx == 666.0f || !FaceInRange(face, vertexCount)) continue;
-    const RenderVertex* a = &vs[face.a];
-    const RenderVertex* b = &vs[face.b];
-    const RenderVertex* c = &vs[face.c];
-    if (!FacesCamera(*a, *b, *c)) {
+    const bool unclipped = (outcode[face.a] | outcode[face.b] | outcode[face.c]) == 0;
+    if (unclipped && (side[face.a] & side[face.b] & side[face.c]) != 0) continue;
+    int ia = face.a, ib = face.b, ic = face.c;
+    if (!FacesCamera(vs[ia], vs[ib], vs[ic])) {
       if (d.cullBackFaces) continue;
-      const RenderVertex* s = b;
-      b = c;
-      c = s;
+      const int s = ib;
+      ib = ic;
+      ic = s;
+    }
+    if (unclipped) {
+      const FixedVertex tri[3] = {screenOf[ia], screenOf[ib], screenOf[ic]};
+      DecalTriangle(batch, tri, side[ia] | side[ib] | side[ic], inside, decal);
+      continue;
     }
     const RenderVertex* poly = nullptr;
-    const int n = ClipTriangle<kFieldUV>(d, *a, *b, *c, work, &poly);
+    const int n = ClipTriangle<kFieldUV>(d, vs[ia], vs[ib], vs[ic], work, &poly);
     if (n < 3) continue;
     RenderVertex* clipped = const_cast<RenderVertex*>(poly);
+    uint8_t sides[12];
     for (int i = 0; i < n; ++i) {
-      ProjectXYZ(d, clipped[i], screen[i]);
-      screen[i].v[0] = WrapAdd(screen[i].v[0], 1);  // towards the viewer
-      screen[i].v[1] = To824(clipped[i].u);
-      screen[i].v[2] = To824(clipped[i].v);
+      ProjectDecalVertex(d, clipped[i], screen[i]);
+      sides[i] = ImageSide(screen[i]);
     }
     for (int i = 2; i < n; ++i) {
+      if ((sides[0] & sides[i - 1] & sides[i]) != 0) continue;
       const FixedVertex tri[3] = {screen[0], screen[i - 1], screen[i]};
-      bool allULow = true, allUHigh = true, allVLow = true, allVHigh = true, inside3 = true;
-      for (const FixedVertex& s : tri) {
-        const int32_t u = s.v[1], v = s.v[2];
-        allULow &= u < 0;
-        allUHigh &= u > 0xFFFFFF;
-        allVLow &= v < 0;
-        allVHigh &= v > 0xFFFFFF;
-        inside3 &= u >= 0 && u <= 0xFFFFFF && v >= 0 && v <= 0xFFFFFF;
-      }
-      if (allULow || allUHigh || allVLow || allVHigh) continue;
-      if (inside3) {
-        batch.Use(inside);
-        SetupStandard<2>(batch, tri, 0);
-      } else {
-        batch.Use(decal);
-        SetupStandard<2>(batch, tri, 0, DecalScanTest());
-      }
+      DecalTriangle(batch, tri, sides[0] | sides[i - 1] | sides[i], inside, decal);
     }
   }
 }
