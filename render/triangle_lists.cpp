@@ -141,6 +141,15 @@ inline uint8_t Outcode(const CRenderDevice& d, const RenderVertex& v) {
   return code;
 }
 
+// Whether the clipper would reject the face at once: up to the first plane
+// some vertex is outside, the polygon is the face itself, so when all three
+// are outside that plane nothing is left (the same sums decide both).
+inline bool ClippedAway(uint8_t a, uint8_t b, uint8_t c) {
+  const unsigned any = static_cast<unsigned>(a | b | c);
+  const unsigned first = any & (0u - any);
+  return (a & b & c & first) != 0;
+}
+
 template <class Screen>
 std::vector<Screen>& ScreenScratch(RasterScratch& s);
 template <>
@@ -187,6 +196,7 @@ void DrawList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const RenderF
   for (int f = 0; f < faceCount; ++f) {
     const RenderFace& face = faces[f];
     if (!FaceInRange(face, vertexCount)) continue;
+    if (ClippedAway(outcode[face.a], outcode[face.b], outcode[face.c])) continue;
     int ia = face.a, ib = face.b, ic = face.c;
     CVector3 normal;
     if constexpr (F::kFaceNormal) {
@@ -345,6 +355,7 @@ void DecalList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const Render
   for (int f = 0; f < faceCount; ++f) {
     const RenderFace& face = faces[f];
     if (face.nx == 666.0f || !FaceInRange(face, vertexCount)) continue;
+    if (ClippedAway(outcode[face.a], outcode[face.b], outcode[face.c])) continue;
     const bool unclipped = (outcode[face.a] | outcode[face.b] | outcode[face.c]) == 0;
     if (unclipped && (side[face.a] & side[face.b] & side[face.c]) != 0) continue;
     int ia = face.a, ib = face.b, ic = face.c;
