@@ -74,15 +74,36 @@ struct IntBilinear {
   }
 };
 
+// The texture positions at the start of a block and at the end of its
+// first run (at most 16 pixels). The spans work them out one block ahead, so
+// the divisions of the next block overlap the pixels of this one instead of
+// waiting behind the branches of its pixel loop.
+struct FirstRun {
+  int32_t u, v;    // 16.16 at the first pixel
+  int32_t nu, nv;  // 16.16 one run further
+};
+inline FirstRun FirstRunOf(const SpanBlock& b) {
+  FirstRun r;
+  PerspectiveDivide(b.value[0], b.value[1], b.z, &r.u, &r.v);
+  const int32_t run = b.count > 16 ? 16 : b.count;
+  PerspectiveDivide(WrapAdd(b.value[0], Times(b.step[0], run)), WrapAdd(b.value[1], Times(b.step[1], run)),
+                    b.z + static_cast<uint32_t>(b.dz) * static_cast<uint32_t>(run), &r.nu, &r.nv);
+  return r;
+}
+
 // Integer perspective span; Shaded adds the Gouraud level (value[2], 8.16)
 // as a shadeTable multiplier.
 template <class Sampler, Shading Shade>
 void PerspectiveIntSpanT(const CRenderDevice& device, const SpanBlock* blocks, int spanCount) {
+  if (spanCount <= 0) return;
   const TexAddress16 t(device.texture1);
   const uint32_t* shade = device.material.shadeTable;
   constexpr bool kShaded = Shade == Shading::kGouraud;
+  FirstRun next = FirstRunOf(blocks[0]);
   for (int spanIndex = 0; spanIndex < spanCount; ++spanIndex) {
     const SpanBlock& b = blocks[spanIndex];
+    const FirstRun first = next;
+    if (spanIndex + 1 < spanCount) next = FirstRunOf(blocks[spanIndex + 1]);
     uint32_t* p = b.frame;
     uint32_t* zb = b.depth;
     uint32_t zp = b.z;  // 0.32, per pixel
@@ -92,27 +113,29 @@ void PerspectiveIntSpanT(const CRenderDevice& device, const SpanBlock* blocks, i
     const int32_t dA = b.step[0], dB = b.step[1];
     uint32_t level = static_cast<uint32_t>(b.value[2]);  // 8.16
     const uint32_t dlevel = static_cast<uint32_t>(b.step[2]);
-    int32_t u, v;  // 16.16
-    PerspectiveDivide(A, B, Z, &u, &v);
+    int32_t u = first.u, v = first.v;  // 16.16
+    int32_t nu = first.nu, nv = first.nv;
+    bool endKnown = true;
     int32_t remaining = b.count;
     while (remaining > 0) {
       int32_t run, du, dv;
-      int32_t nu, nv;
       if (remaining > 16) {
         run = 16;
         A = WrapAdd(A, Times(dA, 16));
         B = WrapAdd(B, Times(dB, 16));
         Z += dzp * 16u;
-        PerspectiveDivide(A, B, Z, &nu, &nv);
+        if (!endKnown) PerspectiveDivide(A, B, Z, &nu, &nv);
         du = WrapSub(nu, u) >> 4;
         dv = WrapSub(nv, v) >> 4;
       } else {
         run = remaining;
-        PerspectiveDivide(WrapAdd(A, Times(dA, run)), WrapAdd(B, Times(dB, run)), Z + dzp * static_cast<uint32_t>(run),
-                          &nu, &nv);
+        if (!endKnown)
+          PerspectiveDivide(WrapAdd(A, Times(dA, run)), WrapAdd(B, Times(dB, run)),
+                            Z + dzp * static_cast<uint32_t>(run), &nu, &nv);
         du = DivSmall(WrapSub(nu, u), run);
         dv = DivSmall(WrapSub(nv, v), run);
       }
+      endKnown = false;
       remaining -= run;
       uint64_t U = t.ShiftU(u), V = t.ShiftV(v);
       const uint64_t dU = t.ShiftU(du), dV = t.ShiftV(dv);
