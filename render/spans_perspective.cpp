@@ -79,8 +79,8 @@ struct IntBilinear {
 // the divisions of the next block overlap the pixels of this one instead of
 // waiting behind the branches of its pixel loop.
 struct FirstRun {
-  int32_t u, v;    // 16.16 at the first pixel
-  int32_t nu, nv;  // 16.16 one run further
+  int32_t u, v;    // at the first pixel
+  int32_t nu, nv;  // one run further
 };
 inline FirstRun FirstRunOf(const SpanBlock& b) {
   FirstRun r;
@@ -169,43 +169,72 @@ void PerspectiveIntSpanT(const CRenderDevice& device, const SpanBlock* blocks, i
   }
 }
 
+// The 8.24 positions of a last run of run pixels from its start values.
+inline void FloatRunEnd(float w, float uw, float vw, float dw, float duw, float dvw, int32_t run, int32_t* nu,
+                        int32_t* nv) {
+  const float k = static_cast<float>(run);
+  const float wk = 1.0f / (w + k * dw);
+  *nu = RoundNearestWrapped((uw + k * duw) * wk * 16777216.0f);
+  *nv = RoundNearestWrapped((vw + k * dvw) * wk * 16777216.0f);
+}
+
+// FirstRun for the floating-point family (8.24 positions).
+inline FirstRun FirstFloatRunOf(const SpanBlock& b) {
+  FirstRun r;
+  r.u = RoundNearestWrapped(b.uw / b.w * 16777216.0f);
+  r.v = RoundNearestWrapped(b.vw / b.w * 16777216.0f);
+  if (b.count > 16) {
+    const float w = b.w + b.dw * 16.0f, uw = b.uw + b.duw * 16.0f, vw = b.vw + b.dvw * 16.0f;
+    r.nu = RoundNearestWrapped(uw / w * 16777216.0f);
+    r.nv = RoundNearestWrapped(vw / w * 16777216.0f);
+  } else {
+    FloatRunEnd(b.w, b.uw, b.vw, b.dw, b.duw, b.dvw, b.count, &r.nu, &r.nv);
+  }
+  return r;
+}
+
 // Floating-point perspective span: z and u, v (8.24) from 1/z, u/z, v/z.
 template <class K, int Op, Sampling S>
 void PerspectiveFloatSpanT(const CRenderDevice& device, const SpanBlock* blocks, int spanCount) {
   const TexAddress t(device.texture1);
   const uint32_t opacity = static_cast<uint32_t>(device.opacity);
   constexpr bool kFilter = S == Sampling::kBilinear;
+  if (spanCount <= 0) return;
+  FirstRun next = FirstFloatRunOf(blocks[0]);
   for (int spanIndex = 0; spanIndex < spanCount; ++spanIndex) {
     const SpanBlock& b = blocks[spanIndex];
     uint32_t* p = b.frame;
     uint32_t* zb = b.depth;
+    const FirstRun first = next;
+    if (spanIndex + 1 < spanCount) next = FirstFloatRunOf(blocks[spanIndex + 1]);
     float w = b.w, uw = b.uw, vw = b.vw;
     const float dw = b.dw, duw = b.duw, dvw = b.dvw;
     uint32_t z = static_cast<uint32_t>(RoundNearestWrapped(w * 4294967296.0f));  // 0.32
     const uint32_t dz = static_cast<uint32_t>(RoundNearestWrapped(dw * 4294967296.0f));
-    int32_t u = RoundNearestWrapped(uw / w * 16777216.0f);  // 8.24
-    int32_t v = RoundNearestWrapped(vw / w * 16777216.0f);
+    int32_t u = first.u, v = first.v;  // 8.24
+    int32_t nu = first.nu, nv = first.nv;
+    bool endKnown = true;
     int32_t remaining = b.count;
     while (remaining > 0) {
-      int32_t run, du, dv, nu, nv;
+      int32_t run, du, dv;
       if (remaining > 16) {
         run = 16;
         w = w + dw * 16.0f;
         uw = uw + duw * 16.0f;
         vw = vw + dvw * 16.0f;
-        nu = RoundNearestWrapped(uw / w * 16777216.0f);
-        nv = RoundNearestWrapped(vw / w * 16777216.0f);
+        if (!endKnown) {
+          nu = RoundNearestWrapped(uw / w * 16777216.0f);
+          nv = RoundNearestWrapped(vw / w * 16777216.0f);
+        }
         du = WrapSub(nu, u) >> 4;
         dv = WrapSub(nv, v) >> 4;
       } else {
         run = remaining;
-        const float k = static_cast<float>(run);
-        const float wk = 1.0f / (w + k * dw);
-        nu = RoundNearestWrapped((uw + k * duw) * wk * 16777216.0f);
-        nv = RoundNearestWrapped((vw + k * dvw) * wk * 16777216.0f);
+        if (!endKnown) FloatRunEnd(w, uw, vw, dw, duw, dvw, run, &nu, &nv);
         du = DivSmall(WrapSub(nu, u), run);
         dv = DivSmall(WrapSub(nv, v), run);
       }
+      endKnown = false;
       remaining -= run;
       uint64_t U = t.ShiftU(u), V = t.ShiftV(v);  // 8.24 shifted left by lw, lh
       const uint64_t dU = t.ShiftU(du), dV = t.ShiftV(dv);
