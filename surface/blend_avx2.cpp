@@ -110,7 +110,8 @@ TK_AVX2 void AlphaRowAvx2(uint32_t* d, const uint32_t* s, int n) {
 }  // namespace
 
 RowKernels Avx2Kernels() {
-  return {AddRowAvx2, SubRowAvx2, MixRowAvx2, AddScaledRowAvx2, SubScaledRowAvx2, AlphaRowAvx2, CopyRowSse2};
+  return {AddRowAvx2,       SubRowAvx2,   MixRowAvx2,  AddScaledRowAvx2,
+          SubScaledRowAvx2, AlphaRowAvx2, CopyRowSse2, FillRowSse2};
 }
 
 }  // namespace tk_blend

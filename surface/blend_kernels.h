@@ -11,6 +11,7 @@ namespace tk_blend {
 
 using RowOp = void (*)(uint32_t* d, const uint32_t* s, int n);
 using RowFactorOp = void (*)(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
+using RowFillOp = void (*)(uint32_t* d, int n, uint32_t value);
 
 struct RowKernels {
   RowOp add;              // sat(d + s)
@@ -20,6 +21,7 @@ struct RowKernels {
   RowFactorOp subScaled;  // sat(d - ((s*f) >> 8))
   RowOp alpha;            // a = source alpha: (s*a + d*(255 - a)) >> 8
   RowOp copy;             // d = s
+  RowFillOp fill;         // d = value
 };
 
 // The table in force, chosen once: the plain twins when UsePlainKernels(),
@@ -42,6 +44,7 @@ void AddScaledRowPlain(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
 void SubScaledRowPlain(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
 void AlphaRowPlain(uint32_t* d, const uint32_t* s, int n);
 void CopyRowPlain(uint32_t* d, const uint32_t* s, int n);
+void FillRowPlain(uint32_t* d, int n, uint32_t value);
 
 // The SSE2 rows, also the tails of the AVX2 ones.
 void AddRowSse2(uint32_t* d, const uint32_t* s, int n);
@@ -51,6 +54,7 @@ void AddScaledRowSse2(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
 void SubScaledRowSse2(uint32_t* d, const uint32_t* s, int n, uint32_t factor);
 void AlphaRowSse2(uint32_t* d, const uint32_t* s, int n);
 void CopyRowSse2(uint32_t* d, const uint32_t* s, int n);
+void FillRowSse2(uint32_t* d, int n, uint32_t value);
 
 // Clips a w x h block (pitch w) placed at (x, y) against a destW x destH
 // surface. On true, source points at the first visible pixel, (x, y) is the

@@ -51,8 +51,13 @@ void CopyRowPlain(uint32_t* d, const uint32_t* s, int n) {
   for (int i = 0; i < n; ++i) d[i] = s[i];
 }
 
+void FillRowPlain(uint32_t* d, int n, uint32_t value) {
+  for (int i = 0; i < n; ++i) d[i] = value;
+}
+
 RowKernels PlainKernels() {
-  return {AddRowPlain, SubRowPlain, MixRowPlain, AddScaledRowPlain, SubScaledRowPlain, AlphaRowPlain, CopyRowPlain};
+  return {AddRowPlain,       SubRowPlain,   MixRowPlain,  AddScaledRowPlain,
+          SubScaledRowPlain, AlphaRowPlain, CopyRowPlain, FillRowPlain};
 }
 
 }  // namespace tk_blend

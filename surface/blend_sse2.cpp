@@ -71,8 +71,23 @@ void CopyRowSse2(uint32_t* d, const uint32_t* s, int n) {
   if (n > 0) std::memmove(d, s, static_cast<size_t>(n) * 4);
 }
 
+// The compiler leaves the plain loop one word a store: a word of four equal
+// bytes goes to memset, any other is stored four at a time.
+void FillRowSse2(uint32_t* d, int n, uint32_t value) {
+  if (n <= 0) return;
+  if (value == (value & 0xFFu) * 0x01010101u) {
+    std::memset(d, static_cast<int>(value & 0xFFu), static_cast<size_t>(n) * 4);
+    return;
+  }
+  const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), v);
+  FillRowPlain(d + i, n - i, value);
+}
+
 RowKernels Sse2Kernels() {
-  return {AddRowSse2, SubRowSse2, MixRowSse2, AddScaledRowSse2, SubScaledRowSse2, AlphaRowSse2, CopyRowSse2};
+  return {AddRowSse2,       SubRowSse2,   MixRowSse2,  AddScaledRowSse2,
+          SubScaledRowSse2, AlphaRowSse2, CopyRowSse2, FillRowSse2};
 }
 
 }  // namespace tk_blend

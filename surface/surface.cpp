@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "surface/blend_kernels.h"
+
 TKSurface::TKSurface(int width, int height) { Create(width, height); }
 
 TKSurface::~TKSurface() = default;
@@ -36,7 +38,7 @@ void TKSurface::AdoptPixels(std::vector<uint32_t> block, int newWidth, int newHe
 
 void TKSurface::Fill(uint32_t value) {
   if (!pixels) return;
-  std::fill_n(pixels, static_cast<size_t>(PixelCount()), value);
+  tk_blend::Kernels().fill(pixels, PixelCount(), value);
 }
 
 void TKSurface::Resize(int newWidth, int newHeight) {

@@ -229,6 +229,14 @@ TEST(BlendKernels, PackedAndPlainAgreeOnRandomData) {
             ASSERT_EQ(a, b) << kind << " " << r.name << " n=" << n << " f=" << f;
             for (uint32_t p : a) checksum = checksum * 31 + p;
           }
+        // Fill, words of four equal bytes and any other, short of the row's
+        // end so a store past the count shows.
+        for (uint32_t value : {0u, 0xFFFFFFFFu, 0x5A5A5A5Au, s.empty() ? 1u : s[0], 0x00FFFFFFu}) {
+          auto a = d, b = d;
+          plain.fill(a.data(), n - n / 3, value);
+          kernels.fill(b.data(), n - n / 3, value);
+          ASSERT_EQ(a, b) << kind << " fill n=" << n << " value=" << value;
+        }
       }
     }
     EXPECT_NE(checksum, 0u);
