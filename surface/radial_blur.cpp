@@ -50,21 +50,87 @@ inline __m128i Lanes(uint32_t p) {
   return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), _mm_setzero_si128());
 }
 
-inline void RadialRowSse2(const RadialRow& row, __m128i blur, __m128i self) {
+// One row's walk: the pixel it is at and the result before it.
+struct RadialWalk {
+  __m128i previous;  // A of the next pixel once past split
+  int i, x, xn;      // pixel index, its column, its neighbour's column
+};
+
+inline RadialWalk StartWalk(const RadialRow& row) { return {Lanes(row.cur[row.first0]), 0, row.x0, row.first0}; }
+
+inline void RadialStep(const RadialRow& row, RadialWalk& w, __m128i blur, __m128i self) {
   const __m128i full = _mm_set1_epi16(static_cast<short>(pixel::kChannelMax));
-  __m128i previous = Lanes(row.cur[row.first0]);  // A of the row's first pixel when split is 0
-  int xn = row.first0;
-  for (int i = 0, x = row.x0; i < row.n; ++i, xn = x, x += row.dx) {
-    const __m128i t = _mm_set1_epi16(static_cast<short>(row.weights[i] & pixel::kLane16Mask));
-    const __m128i d = Lanes(row.prev[xn]);
-    const __m128i a = i < row.split ? Lanes(row.prev[x]) : previous;
-    const __m128i selfPart = _mm_mullo_epi16(Lanes(row.cur[x]), self);
-    const __m128i ray =
-        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, t), _mm_mullo_epi16(a, _mm_sub_epi16(full, t))), 8);
-    previous = _mm_srli_epi16(_mm_adds_epu16(_mm_mullo_epi16(ray, blur), selfPart), 8);
-    row.cur[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(previous, previous)));
-  }
+  const __m128i t = _mm_set1_epi16(static_cast<short>(row.weights[w.i] & pixel::kLane16Mask));
+  const __m128i d = Lanes(row.prev[w.xn]);
+  const __m128i a = w.i < row.split ? Lanes(row.prev[w.x]) : w.previous;
+  const __m128i selfPart = _mm_mullo_epi16(Lanes(row.cur[w.x]), self);
+  const __m128i ray =
+      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, t), _mm_mullo_epi16(a, _mm_sub_epi16(full, t))), 8);
+  w.previous = _mm_srli_epi16(_mm_adds_epu16(_mm_mullo_epi16(ray, blur), selfPart), 8);
+  row.cur[w.x] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w.previous, w.previous)));
+  ++w.i;
+  w.xn = w.x;
+  w.x += row.dx;
 }
+
+inline void RadialRowSse2(const RadialRow& row, __m128i blur, __m128i self) {
+  RadialWalk w = StartWalk(row);
+  while (w.i < row.n) RadialStep(row, w, blur, self);
+}
+
+// kRadialGroup rows of one sweep drawn together, each row toward the centre
+// of the next (rows[r + 1].prev is rows[r].cur) and all of one length, row
+// r + 1 one pixel behind row r. Pixel i of row r + 1 reads pixels i - 1 and
+// i of row r, both done by then, and nothing else of the group changes
+// between, so every pixel reads what it reads row after row; the chains of
+// dependent pixels along the rows overlap instead of waiting on each other.
+constexpr int kRadialGroup = 4;
+
+void RadialRowsSse2(const RadialRow* rows, __m128i blur, __m128i self) {
+  const int n = rows[0].n;
+  RadialWalk w[kRadialGroup];
+  for (int r = 0; r < kRadialGroup; ++r) w[r] = StartWalk(rows[r]);
+  // Rows start one step after another, run all together, then finish one by one.
+  for (int step = 0; step < kRadialGroup - 1; ++step)
+    for (int r = 0; r <= step; ++r) RadialStep(rows[r], w[r], blur, self);
+  for (int step = kRadialGroup - 1; step < n; ++step)
+    for (int r = 0; r < kRadialGroup; ++r) RadialStep(rows[r], w[r], blur, self);
+  for (int r = 1; r < kRadialGroup; ++r)
+    while (w[r].i < n) RadialStep(rows[r], w[r], blur, self);
+}
+
+// The rows of a sweep in order: drawn kRadialGroup at a time while they
+// follow each other alike, one at a time otherwise; Flush ends a sweep.
+class RadialSweep {
+ public:
+  RadialSweep(__m128i blur, __m128i self) : blur_(blur), self_(self) {}
+  ~RadialSweep() { Flush(); }
+  RadialSweep(const RadialSweep&) = delete;
+  RadialSweep& operator=(const RadialSweep&) = delete;
+
+  void Add(const RadialRow& row) {
+    if (count_ > 0) {
+      const RadialRow& last = rows_[count_ - 1];
+      if (row.prev != last.cur || row.n != last.n || row.x0 != last.x0 || row.dx != last.dx ||
+          row.first0 != last.first0 || row.n < kRadialGroup)
+        Flush();
+    }
+    rows_[count_++] = row;
+    if (count_ == kRadialGroup) {
+      RadialRowsSse2(rows_, blur_, self_);
+      count_ = 0;
+    }
+  }
+  void Flush() {
+    for (int r = 0; r < count_; ++r) RadialRowSse2(rows_[r], blur_, self_);
+    count_ = 0;
+  }
+
+ private:
+  __m128i blur_, self_;
+  RadialRow rows_[kRadialGroup];
+  int count_ = 0;
+};
 
 // The four quadrants of the plain kernel, one pixel at a time.
 void RadialBlurPlain(uint32_t* px, const uint32_t* table, int w, int h, uint32_t blur, uint32_t self, int cx, int cy) {
@@ -127,10 +193,10 @@ void RadialBlurSse2(uint32_t* px, const uint32_t* table, int w, int h, uint32_t 
   const __m128i blurLanes = _mm_set1_epi16(static_cast<short>(blur));
   const __m128i selfLanes = _mm_set1_epi16(static_cast<short>(self));
   auto line = [w](auto* base, int y) { return base + static_cast<size_t>(y) * w; };
+  RadialSweep sweep(blurLanes, selfLanes);
   auto run = [&](int y, int yn, int x0, int dx, int n, int first0, int split, const uint32_t* weights) {
     if (n <= 0) return;
-    RadialRowSse2({line(px, y), line(px, yn), x0, dx, n, first0, std::clamp(split, 0, n), weights}, blurLanes,
-                  selfLanes);
+    sweep.Add({line(px, y), line(px, yn), x0, dx, n, first0, std::clamp(split, 0, n), weights});
   };
   const int right = w - cx;
   const int beside = cx > 0 ? cx - 1 : 0;  // the column left of the centre, clamped
@@ -138,15 +204,18 @@ void RadialBlurSse2(uint32_t* px, const uint32_t* table, int w, int h, uint32_t 
     const int vd = cy - y;
     run(y, std::min(y + 1, h - 1), cx, 1, right, beside, vd, line(table, vd));
   }
+  sweep.Flush();
   for (int y = cy + 1; y <= h - 1; ++y) {
     const int vd = y - cy;
     run(y, y - 1, cx, 1, right, beside, vd, line(table, vd - 1));
   }
+  sweep.Flush();
   for (int y = cy; y >= 1; --y) {
     const int vd = cy - y;
     const int last = y == cy ? 0 : 1;
     run(y, std::min(y + 1, h - 1), cx - 1, -1, cx - last, cx, vd - 1, line(table, vd) + 1);
   }
+  sweep.Flush();
   for (int y = cy + 1; y <= h - 1; ++y) {
     const int vd = y - cy;
     run(y, y - 1, cx - 1, -1, cx - 1, cx, vd - 1, line(table, vd - 1));
