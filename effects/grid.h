@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "effects/noise.h"
 
 class TKSurface;
 
@@ -44,9 +47,27 @@ class CGrid {
 
  protected:
   // Stores trunc((x0 + offsetU) * 2^24) and trunc((y0 + offsetV) * 2^24) for
-  // every vertex, x0 = j / (columns + 1), y0 = i / (rows + 1).
+  // every vertex, x0 = j / (columns + 1), y0 = i / (rows + 1); offsets(i, j,
+  // x0, y0, offsetU, offsetV).
   template <class Offsets>
   void FillVertices(Offsets offsets);
+
+ private:
+  // Whether Setup sized every array for the rows and columns in force (the
+  // deformers do nothing otherwise).
+  bool SetUp() const;
+  // The noise deformers read the first coordinate of a call from the row or
+  // the column alone: its lattices (one per octave) are worked out once per
+  // row and per column, kLatticeStride a row or column.
+  static constexpr int kLatticeStride = kFractalWeightCount + 1;
+  float RowY(int i) const { return static_cast<float>(i) / static_cast<float>(rows + 1); }
+  float ColumnX(int j) const { return static_cast<float>(j) / static_cast<float>(columns + 1); }
+  const NoiseLattice* RowLattices(int i) const { return &rowLattices_[static_cast<size_t>(i) * kLatticeStride]; }
+  const NoiseLattice* ColumnLattices(int j) const { return &columnLattices_[static_cast<size_t>(j) * kLatticeStride]; }
+  // Deform and DeformFractal: the octaves of y0, of x0 and of z.
+  void FractalDeform(float z, float H, float scale, float octaves);
+  std::vector<NoiseLattice> rowLattices_, columnLattices_;
+  NoiseLattice depthLattices_[kLatticeStride] = {};
 };
 
 // One texture period in the 8.24 vertex coordinates. Coordinates are

@@ -43,25 +43,6 @@ void RandomGradient(float (&g)[n]) {
   for (int k = 0; k < n; ++k) g[k] = g[k] / length;
 }
 
-// Lattice cell and the offsets inside it for one coordinate. Floats of 2^24
-// and above are whole numbers; values beyond any lattice index use cell 0.
-struct Lattice {
-  int b0, b1;
-  float r0, r1;
-};
-
-inline Lattice Setup(float c) {
-  const float t = c + kOffset;
-  const float whole = truncf(t);
-  const int64_t index = float_convert::TruncInt64OrZero(whole);
-  Lattice l;
-  l.b0 = static_cast<int>(index & kMask);
-  l.b1 = (l.b0 + 1) & kMask;
-  l.r0 = t - whole;
-  l.r1 = l.r0 - 1.0f;
-  return l;
-}
-
 inline float SCurve(float t) { return t * t * (3.0f - 2.0f * t); }
 inline float Lerp(float s, float a, float b) { return a + s * (b - a); }
 inline float At(const float* g, float a, float b, float c) { return a * g[0] + b * g[1] + c * g[2]; }
@@ -97,11 +78,23 @@ void InitNoise() {
   RuntimeSrand(1);
 }
 
-float Noise3(float x, float y, float z) {
-  const Lattice lx = Setup(x);
-  const Lattice ly = Setup(y);
-  const Lattice lz = Setup(z);
+// Floats of 2^24 and above are whole numbers; values beyond any lattice
+// index use cell 0.
+NoiseLattice NoiseLatticeOf(float c) {
+  const float t = c + kOffset;
+  const float whole = truncf(t);
+  const int64_t index = float_convert::TruncInt64OrZero(whole);
+  NoiseLattice l;
+  l.b0 = static_cast<int>(index & kMask);
+  l.b1 = (l.b0 + 1) & kMask;
+  l.r0 = t - whole;
+  l.r1 = l.r0 - 1.0f;
+  return l;
+}
 
+float Noise3(float x, float y, float z) { return Noise3(NoiseLatticeOf(x), NoiseLatticeOf(y), NoiseLatticeOf(z)); }
+
+float Noise3(const NoiseLattice& lx, const NoiseLattice& ly, const NoiseLattice& lz) {
   const int i = g_p[lx.b0];
   const int j = g_p[lx.b1];
   const int b00 = g_p[i + ly.b0];
@@ -132,7 +125,12 @@ float Noise3(float x, float y, float z) {
   return Lerp(sz, c, d);
 }
 
-float FractalNoise(float x, float y, float z, float H, float lacunarity, float octaves) {
+namespace {
+
+// The weights FractalNoise sums with, refilled when H changes, and how
+// many whole octaves it sums and the share of the next one; false: it sums
+// nothing.
+bool FractalTerms(float H, float lacunarity, float octaves, int* n, float* remainder) {
   if (g_firstFractal || H != g_lastH) {
     g_lastH = H;
     if (octaves >= 0.0f) {
@@ -147,16 +145,23 @@ float FractalNoise(float x, float y, float z, float H, float lacunarity, float o
   }
   // An integer part below 0 (or NaN) sums nothing; octaves beyond the table
   // sum the 52 weighted octaves it has.
-  if (!(octaves > -1.0f)) return 0.0f;
+  if (!(octaves > -1.0f)) return false;
+  if (octaves >= static_cast<float>(kFractalWeightCount)) {
+    *n = kFractalWeightCount;
+    *remainder = 0.0f;
+  } else {
+    *n = static_cast<int>(octaves);
+    *remainder = octaves - static_cast<float>(*n);
+  }
+  return true;
+}
+
+}  // namespace
+
+float FractalNoise(float x, float y, float z, float H, float lacunarity, float octaves) {
   int n;
   float remainder;
-  if (octaves >= static_cast<float>(kFractalWeightCount)) {
-    n = kFractalWeightCount;
-    remainder = 0.0f;
-  } else {
-    n = static_cast<int>(octaves);
-    remainder = octaves - static_cast<float>(n);
-  }
+  if (!FractalTerms(H, lacunarity, octaves, &n, &remainder)) return 0.0f;
   float value = 0.0f;
   for (int i = 0; i < n; ++i) {
     value = value + Noise3(x, y, z) * g_weights[i];
@@ -165,6 +170,31 @@ float FractalNoise(float x, float y, float z, float H, float lacunarity, float o
     z = z * lacunarity;
   }
   if (remainder != 0.0f) value = value + Noise3(x, y, z) * g_weights[n] * remainder;
+  return value;
+}
+
+int FractalOctaves(float octaves) {
+  if (!(octaves > -1.0f)) return 0;
+  if (octaves >= static_cast<float>(kFractalWeightCount)) return kFractalWeightCount;
+  const int n = static_cast<int>(octaves);
+  return octaves - static_cast<float>(n) != 0.0f ? n + 1 : n;
+}
+
+void FractalLattices(float c, float lacunarity, int count, NoiseLattice* lattices) {
+  for (int i = 0; i < count; ++i) {
+    lattices[i] = NoiseLatticeOf(c);
+    c = c * lacunarity;
+  }
+}
+
+float FractalNoise(const NoiseLattice* x, const NoiseLattice* y, const NoiseLattice* z, float H, float lacunarity,
+                   float octaves) {
+  int n;
+  float remainder;
+  if (!FractalTerms(H, lacunarity, octaves, &n, &remainder)) return 0.0f;
+  float value = 0.0f;
+  for (int i = 0; i < n; ++i) value = value + Noise3(x[i], y[i], z[i]) * g_weights[i];
+  if (remainder != 0.0f) value = value + Noise3(x[n], y[n], z[n]) * g_weights[n] * remainder;
   return value;
 }
 

@@ -14,10 +14,29 @@ void InitNoise();
 // Gradient noise, 0 at every lattice point, roughly within -1..1.
 float Noise3(float x, float y, float z);
 
+// The lattice cell of one coordinate and the offsets inside it, as Noise3
+// works them out: a coordinate many calls share is worked out once.
+struct NoiseLattice {
+  int b0, b1;
+  float r0, r1;
+};
+NoiseLattice NoiseLatticeOf(float c);
+// Noise3 of the three coordinates whose lattices are given.
+float Noise3(const NoiseLattice& x, const NoiseLattice& y, const NoiseLattice& z);
+
 // fBm sum of Noise3 with spectral exponent H; octaves may be fractional.
 // The weights lacunarity^(-i*H) are cached and refilled only when H changes.
 // Not reentrant.
 float FractalNoise(float x, float y, float z, float H, float lacunarity, float octaves);
+
+// The lattices of a coordinate's octaves as FractalNoise steps it (c, then
+// c * lacunarity, ...): FractalOctaves(octaves) of them, at most
+// kFractalWeightCount + 1, written to lattices.
+int FractalOctaves(float octaves);
+void FractalLattices(float c, float lacunarity, int count, NoiseLattice* lattices);
+// FractalNoise over such lattices, one array per coordinate.
+float FractalNoise(const NoiseLattice* x, const NoiseLattice* y, const NoiseLattice* z, float H, float lacunarity,
+                   float octaves);
 
 // Entry n & 511 of the permutation table (turns a seed into a noise offset).
 int PermutationValue(int n);
