@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/worker_pool.h"
 #include "render/raster.h"
 
 using namespace raster;
@@ -36,29 +37,14 @@ inline bool ClipAxis(float lo, float hi, float& am, float& an, float& aw, float&
 
 inline float Frac(float f) { return f - floorf(f); }
 
-}  // namespace
-
-bool CRenderDevice::clipSegment(LinePoint& a, LinePoint& b) const {
-  if (!ClipAxis(1.0f, static_cast<float>(width - 2), a.x, a.y, a.w, b.x, b.y, b.w)) return false;
-  if (!ClipAxis(1.0f, static_cast<float>(height - 2), a.y, a.x, a.w, b.y, b.x, b.w)) return false;
-  // An end at NaN passes every bound, and one at infinity is moved onto a
-  // bound as NaN: such a segment has no pixels to draw.
-  return !std::isnan(a.x) && !std::isnan(a.y) && !std::isnan(b.x) && !std::isnan(b.y);
-}
-
-uint32_t CRenderDevice::lineColour() const {
-  auto channel = [](float f) -> uint32_t {
-    if (!(f > 0.0f)) return 0;  // negative or NaN
-    return f >= 255.0f ? 255u : static_cast<uint32_t>(f);
-  };
-  return (channel(material.diffuse[3]) << 24) | (channel(material.diffuse[0]) << 16) |
-         (channel(material.diffuse[1]) << 8) | channel(material.diffuse[2]);
-}
-
-void CRenderDevice::drawLine(float x0, float y0, float x1, float y1, uint32_t z0, uint32_t z1, uint32_t colour) {
-  if (!drawable()) return;
-  uint32_t* frame = frame_->pixels;
-  uint32_t* zbuf = depth_.data();
+// The line's pixels on the rows Owns(y) accepts: every band of a frame drawn
+// on several threads walks the whole line and writes its own rows.
+template <class Owns>
+void DrawLineOn(CRenderDevice& device, float x0, float y0, float x1, float y1, uint32_t z0, uint32_t z1,
+                uint32_t colour, Owns owns) {
+  uint32_t* frame = device.frame().pixels;
+  uint32_t* zbuf = device.depth();
+  const int width = device.width, height = device.height;
   z0 += z0 >> 8;  // 0.32, a little towards the viewer
   z1 += z1 >> 8;
   const bool yMajor = fabsf(y1 - y0) >= fabsf(x1 - x0);
@@ -79,7 +65,7 @@ void CRenderDevice::drawLine(float x0, float y0, float x1, float y1, uint32_t z0
   // Pixels outside the frame are skipped; the clipped callers never make any.
   auto plot = [&](int major, int minor, uint32_t weight, uint32_t z, bool endPoint) {
     const int x = yMajor ? minor : major, y = yMajor ? major : minor;
-    if (x < 0 || x >= width || y < 0 || y >= height) return;
+    if (x < 0 || x >= width || y < 0 || y >= height || !owns(y)) return;
     const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
     const bool pass = endPoint ? z > zbuf[i] : static_cast<int32_t>(z) > static_cast<int32_t>(zbuf[i]);
     if (pass) frame[i] = pixel::MixEach(colour, frame[i], weight, pixel::kChannelMax - weight);
@@ -140,6 +126,34 @@ void CRenderDevice::drawLine(float x0, float y0, float x1, float y1, uint32_t z0
   }
 }
 
+struct EveryRow {
+  bool operator()(int) const { return true; }
+};
+
+}  // namespace
+
+void CRenderDevice::drawLine(float x0, float y0, float x1, float y1, uint32_t z0, uint32_t z1, uint32_t colour) {
+  if (!drawable()) return;
+  DrawLineOn(*this, x0, y0, x1, y1, z0, z1, colour, EveryRow());
+}
+
+bool CRenderDevice::clipSegment(LinePoint& a, LinePoint& b) const {
+  if (!ClipAxis(1.0f, static_cast<float>(width - 2), a.x, a.y, a.w, b.x, b.y, b.w)) return false;
+  if (!ClipAxis(1.0f, static_cast<float>(height - 2), a.y, a.x, a.w, b.y, b.x, b.w)) return false;
+  // An end at NaN passes every bound, and one at infinity is moved onto a
+  // bound as NaN: such a segment has no pixels to draw.
+  return !std::isnan(a.x) && !std::isnan(a.y) && !std::isnan(b.x) && !std::isnan(b.y);
+}
+
+uint32_t CRenderDevice::lineColour() const {
+  auto channel = [](float f) -> uint32_t {
+    if (!(f > 0.0f)) return 0;  // negative or NaN
+    return f >= 255.0f ? 255u : static_cast<uint32_t>(f);
+  };
+  return (channel(material.diffuse[3]) << 24) | (channel(material.diffuse[0]) << 16) |
+         (channel(material.diffuse[1]) << 8) | channel(material.diffuse[2]);
+}
+
 void CRenderDevice::drawMeshEdges(RenderVertex* vertices, int vertexCount, const RenderFace* faces,
                                   const RenderFaceEdges* edges, int faceCount) {
   if (vertexCount <= 0) return;
@@ -156,6 +170,7 @@ void CRenderDevice::drawMeshEdges(RenderVertex* vertices, int vertexCount, const
     behind[static_cast<size_t>(i)] = c.z <= 0.0f;
   }
   const uint32_t colour = lineColour();
+  raster::BandedRuns* runs = bandedRuns();
   const float cx = static_cast<float>(centreX), cy = static_cast<float>(centreY);
   auto project = [&](int index, LinePoint& p) {
     RenderVertex& v = vertices[index];
@@ -187,9 +202,38 @@ void CRenderDevice::drawMeshEdges(RenderVertex* vertices, int vertexCount, const
       const bool vb = project(index[(e + 1) % 3], b);
       if (!va || !vb) continue;
       if (!clipSegment(a, b)) continue;
-      drawLine(a.x, a.y, b.x, b.y, static_cast<uint32_t>(RoundNearestWrapped(a.w * 4294967296.0f)),
-               static_cast<uint32_t>(RoundNearestWrapped(b.w * 4294967296.0f)), colour);
+      const uint32_t za = static_cast<uint32_t>(RoundNearestWrapped(a.w * 4294967296.0f));
+      const uint32_t zb = static_cast<uint32_t>(RoundNearestWrapped(b.w * 4294967296.0f));
+      if (runs) {
+        runs->lines.insert(runs->lines.end(), {a.x, a.y, b.x, b.y});
+        runs->lineDepths.insert(runs->lineDepths.end(), {za, zb});
+      } else {
+        drawLine(a.x, a.y, b.x, b.y, za, zb, colour);
+      }
       edge->drawn = 1;
     }
   }
+  if (runs) drawBandedLines(*runs, colour);
+}
+
+// The mesh's lines on every band at once, each band writing its own rows.
+void CRenderDevice::drawBandedLines(raster::BandedRuns& runs, uint32_t colour) {
+  const size_t lines = runs.lineDepths.size() / 2;
+  if (lines > 0 && drawable()) {
+    auto drawAll = [&](auto owns) {
+      for (size_t i = 0; i < lines; ++i) {
+        const float* p = &runs.lines[4 * i];
+        DrawLineOn(*this, p[0], p[1], p[2], p[3], runs.lineDepths[2 * i], runs.lineDepths[2 * i + 1], colour, owns);
+      }
+    };
+    if (lines < kThreadedLines) {
+      drawAll(EveryRow());
+    } else {
+      const uint16_t* bandOfRow = runs.bandOfRow.data();
+      workers::RunParts(runs.bands,
+                        [&](int band) { drawAll([bandOfRow, band](int y) { return bandOfRow[y] == band; }); });
+    }
+  }
+  runs.lines.clear();
+  runs.lineDepths.clear();
 }

@@ -93,16 +93,6 @@ struct FloatVertex {
   float uw, vw;
 };
 
-// Per-vertex outcodes (bit k: outside clip plane k), screen vertices of the
-// vertices inside every plane and, for the projected decal, the sides of the
-// image those vertices are past.
-struct RasterScratch {
-  std::vector<uint8_t> outcode;
-  std::vector<uint8_t> imageSide;
-  std::vector<FixedVertex> fixed;
-  std::vector<FloatVertex> floats;
-};
-
 // ---- span parameter block ---------------------------------------------------------------
 
 struct SpanBlockFields {
@@ -128,6 +118,34 @@ struct SpanBlockFields {
 struct SpanBlock : raster::SpanBlockFields {};
 
 namespace raster {
+
+// Runs of a frame drawn on several threads, sorted by the band of rows that
+// owns them: row r belongs to band r % bands, one band per thread, so every
+// band has about the same share of any triangle. Within a band the runs keep
+// the order they were made in, so every pixel sees the writes of one thread
+// in the same order.
+struct BandedRuns {
+  static constexpr int kCapacity = 256;  // runs per band before they are drawn
+  int bands = 0;
+  std::vector<SpanBlock> blocks;  // bands x kCapacity
+  std::vector<int> counts;        // runs held per band
+  std::vector<uint16_t> bandOfRow;
+  // Lines of a mesh's edges, drawn by every band over its own rows.
+  std::vector<float> lines;          // x0, y0, x1, y1 per line
+  std::vector<uint32_t> lineDepths;  // z0, z1 per line
+};
+
+// Per-vertex outcodes (bit k: outside clip plane k), screen vertices of the
+// vertices inside every plane and, for the projected decal, the sides of the
+// image those vertices are past; the banded runs when there are several
+// threads.
+struct RasterScratch {
+  std::vector<uint8_t> outcode;
+  std::vector<uint8_t> imageSide;
+  std::vector<FixedVertex> fixed;
+  std::vector<FloatVertex> floats;
+  BandedRuns banded;
+};
 
 // ---- blend arithmetic, per byte lane (the codes, BlendOp, are the device's) ---------------------
 

@@ -157,7 +157,7 @@ void SetupPerspectiveInt(SpanBatch& batch, const FixedVertex* t) {
   EdgeWalker<kShaded ? 4 : 3, 3> walker(t, device.width);
   SpanBatch::Writer out(batch);
   walker.Walk([&](int32_t row, int32_t xl, int32_t count, const auto& left, const auto& right) {
-    SpanBlock& block = out.Next();
+    SpanBlock& block = out.Next(row);
     block.colour = 0;
     const size_t offset = static_cast<size_t>(row) * width + static_cast<size_t>(xl);
     block.frame = frame + offset;
@@ -214,7 +214,7 @@ inline void SetupPerspectiveFloat(SpanBatch& batch, const FloatVertex* t) {
   SpanBatch::Writer out(batch);
   walker.Walk([&](int row, int xl, float firstCentre, int count, const FloatEdgeWalker::Edge& left,
                   const FloatEdgeWalker::Edge& right) {
-    SpanBlock& block = out.Next();
+    SpanBlock& block = out.Next(row);
     block.colour = 0;
     const float span_dx = right.x - left.x;
     const float pre = firstCentre - left.x;

@@ -256,11 +256,15 @@ inline int32_t Prestep(int32_t start, int32_t xl, int32_t x, int32_t gradient) {
 // the order they were made (triangle by triangle, row by row), so the call
 // and its set-up are paid once per batch, not per row or per triangle. The
 // span works through the blocks in order, so every pixel sees the same
-// writes in the same order as one call per run would give.
+// writes in the same order as one call per run would give. With several
+// threads the runs go to the bands of their rows instead, and the bands are
+// drawn together.
 class SpanBatch {
  public:
   static constexpr int kSize = 32;
-  SpanBatch(const CRenderDevice& device, SpanFn span) : device_(device), span_(span) {}
+  // Fewer runs than this are drawn band after band on the calling thread.
+  static constexpr int kThreadedRuns = 96;
+  SpanBatch(CRenderDevice& device, SpanFn span) : device_(device), span_(span), banded_(device.bandedRuns()) {}
   ~SpanBatch() { Flush(); }
   SpanBatch(const SpanBatch&) = delete;
   SpanBatch& operator=(const SpanBatch&) = delete;
@@ -273,19 +277,31 @@ class SpanBatch {
     span_ = span;
   }
 
-  // A set-up's view of the batch: Next is the block to fill, Keep adds it.
-  // The fill count lives in a local while the triangle's rows are made, so
-  // the row loop does not go through memory for it. Keep also asks for the
-  // run's frame and depth lines: the span runs a few triangles later, so
-  // most of their fetch hides behind the set-ups.
+  // A set-up's view of the batch: Next is the block to fill for a row, Keep
+  // adds it. The fill count lives in a local while the triangle's rows are
+  // made, so the row loop does not go through memory for it. Keep also asks
+  // for the run's frame and depth lines: the span runs a few triangles
+  // later, so most of their fetch hides behind the set-ups.
   class Writer {
    public:
     explicit Writer(SpanBatch& batch) : batch_(batch), count_(batch.count_) {}
     ~Writer() { batch_.count_ = count_; }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
-    SpanBlock& Next() { return batch_.blocks_[count_]; }
+    SpanBlock& Next(int32_t row) {
+      if (BandedRuns* runs = batch_.banded_) {
+        band_ = runs->bandOfRow[static_cast<size_t>(row)];
+        return runs
+            ->blocks[static_cast<size_t>(band_) * BandedRuns::kCapacity + static_cast<size_t>(runs->counts[band_])];
+      }
+      return batch_.blocks_[count_];
+    }
     void Keep() {
+      if (BandedRuns* runs = batch_.banded_) {
+        ++batch_.held_;
+        if (++runs->counts[band_] == BandedRuns::kCapacity) batch_.Flush();
+        return;
+      }
       const SpanBlock& b = batch_.blocks_[count_];
       Prefetch(b.frame);
       Prefetch(b.depth);
@@ -301,9 +317,14 @@ class SpanBatch {
    private:
     SpanBatch& batch_;
     int count_;
+    int band_ = 0;
   };
 
   void Flush() {
+    if (banded_) {
+      if (held_ > 0) FlushBands();
+      return;
+    }
     if (count_ > 0) span_(device_, blocks_, count_);
     count_ = 0;
   }
@@ -317,9 +338,13 @@ class SpanBatch {
 #endif
   }
 
+  void FlushBands();
+
   const CRenderDevice& device_;
   SpanFn span_;
   int count_ = 0;
+  BandedRuns* banded_;
+  int held_ = 0;  // runs in all bands
   SpanBlock blocks_[kSize];
 };
 
@@ -342,7 +367,7 @@ inline void SetupStandard(SpanBatch& batch, const FixedVertex* t, uint32_t colou
   EdgeWalker<N + 1, 0> walker(t, device.width);
   SpanBatch::Writer out(batch);
   walker.Walk([&](int32_t row, int32_t xl, int32_t count, const auto& left, const auto&) {
-    SpanBlock& block = out.Next();
+    SpanBlock& block = out.Next(row);
     const size_t offset = static_cast<size_t>(row) * width + static_cast<size_t>(xl);
     block.frame = frame + offset;
     block.depth = depth + offset;
@@ -360,7 +385,7 @@ inline void SetupStandard(SpanBatch& batch, const FixedVertex* t, uint32_t colou
 
 // One triangle drawn on its own.
 template <int N, class Test = AlwaysDraw>
-inline void SetupStandard(const CRenderDevice& device, const FixedVertex* t, SpanFn span, uint32_t colour,
+inline void SetupStandard(CRenderDevice& device, const FixedVertex* t, SpanFn span, uint32_t colour,
                           Test test = Test()) {
   SpanBatch batch(device, span);
   SetupStandard<N>(batch, t, colour, test);

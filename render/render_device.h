@@ -99,6 +99,7 @@ struct RasterState {
 class CRenderDevice;
 namespace raster {
 struct RasterScratch;
+struct BandedRuns;
 
 // blendMode codes: how a span combines its colour s with the frame's d.
 enum BlendOp {
@@ -259,6 +260,9 @@ class CRenderDevice {
   // Per-vertex work space of the triangle lists, grown to the largest mesh
   // drawn and kept, so drawing allocates nothing once warmed up.
   raster::RasterScratch& rasterScratch();
+  // The bands of rows the runs go to when frames are drawn on several
+  // threads (made once for the height and thread count), or null on one.
+  raster::BandedRuns* bandedRuns();
 
   int width;
   int height;
@@ -306,6 +310,9 @@ class CRenderDevice {
 
  private:
   void installDefaultSpans();
+  // Fewer lines than this are drawn band after band on the calling thread.
+  static constexpr size_t kThreadedLines = 64;
+  void drawBandedLines(raster::BandedRuns& runs, uint32_t colour);
 
   bool externalPixels_ = false;
   std::unique_ptr<CTexture> frame_;
