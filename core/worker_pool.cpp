@@ -28,9 +28,12 @@ constexpr int kSpins = 4000;
 
 #ifndef TK_NO_WORKER_THREADS
 
-// One job at a time. The calling thread publishes the job and a new
-// generation; every worker takes parts until none is left, then says it has
-// left the job, so the job's fields are never rewritten under a worker.
+// One job at a time. A job is a ticket: its generation, its number of parts
+// and the next part to take, in one word, so a worker that wakes late can
+// only take a part of the job the ticket names, and only while one is left.
+// The job's function stays in place until every part is done, and a part is
+// done only after its taker has read the function, so no worker ever reads
+// the fields of another job. Nobody waits for a worker that is not there.
 class Pool {
  public:
   ~Pool() { Resize(1); }
@@ -39,97 +42,95 @@ class Pool {
 
   void Resize(int n) {
     std::lock_guard<std::mutex> job(jobMutex_);
-    if (static_cast<int>(workers_.size()) == n - 1) return;
+    if (workerCount_ == n - 1) return;
     if (!workers_.empty()) {
       stop_.store(true, std::memory_order_relaxed);
-      Publish();
+      Wake();
       for (std::thread& t : workers_) t.join();
       workers_.clear();
       stop_.store(false, std::memory_order_relaxed);
     }
-    const int count = n - 1;
-    workerCount_ = count;
-    // As if every worker had left a job before the first.
-    left_.store(count, std::memory_order_relaxed);
-    workers_.reserve(static_cast<size_t>(count));
-    const uint32_t seen = generation_.load(std::memory_order_relaxed);
-    for (int i = 0; i < count; ++i) workers_.emplace_back([this, seen] { Work(seen); });
+    workerCount_ = n - 1;
+    workers_.reserve(static_cast<size_t>(workerCount_));
+    for (int i = 0; i < workerCount_; ++i) workers_.emplace_back([this] { Work(); });
   }
 
   void Run(int parts, detail::PartFn fn, void* context) {
     std::unique_lock<std::mutex> job(jobMutex_, std::try_to_lock);
-    if (insidePart_ || !job.owns_lock() || workerCount_ == 0) {
+    if (insidePart_ || !job.owns_lock() || workerCount_ == 0 || parts > kMaxParts) {
       for (int i = 0; i < parts; ++i) fn(context, i);
       return;
     }
-    // The workers of the last job have all left it before its fields change.
-    WaitUntil(left_, workerCount_);
-    left_.store(0, std::memory_order_relaxed);
     fn_ = fn;
     context_ = context;
-    parts_ = parts;
-    next_.store(0, std::memory_order_relaxed);
     pending_.store(parts, std::memory_order_relaxed);
-    Publish();
+    const uint64_t generation = (ticket_.load(std::memory_order_relaxed) >> 32) + 1;
+    ticket_.store(generation << 32 | static_cast<uint64_t>(parts) << 16, std::memory_order_release);
+    Wake();
     TakeParts();
-    WaitUntil(pending_, 0);
+    for (int i = 0; i < kSpins && pending_.load(std::memory_order_acquire) != 0; ++i) Pause();
+    for (int left = pending_.load(std::memory_order_acquire); left != 0;
+         left = pending_.load(std::memory_order_acquire))
+      pending_.wait(left, std::memory_order_acquire);
   }
 
  private:
-  void Publish() {
-    generation_.fetch_add(1, std::memory_order_release);
-    generation_.notify_all();
+  static constexpr int kMaxParts = 0xFFFF;
+
+  void Wake() {
+    wake_.fetch_add(1, std::memory_order_release);
+    wake_.notify_all();
   }
 
-  // Spins a while, then sleeps, until value == wanted.
-  static void WaitUntil(std::atomic<int>& value, int wanted) {
-    for (int i = 0; i < kSpins; ++i) {
-      if (value.load(std::memory_order_acquire) == wanted) return;
-      Pause();
-    }
-    for (int v = value.load(std::memory_order_acquire); v != wanted; v = value.load(std::memory_order_acquire))
-      value.wait(v, std::memory_order_acquire);
-  }
-
+  // Takes parts of the job the ticket names until none is left.
   void TakeParts() {
     insidePart_ = true;
-    for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < parts_;
-         i = next_.fetch_add(1, std::memory_order_relaxed)) {
-      fn_(context_, i);
+    uint64_t ticket = ticket_.load(std::memory_order_acquire);
+    for (;;) {
+      const uint64_t next = ticket & 0xFFFF, parts = (ticket >> 16) & 0xFFFF;
+      if (next >= parts) break;
+      if (!ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acquire, std::memory_order_acquire))
+        continue;
+      fn_(context_, static_cast<int>(next));
       if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_all();
+      ticket = ticket_.load(std::memory_order_acquire);
     }
     insidePart_ = false;
   }
 
-  void Work(uint32_t seen) {
+  bool HasPart() const {
+    const uint64_t ticket = ticket_.load(std::memory_order_relaxed);
+    return (ticket & 0xFFFF) < ((ticket >> 16) & 0xFFFF);
+  }
+
+  void Work() {
     for (;;) {
-      uint32_t now = generation_.load(std::memory_order_acquire);
-      for (int i = 0; i < kSpins && now == seen; ++i) {
-        Pause();
-        now = generation_.load(std::memory_order_acquire);
-      }
-      while (now == seen) {
-        generation_.wait(seen, std::memory_order_acquire);
-        now = generation_.load(std::memory_order_acquire);
-      }
-      seen = now;
+      // The wake count is read before the ticket, so a job published in
+      // between ends the sleep at once.
+      const uint32_t seen = wake_.load(std::memory_order_acquire);
       if (stop_.load(std::memory_order_relaxed)) return;
-      TakeParts();
-      if (left_.fetch_add(1, std::memory_order_acq_rel) + 1 == workerCount_) left_.notify_all();
+      if (HasPart()) {
+        TakeParts();
+        continue;
+      }
+      bool found = false;
+      for (int i = 0; i < kSpins && !found; ++i) {
+        Pause();
+        found = HasPart() || wake_.load(std::memory_order_relaxed) != seen;
+      }
+      if (!found) wake_.wait(seen, std::memory_order_acquire);
     }
   }
 
   std::mutex jobMutex_;
   std::vector<std::thread> workers_;
-  std::atomic<uint32_t> generation_{0};
+  int workerCount_ = 0;
+  std::atomic<uint64_t> ticket_{0};  // generation << 32 | parts << 16 | next part
+  std::atomic<uint32_t> wake_{0};
   std::atomic<bool> stop_{false};
-  std::atomic<int> next_{0};
-  std::atomic<int> pending_{0};
-  std::atomic<int> left_{0};
+  std::atomic<int> pending_{0};  // parts not yet done
   detail::PartFn fn_ = nullptr;
   void* context_ = nullptr;
-  int parts_ = 0;
-  int workerCount_ = 0;
   static thread_local bool insidePart_;
 };
 

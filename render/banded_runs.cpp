@@ -7,37 +7,90 @@
 #include "render/raster.h"
 #include "render/raster_setup.h"
 
+namespace {
+
+// Runs one thread's set holds before it is drawn.
+constexpr int kRunsPerSet = 1024;
+
+// Bands and set-up stretches per thread: more parts than threads, so a
+// thread that starts late or is held up leaves its share to the others.
+constexpr int kBandsPerThread = 4;
+constexpr int kSetsPerThread = 2;
+
+void Resize(raster::BandSet& set, int bands) {
+  set.limit = kRunsPerSet;
+  set.made.resize(static_cast<size_t>(kRunsPerSet));
+  set.bandOf.resize(static_cast<size_t>(kRunsPerSet));
+  set.sorted.resize(static_cast<size_t>(kRunsPerSet));
+  set.start.assign(static_cast<size_t>(bands) + 1, 0);
+  set.held = 0;
+  set.full = false;
+}
+
+}  // namespace
+
 raster::BandedRuns* CRenderDevice::bandedRuns() {
   const int threads = workers::ThreadCount();
   if (threads <= 1 || height <= 1) return nullptr;
   raster::BandedRuns& runs = rasterScratch().banded;
-  const int bands = std::min(threads, height);
-  if (runs.bands != bands || runs.bandOfRow.size() != static_cast<size_t>(height)) {
+  const int bands = std::min(threads * kBandsPerThread, height);
+  const int sets = threads * kSetsPerThread;
+  if (runs.bands != bands || runs.sets.size() != static_cast<size_t>(sets) ||
+      runs.bandOfRow.size() != static_cast<size_t>(height)) {
     runs.bands = bands;
-    runs.blocks.assign(static_cast<size_t>(bands) * raster::BandedRuns::kCapacity, SpanBlock{});
-    runs.counts.assign(static_cast<size_t>(bands), 0);
+    runs.sets.resize(static_cast<size_t>(sets));
+    for (raster::BandSet& set : runs.sets) Resize(set, bands);
+    runs.setEnds.assign(static_cast<size_t>(sets), 0);
     runs.bandOfRow.resize(static_cast<size_t>(height));
     for (int row = 0; row < height; ++row)
-      runs.bandOfRow[static_cast<size_t>(row)] = static_cast<uint16_t>(row % bands);
+      runs.bandOfRow[static_cast<size_t>(row)] = static_cast<uint16_t>(static_cast<int64_t>(row) * bands / height);
   }
   return &runs;
 }
 
 namespace raster {
 
-void SpanBatch::FlushBands() {
-  BandedRuns& runs = *banded_;
+void GrowBandSet(BandSet& set) {
+  const size_t size = std::max<size_t>(set.made.size() * 2, 16);
+  set.made.resize(size);
+  set.bandOf.resize(size);
+  set.sorted.resize(size);
+}
+
+void DropBandSet(BandSet& set) {
+  set.held = 0;
+  set.full = false;
+}
+
+void SortBandSet(BandSet& set, int bands) {
+  std::fill(set.start.begin(), set.start.end(), 0);
+  for (int i = 0; i < set.held; ++i) ++set.start[set.bandOf[static_cast<size_t>(i)] + 1u];
+  for (int b = 0; b < bands; ++b) set.start[static_cast<size_t>(b) + 1] += set.start[static_cast<size_t>(b)];
+  // start[b] walks through band b's slots, ending where band b + 1 begins.
+  for (int i = 0; i < set.held; ++i)
+    set.sorted[static_cast<size_t>(set.start[set.bandOf[static_cast<size_t>(i)]]++)] = set.made[static_cast<size_t>(i)];
+  for (int b = bands; b > 0; --b) set.start[static_cast<size_t>(b)] = set.start[static_cast<size_t>(b) - 1];
+  set.start[0] = 0;
+}
+
+void DrawBandSets(const CRenderDevice& device, SpanFn span, BandedRuns& runs, int setCount) {
+  int held = 0;
+  for (int s = 0; s < setCount; ++s) held += runs.sets[static_cast<size_t>(s)].held;
   auto drawBand = [&](int band) {
-    const int count = runs.counts[static_cast<size_t>(band)];
-    if (count > 0) span_(device_, runs.blocks.data() + static_cast<size_t>(band) * BandedRuns::kCapacity, count);
-    runs.counts[static_cast<size_t>(band)] = 0;
+    for (int s = 0; s < setCount; ++s) {
+      const BandSet& set = runs.sets[static_cast<size_t>(s)];
+      const int first = set.start[static_cast<size_t>(band)], end = set.start[static_cast<size_t>(band) + 1];
+      if (end > first) span(device, set.sorted.data() + first, end - first);
+    }
   };
-  if (held_ < kThreadedRuns) {
-    for (int band = 0; band < runs.bands; ++band) drawBand(band);
-  } else {
-    workers::RunParts(runs.bands, drawBand);
+  if (held > 0) {
+    if (held < SpanBatch::kThreadedRuns) {
+      for (int band = 0; band < runs.bands; ++band) drawBand(band);
+    } else {
+      workers::RunParts(runs.bands, drawBand);
+    }
   }
-  held_ = 0;
+  for (int s = 0; s < setCount; ++s) DropBandSet(runs.sets[static_cast<size_t>(s)]);
 }
 
 }  // namespace raster

@@ -120,16 +120,32 @@ struct SpanBlock : raster::SpanBlockFields {};
 namespace raster {
 
 // Runs of a frame drawn on several threads, sorted by the band of rows that
-// owns them: row r belongs to band r % bands, one band per thread, so every
-// band has about the same share of any triangle. Within a band the runs keep
-// the order they were made in, so every pixel sees the writes of one thread
-// in the same order.
+// owns them: the rows are cut into a few bands per thread, top to bottom.
+// Within a band the runs keep the order they were made in, so every pixel
+// sees the writes of one thread in the same order.
+//
+// A band set holds the runs one thread made, in the order made, then sorted
+// by band (stably) for the bands to draw. It grows past its limit only for
+// a face of more runs than ever before, and is kept. Each thread writes its
+// own set only, and a set keeps a cache line of its own.
+struct alignas(64) BandSet {
+  std::vector<SpanBlock> made;    // in the order made
+  std::vector<uint16_t> bandOf;   // the band of each run made
+  std::vector<SpanBlock> sorted;  // by band, in the order made within one
+  std::vector<int> start;         // where each band's runs begin in sorted; bands + 1
+  int limit = 0;                  // runs that make the set full
+  int held = 0;
+  bool full = false;
+};
+
 struct BandedRuns {
-  static constexpr int kCapacity = 256;  // runs per band before they are drawn
   int bands = 0;
-  std::vector<SpanBlock> blocks;  // bands x kCapacity
-  std::vector<int> counts;        // runs held per band
   std::vector<uint16_t> bandOfRow;
+  // sets[0] for the calling thread's set-ups, a few per thread for set-ups
+  // made together.
+  std::vector<BandSet> sets;
+  std::vector<int> setEnds;  // where each thread's set-up stopped
+  int facesPerSet = 64;      // faces per thread and round, adapted as the sets fill
   // Lines of a mesh's edges, drawn by every band over its own rows.
   std::vector<float> lines;          // x0, y0, x1, y1 per line
   std::vector<uint32_t> lineDepths;  // z0, z1 per line

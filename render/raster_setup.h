@@ -21,6 +21,17 @@ inline bool InsideFrame(const CRenderDevice& d, const FixedVertex* t) {
   return true;
 }
 
+// Draws the sorted runs of runs.sets[0 .. setCount - 1] by span, the bands
+// on every thread, set after set within a band, and empties the sets. Few
+// runs are drawn on the calling thread.
+void DrawBandSets(const CRenderDevice& device, SpanFn span, BandedRuns& runs, int setCount);
+// Sorts a set's runs by band for DrawBandSets.
+void SortBandSet(BandSet& set, int bands);
+// Empties a set without drawing it.
+void DropBandSet(BandSet& set);
+// Room for twice the runs (a face of more runs than the set held so far).
+void GrowBandSet(BandSet& set);
+
 // Edge walker over three fixed-point vertices. The left edge carries x and
 // NL values (v[0..NL-1]), the right edge x and NR values.
 template <int NL, int NR>
@@ -257,15 +268,22 @@ inline int32_t Prestep(int32_t start, int32_t xl, int32_t x, int32_t gradient) {
 // and its set-up are paid once per batch, not per row or per triangle. The
 // span works through the blocks in order, so every pixel sees the same
 // writes in the same order as one call per run would give. With several
-// threads the runs go to the bands of their rows instead, and the bands are
-// drawn together.
+// threads the runs go to the bands of their rows instead: drawn together
+// once a band is full, or, for a set of one thread among several making
+// set-ups together, left for the list to draw in order.
 class SpanBatch {
  public:
   static constexpr int kSize = 32;
   // Fewer runs than this are drawn band after band on the calling thread.
   static constexpr int kThreadedRuns = 96;
-  SpanBatch(CRenderDevice& device, SpanFn span) : device_(device), span_(span), banded_(device.bandedRuns()) {}
-  ~SpanBatch() { Flush(); }
+  SpanBatch(CRenderDevice& device, SpanFn span)
+      : device_(device), span_(span), banded_(device.bandedRuns()), set_(banded_ ? &banded_->sets[0] : nullptr) {}
+  // Runs kept in set for the caller to draw (DrawBandSets).
+  SpanBatch(const CRenderDevice& device, SpanFn span, BandedRuns& runs, BandSet& set)
+      : device_(device), span_(span), banded_(&runs), set_(&set), drawsItself_(false) {}
+  ~SpanBatch() {
+    if (drawsItself_) Flush();
+  }
   SpanBatch(const SpanBatch&) = delete;
   SpanBatch& operator=(const SpanBatch&) = delete;
 
@@ -289,17 +307,21 @@ class SpanBatch {
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
     SpanBlock& Next(int32_t row) {
-      if (BandedRuns* runs = batch_.banded_) {
-        band_ = runs->bandOfRow[static_cast<size_t>(row)];
-        return runs
-            ->blocks[static_cast<size_t>(band_) * BandedRuns::kCapacity + static_cast<size_t>(runs->counts[band_])];
+      if (BandSet* set = batch_.set_) {
+        band_ = batch_.banded_->bandOfRow[static_cast<size_t>(row)];
+        const size_t at = static_cast<size_t>(set->held);
+        if (at == set->made.size()) GrowBandSet(*set);
+        return set->made[at];
       }
       return batch_.blocks_[count_];
     }
     void Keep() {
-      if (BandedRuns* runs = batch_.banded_) {
-        ++batch_.held_;
-        if (++runs->counts[band_] == BandedRuns::kCapacity) batch_.Flush();
+      if (BandSet* set = batch_.set_) {
+        set->bandOf[static_cast<size_t>(set->held)] = band_;
+        if (++set->held >= set->limit) {
+          set->full = true;
+          if (batch_.drawsItself_) batch_.Flush();
+        }
         return;
       }
       const SpanBlock& b = batch_.blocks_[count_];
@@ -317,12 +339,15 @@ class SpanBatch {
    private:
     SpanBatch& batch_;
     int count_;
-    int band_ = 0;
+    uint16_t band_ = 0;
   };
 
   void Flush() {
-    if (banded_) {
-      if (held_ > 0) FlushBands();
+    if (set_) {
+      if (set_->held > 0) {
+        SortBandSet(*set_, banded_->bands);
+        DrawBandSets(device_, span_, *banded_, 1);
+      }
       return;
     }
     if (count_ > 0) span_(device_, blocks_, count_);
@@ -338,13 +363,12 @@ class SpanBatch {
 #endif
   }
 
-  void FlushBands();
-
   const CRenderDevice& device_;
   SpanFn span_;
   int count_ = 0;
   BandedRuns* banded_;
-  int held_ = 0;  // runs in all bands
+  BandSet* set_;
+  bool drawsItself_ = true;
   SpanBlock blocks_[kSize];
 };
 

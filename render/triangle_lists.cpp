@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/worker_pool.h"
 #include "render/raster.h"
 #include "render/raster_families.h"
 #include "render/raster_setup.h"
@@ -161,6 +162,62 @@ std::vector<FloatVertex>& ScreenScratch<FloatVertex>(RasterScratch& s) {
   return s.floats;
 }
 
+// Faces of one list made into runs on every thread at once: each thread
+// sets up a stretch of consecutive faces into its own band set, then every
+// band draws the sets in face order. A set that fills up stops its stretch
+// early; the sets after it are dropped and their faces set up again in the
+// next round, which starts where it stopped. The stretches grow while the
+// sets have room and shrink when one fills up.
+constexpr int kLeastFacesPerSet = 1;
+constexpr int kMostFacesPerSet = 4096;
+
+template <class DrawFace>
+void DrawFacesTogether(const CRenderDevice& d, BandedRuns& runs, SpanFn span, int faceCount, DrawFace& drawFace) {
+  const int sets = static_cast<int>(runs.sets.size());
+  int& perSet = runs.facesPerSet;
+  perSet = std::clamp(perSet, kLeastFacesPerSet, kMostFacesPerSet);
+  auto stretchEnd = [&](int first, int s) {
+    return static_cast<int>(std::min<int64_t>(faceCount, first + static_cast<int64_t>(perSet) * (s + 1)));
+  };
+  for (int first = 0; first < faceCount;) {
+    workers::RunParts(sets, [&](int s) {
+      const int begin = static_cast<int>(std::min<int64_t>(faceCount, first + static_cast<int64_t>(perSet) * s));
+      const int end = stretchEnd(first, s);
+      BandSet& set = runs.sets[static_cast<size_t>(s)];
+      SpanBatch batch(d, span, runs, set);
+      int f = begin;
+      while (f < end && !set.full) drawFace(f++, batch);
+      runs.setEnds[static_cast<size_t>(s)] = f;
+      SortBandSet(set, runs.bands);
+    });
+    int used = 0, next = first;
+    bool stoppedShort = false;
+    int mostHeld = 0;
+    while (used < sets) {
+      const int end = runs.setEnds[static_cast<size_t>(used)];
+      mostHeld = std::max(mostHeld, runs.sets[static_cast<size_t>(used)].held);
+      next = end;
+      ++used;
+      if (end < stretchEnd(first, used - 1)) {
+        stoppedShort = true;
+        break;
+      }
+    }
+    for (int s = used; s < sets; ++s) DropBandSet(runs.sets[static_cast<size_t>(s)]);
+    DrawBandSets(d, span, runs, used);
+    first = next;
+    if (stoppedShort)
+      perSet = std::max(kLeastFacesPerSet, perSet / 2);
+    else if (mostHeld < runs.sets[0].limit / 2)
+      perSet = std::min(kMostFacesPerSet, perSet * 2);
+  }
+}
+
+// Lists of fewer faces are set up on the calling thread alone.
+constexpr int kTogetherFaces = 256;
+// Vertices per thread below which the vertex work stays on one thread.
+constexpr int kVerticesPerThread = 512;
+
 // fixedColour >= 0 draws every face with that colour (silhouette pass).
 //
 // A face whose three vertices lie inside every plane would leave the
@@ -169,41 +226,53 @@ std::vector<FloatVertex>& ScreenScratch<FloatVertex>(RasterScratch& s) {
 template <class F>
 void DrawList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const RenderFace* faces, int faceCount, SpanFn span,
               int64_t fixedColour = -1) {
-  TransformVertices(d, vs, vertexCount, F::kNormals);
-  if constexpr (F::kVertexLevels) d.vertexLevels(vs, vertexCount);
-  if constexpr (F::kEnvCoords) EnvironmentCoords(d, vs, vertexCount);
-  if (!span || !F::Ready(d) || vertexCount <= 0) return;
-
+  BandedRuns* runs = d.bandedRuns();
+  const bool ready = span && F::Ready(d) && vertexCount > 0;
   using Screen = typename ScreenOf<F>::type;
-  RasterScratch& scratch = d.rasterScratch();
-  const size_t count = static_cast<size_t>(vertexCount);
-  if (scratch.outcode.size() < count) scratch.outcode.resize(count);
-  std::vector<Screen>& projected = ScreenScratch<Screen>(scratch);
-  if (projected.size() < count) projected.resize(count);
-  uint8_t* outcode = scratch.outcode.data();
-  Screen* screenOf = projected.data();
-  for (int i = 0; i < vertexCount; ++i) {
-    outcode[i] = Outcode(d, vs[i]);
-    if (outcode[i] == 0) {
-      RenderVertex copy = vs[i];  // z >= 2 here: the projection guard never changes it
-      F::Project(d, copy, screenOf[i]);
-    }
+  Screen* screenOf = nullptr;
+  uint8_t* outcode = nullptr;
+  if (ready) {
+    RasterScratch& scratch = d.rasterScratch();
+    const size_t count = static_cast<size_t>(vertexCount);
+    if (scratch.outcode.size() < count) scratch.outcode.resize(count);
+    std::vector<Screen>& projected = ScreenScratch<Screen>(scratch);
+    if (projected.size() < count) projected.resize(count);
+    outcode = scratch.outcode.data();
+    screenOf = projected.data();
   }
+  // Every vertex on its own, so any thread may take any of them.
+  auto vertexWork = [&](int64_t begin, int64_t end) {
+    RenderVertex* v = vs + begin;
+    const int n = static_cast<int>(end - begin);
+    TransformVertices(d, v, n, F::kNormals);
+    if constexpr (F::kVertexLevels) d.vertexLevels(v, n);
+    if constexpr (F::kEnvCoords) EnvironmentCoords(d, v, n);
+    if (!ready) return;
+    for (int64_t i = begin; i < end; ++i) {
+      outcode[i] = Outcode(d, vs[i]);
+      if (outcode[i] == 0) {
+        RenderVertex copy = vs[i];  // z >= 2 here: the projection guard never changes it
+        F::Project(d, copy, screenOf[i]);
+      }
+    }
+  };
+  if (runs)
+    workers::ForRanges(vertexCount, kVerticesPerThread, 16, vertexWork);
+  else if (vertexCount > 0)
+    vertexWork(0, vertexCount);
+  if (!ready) return;
 
-  RenderVertex work[2][20];
-  Screen screen[12];
-  SpanBatch batch(d, span);
-  for (int f = 0; f < faceCount; ++f) {
+  auto drawFace = [&](int f, SpanBatch& batch) {
     const RenderFace& face = faces[f];
-    if (!FaceInRange(face, vertexCount)) continue;
-    if (ClippedAway(outcode[face.a], outcode[face.b], outcode[face.c])) continue;
+    if (!FaceInRange(face, vertexCount)) return;
+    if (ClippedAway(outcode[face.a], outcode[face.b], outcode[face.c])) return;
     int ia = face.a, ib = face.b, ic = face.c;
     CVector3 normal;
     if constexpr (F::kFaceNormal) {
       if (fixedColour < 0) normal = Transform(face.nx, face.ny, face.nz, d.normalMatrix);
     }
     if (!FacesCamera(vs[ia], vs[ib], vs[ic])) {
-      if (d.cullBackFaces) continue;
+      if (d.cullBackFaces) return;
       const int s = ib;
       ib = ic;
       ic = s;
@@ -217,18 +286,26 @@ void DrawList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const RenderF
     if ((outcode[ia] | outcode[ib] | outcode[ic]) == 0) {
       const Screen tri[3] = {screenOf[ia], screenOf[ib], screenOf[ic]};
       F::Setup(batch, tri, colour);
-      continue;
+      return;
     }
+    RenderVertex work[2][20];
+    Screen screen[12];
     const RenderVertex* poly = nullptr;
     const int n = ClipTriangle<F::kFields>(d, vs[ia], vs[ib], vs[ic], work, &poly);
-    if (n < 3) continue;
+    if (n < 3) return;
     RenderVertex* clipped = const_cast<RenderVertex*>(poly);
     for (int i = 0; i < n; ++i) F::Project(d, clipped[i], screen[i]);
     for (int i = 2; i < n; ++i) {
       const Screen tri[3] = {screen[0], screen[i - 1], screen[i]};
       F::Setup(batch, tri, colour);
     }
+  };
+  if (runs && faceCount >= kTogetherFaces) {
+    DrawFacesTogether(d, *runs, span, faceCount, drawFace);
+    return;
   }
+  SpanBatch batch(d, span);
+  for (int f = 0; f < faceCount; ++f) drawFace(f, batch);
 }
 
 template <class F>
