@@ -8,6 +8,7 @@
 #include "app/option_values.h"
 #include "app/presentation.h"
 #include "app/version.h"
+#include "core/worker_pool.h"
 
 std::string VersionText() { return std::string("demoplayer ") + kProgramVersion; }
 
@@ -87,6 +88,11 @@ void AddOptions(CLI::App& app, AppOptions& options) {
          "with --headless: write the soundtrack, in step with the frames, to FILE (16-bit stereo 44,100 Hz WAV)")
       ->type_name("FILE")
       ->needs(headless);
+  app.add_option("--threads", options.threads,
+                 "threads that draw each frame, 1 to " + std::to_string(workers::kMaxThreads) +
+                     " (default: TK_THREADS, else every processor; 1 draws on the main thread alone)")
+      ->check(CLI::Range(1, workers::kMaxThreads))
+      ->type_name("N");
   AddPlaybackOptions(app, options.playback);
   app.set_version_flag("--version", VersionText());
 }

@@ -36,6 +36,7 @@ struct AppOptions {
   std::string screenDirectory;  // --dump-screen: the presented back buffer
   PlaybackOptions playback;     // --start, --loop, --watch, --keys, --video, --audio-out
   std::string audioOut;         // --audio-out: the soundtrack of a headless run as WAV
+  int threads = 0;              // --threads: threads per frame; 0: TK_THREADS, else the processors available
 };
 
 // Declares every option on app, bound to options. New options go here.

@@ -16,6 +16,7 @@
 #include "app/scene_viewer.h"
 #include "app/script_file.h"
 #include "core/error_log.h"
+#include "core/worker_pool.h"
 #include "demo/demo.h"
 #include "demo/render_profile.h"
 #include "demo/script_shape.h"
@@ -43,6 +44,11 @@ constexpr uint32_t kFitWindowHeight = 512;
 
 CPlayer::CPlayer(const AppOptions& options)
     : options_(options), presenter_(options.showFps, options.bilinearStretch), captures_(options) {
+  // The workers are made now, not during a frame.
+  if (options.threads > 0)
+    workers::SetThreadCount(options.threads);
+  else
+    workers::ThreadCount();
   if (const char* script = std::getenv("TK_KEY_SCRIPT")) {
     if (!ParseKeyScript(script, &keys_)) std::fprintf(stderr, "demoplayer: ignoring unreadable TK_KEY_SCRIPT\n");
   }

@@ -7,6 +7,7 @@
 #include "core/cpu_features.h"
 #include "core/kernel_mode.h"
 #include "surface/blend_kernels.h"
+#include "surface/pixel_ranges.h"
 #include "surface/surface.h"
 
 namespace tk_blend {
@@ -81,33 +82,60 @@ void BlitRows(TKSurface& dest, const uint32_t* source, int w, int h, int x, int 
   int copyWidth = 0, rows = 0;
   if (!dest.pixels || !ClipBlock(dest.width, dest.height, source, w, h, x, y, copyWidth, rows)) return;
   uint32_t* d = dest.pixels + static_cast<int64_t>(y) * dest.width + x;
-  for (int r = 0; r < rows; ++r) {
-    row(d, source, copyWidth);
-    source += w;
-    d += dest.width;
+  auto run = [&](int64_t first, int64_t end) {
+    for (int64_t r = first; r < end; ++r) row(d + r * dest.width, source + r * w, copyWidth);
+  };
+  // The words the block writes and reads, first row to last.
+  const size_t written = static_cast<size_t>(rows - 1) * static_cast<size_t>(dest.width) + copyWidth;
+  const size_t read = static_cast<size_t>(rows - 1) * static_cast<size_t>(w) + copyWidth;
+  if (pixel_ranges::CutsExactly(d, written, source, read))
+    pixel_ranges::ForRows(rows, copyWidth, run);
+  else
+    run(0, rows);
+}
+
+// A whole-surface blend of n pixels, cut into ranges.
+template <typename Kernel>
+void BlendRanges(uint32_t* d, const uint32_t* s, int n, Kernel kernel) {
+  if (n <= 0) return;
+  if (!pixel_ranges::CutsExactly(d, static_cast<size_t>(n), s, static_cast<size_t>(n))) {
+    kernel(d, s, n);
+    return;
   }
+  pixel_ranges::ForPixels(
+      n, [&](int64_t begin, int64_t end) { kernel(d + begin, s + begin, static_cast<int>(end - begin)); });
 }
 
 }  // namespace
 
-void TKSurface::Add(const TKSurface& source) { Kernels().add(pixels, source.pixels, BlendCount(*this, source)); }
+void TKSurface::Add(const TKSurface& source) {
+  BlendRanges(pixels, source.pixels, BlendCount(*this, source), Kernels().add);
+}
 
-void TKSurface::Sub(const TKSurface& source) { Kernels().sub(pixels, source.pixels, BlendCount(*this, source)); }
+void TKSurface::Sub(const TKSurface& source) {
+  BlendRanges(pixels, source.pixels, BlendCount(*this, source), Kernels().sub);
+}
 
 void TKSurface::Mix(const TKSurface& source, uint32_t factor) {
-  Kernels().mix(pixels, source.pixels, BlendCount(*this, source), factor);
+  auto mix = Kernels().mix;
+  BlendRanges(pixels, source.pixels, BlendCount(*this, source),
+              [mix, factor](uint32_t* d, const uint32_t* s, int n) { mix(d, s, n, factor); });
 }
 
 void TKSurface::AddScaled(const TKSurface& source, uint32_t factor) {
-  Kernels().addScaled(pixels, source.pixels, BlendCount(*this, source), factor);
+  auto add = Kernels().addScaled;
+  BlendRanges(pixels, source.pixels, BlendCount(*this, source),
+              [add, factor](uint32_t* d, const uint32_t* s, int n) { add(d, s, n, factor); });
 }
 
 void TKSurface::SubScaled(const TKSurface& source, uint32_t factor) {
-  Kernels().subScaled(pixels, source.pixels, BlendCount(*this, source), factor);
+  auto sub = Kernels().subScaled;
+  BlendRanges(pixels, source.pixels, BlendCount(*this, source),
+              [sub, factor](uint32_t* d, const uint32_t* s, int n) { sub(d, s, n, factor); });
 }
 
 void TKSurface::AlphaBlend(const TKSurface& source) {
-  Kernels().alpha(pixels, source.pixels, BlendCount(*this, source));
+  BlendRanges(pixels, source.pixels, BlendCount(*this, source), Kernels().alpha);
 }
 
 void TKSurface::Blit(const uint32_t* source, int w, int h, int x, int y) {
@@ -123,7 +151,9 @@ void TKSurface::Blit(const uint32_t* source, int w, int h, int x, int y) {
     uint32_t* target = pixels + static_cast<int64_t>(cy) * width;
     const int64_t count = static_cast<int64_t>(copyWidth) * rows;
     if (first + count <= target || target + count <= first) {
-      CopyRowSse2(target, first, static_cast<int>(count));
+      pixel_ranges::ForPixels(count, [&](int64_t begin, int64_t end) {
+        CopyRowSse2(target + begin, first + begin, static_cast<int>(end - begin));
+      });
       return;
     }
   }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/kernel_mode.h"
+#include "surface/pixel_ranges.h"
 #include "surface/surface.h"
 
 namespace {
@@ -137,17 +138,28 @@ const bool kFollowsKernelMode = (AddKernelModeListener(SelectKernels), true);
 }  // namespace
 
 void TKSurface::Intensify(uint32_t level) {
-  if (pixels) Table().intensify(pixels, PixelCount(), level & 0xFFu);
+  if (!pixels) return;
+  const auto kernel = Table().intensify;
+  pixel_ranges::ForPixels(PixelCount(),
+                          [&](int64_t b, int64_t e) { kernel(pixels + b, static_cast<int>(e - b), level & 0xFFu); });
 }
 
 void TKSurface::Darken(uint32_t level) {
-  if (pixels) Table().darken(pixels, PixelCount(), level & 0xFFu);
+  if (!pixels) return;
+  const auto kernel = Table().darken;
+  pixel_ranges::ForPixels(PixelCount(),
+                          [&](int64_t b, int64_t e) { kernel(pixels + b, static_cast<int>(e - b), level & 0xFFu); });
 }
 
 void TKSurface::Invert() {
-  if (pixels) Table().invert(pixels, PixelCount());
+  if (!pixels) return;
+  const auto kernel = Table().invert;
+  pixel_ranges::ForPixels(PixelCount(), [&](int64_t b, int64_t e) { kernel(pixels + b, static_cast<int>(e - b)); });
 }
 
 void TKSurface::FadeTo(uint32_t level, uint32_t colour) {
-  if (pixels) Table().fadeTo(pixels, PixelCount(), level & 0xFFu, colour);
+  if (!pixels) return;
+  const auto kernel = Table().fadeTo;
+  pixel_ranges::ForPixels(
+      PixelCount(), [&](int64_t b, int64_t e) { kernel(pixels + b, static_cast<int>(e - b), level & 0xFFu, colour); });
 }

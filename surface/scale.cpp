@@ -10,6 +10,7 @@
 
 #include "core/float_convert.h"
 #include "core/kernel_mode.h"
+#include "surface/pixel_ranges.h"
 #include "surface/scale_kernels.h"
 #include "surface/surface.h"
 
@@ -120,7 +121,24 @@ void RunStretch(TKSurface& dst, const uint32_t* source, int srcW, int srcH, floa
   // Factors above 255 would make the source weight wrap; 255 is the top.
   const Weights w(std::min(factor, pixel::kChannelMax));
   const StretchKernels& k = StretchTable();
-  (kSampling == Sampling::kBilinear ? k.bilinear : k.nearest)[Op](dst, source, srcW, srcH, span, w);
+  const StretchFn run = (kSampling == Sampling::kBilinear ? k.bilinear : k.nearest)[Op];
+  // A source inside the destination stays on one thread: its rows may be
+  // read after others are written. (The bilinear rows read the guard row.)
+  const size_t destWords = static_cast<size_t>(dst.width) * static_cast<size_t>(dst.height);
+  const size_t sourceWords = static_cast<size_t>(srcW) * static_cast<size_t>(srcH + 1) + 1;
+  if (!pixel_ranges::CutsExactly(dst.pixels, destWords, source, sourceWords) || dst.pixels == source) {
+    run(dst, source, srcW, srcH, span, w);
+    return;
+  }
+  // Row j of the block reads source row (vStart + j dv) >> 16, however the
+  // rows are cut.
+  pixel_ranges::ForRows(span.rows, span.columns, [&](int64_t first, int64_t end) {
+    StretchSpan part = span;
+    part.y0 = span.y0 + static_cast<int32_t>(first);
+    part.rows = static_cast<int32_t>(end - first);
+    part.vStart = span.vStart + static_cast<uint32_t>(first) * span.dv;
+    run(dst, source, srcW, srcH, part, w);
+  });
 }
 
 }  // namespace

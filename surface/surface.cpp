@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "surface/blend_kernels.h"
+#include "surface/pixel_ranges.h"
 
 TKSurface::TKSurface(int width, int height) { Create(width, height); }
 
@@ -38,7 +39,10 @@ void TKSurface::AdoptPixels(std::vector<uint32_t> block, int newWidth, int newHe
 
 void TKSurface::Fill(uint32_t value) {
   if (!pixels) return;
-  tk_blend::Kernels().fill(pixels, PixelCount(), value);
+  const auto fill = tk_blend::Kernels().fill;
+  pixel_ranges::ForPixels(PixelCount(), [&](int64_t begin, int64_t end) {
+    fill(pixels + begin, static_cast<int>(end - begin), value);
+  });
 }
 
 void TKSurface::Resize(int newWidth, int newHeight) {

@@ -69,7 +69,8 @@ TEST(OptionsTest, EveryOptionReachesItsField) {
   AppOptions o;
   const ParseOutcome r =
       Parse({"--windowed", "--screen", "512x384", "--no-stretch", "--nearest", "--show-fps", "--vsync", "--headless",
-             "--fps", "30", "--frames", "7", "--dump", "a", "--dump-raw", "b", "--dump-screen", "c", "demo/x.pld"},
+             "--fps", "30", "--frames", "7", "--dump", "a", "--dump-raw", "b", "--dump-screen", "c", "--threads", "3",
+             "demo/x.pld"},
             &o);
   ASSERT_TRUE(r.run);
   EXPECT_TRUE(o.windowed);
@@ -93,6 +94,7 @@ TEST(OptionsTest, BadCommandLinesExitWithStatusTwo) {
   const std::vector<std::vector<const char*>> bad = {
       {"--bogus"},    {"--screen", "640"}, {"--screen", "0x480"}, {"--screen", "640x"}, {"--screen", "axb"},
       {"--fps", "0"}, {"--fps", "fast"},   {"--frames", "-1"},    {"--frames"},         {"a.pld", "b.pld"},
+      {"--threads", "0"}, {"--threads", "many"}, {"--threads", "100000"},
   };
   for (const auto& args : bad) {
     AppOptions o;
