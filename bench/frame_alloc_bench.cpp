@@ -2,7 +2,8 @@
 // the player twice, for one frame and for many, with every operator new of
 // the program counted, after a first play that fills the one-time caches.
 // Loading is the same in both plays, so the difference is what the frames
-// after the first allocate; it should be 0.
+// after the first allocate; it should be 0, on one thread and on every
+// processor (argument 0).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "app/player.h"
+#include "core/worker_pool.h"
 
 namespace {
 
@@ -27,8 +29,9 @@ void* Allocate(std::size_t size) {
 constexpr int kFrames = 300;
 
 // Allocations of a headless play of frames frames of the showcase.
-uint64_t AllocationsOfPlay(int frames) {
+uint64_t AllocationsOfPlay(int frames, int threads) {
   AppOptions options;
+  options.threads = threads;
   options.script = "vo.pld";
   options.headless = true;
   options.frames = frames;
@@ -45,12 +48,13 @@ void ShowcaseAllocationsAfterFirstFrame(benchmark::State& state) {
     state.SkipWithError("no showcase directory");
     return;
   }
+  const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : workers::ProcessorsAvailable();
   uint64_t one = 0, many = 0;
   // A first play fills the program's one-time caches (first-use statics).
-  AllocationsOfPlay(1);
+  AllocationsOfPlay(1, threads);
   for (auto _ : state) {
-    one = AllocationsOfPlay(1);
-    many = AllocationsOfPlay(kFrames);
+    one = AllocationsOfPlay(1, threads);
+    many = AllocationsOfPlay(kFrames, threads);
   }
   state.counters["allocations after frame 1"] = static_cast<double>(many) - static_cast<double>(one);
   state.counters["allocations of one frame"] = static_cast<double>(one);
@@ -74,6 +78,6 @@ void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
-BENCHMARK(ShowcaseAllocationsAfterFirstFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowcaseAllocationsAfterFirstFrame)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -17,11 +17,17 @@ constexpr int kRunsPerSet = 1024;
 constexpr int kBandsPerThread = 4;
 constexpr int kSetsPerThread = 2;
 
-void Resize(raster::BandSet& set, int bands) {
+// A set is full once a face brings it to kRunsPerSet, so it has room for the
+// most runs one face can add besides: a clipped face fans into at most ten
+// triangles (twelve corners), each of at most one run per row.
+constexpr int kTrianglesPerFace = 10;
+
+void Resize(raster::BandSet& set, int bands, int height) {
   set.limit = kRunsPerSet;
-  set.made.resize(static_cast<size_t>(kRunsPerSet));
-  set.bandOf.resize(static_cast<size_t>(kRunsPerSet));
-  set.sorted.resize(static_cast<size_t>(kRunsPerSet));
+  const size_t room = static_cast<size_t>(kRunsPerSet) + static_cast<size_t>(kTrianglesPerFace) * height;
+  set.made.resize(room);
+  set.bandOf.resize(room);
+  set.sorted.resize(room);
   set.start.assign(static_cast<size_t>(bands) + 1, 0);
   set.held = 0;
   set.full = false;
@@ -39,7 +45,7 @@ raster::BandedRuns* CRenderDevice::bandedRuns() {
       runs.bandOfRow.size() != static_cast<size_t>(height)) {
     runs.bands = bands;
     runs.sets.resize(static_cast<size_t>(sets));
-    for (raster::BandSet& set : runs.sets) Resize(set, bands);
+    for (raster::BandSet& set : runs.sets) Resize(set, bands, height);
     runs.setEnds.assign(static_cast<size_t>(sets), 0);
     runs.bandOfRow.resize(static_cast<size_t>(height));
     for (int row = 0; row < height; ++row)

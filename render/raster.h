@@ -125,9 +125,9 @@ namespace raster {
 // sees the writes of one thread in the same order.
 //
 // A band set holds the runs one thread made, in the order made, then sorted
-// by band (stably) for the bands to draw. It grows past its limit only for
-// a face of more runs than ever before, and is kept. Each thread writes its
-// own set only, and a set keeps a cache line of its own.
+// by band (stably) for the bands to draw; made once, with room for its
+// limit and one more face. Each thread writes its own set only, and a set
+// keeps a cache line of its own.
 struct alignas(64) BandSet {
   std::vector<SpanBlock> made;    // in the order made
   std::vector<uint16_t> bandOf;   // the band of each run made

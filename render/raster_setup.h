@@ -29,7 +29,7 @@ void DrawBandSets(const CRenderDevice& device, SpanFn span, BandedRuns& runs, in
 void SortBandSet(BandSet& set, int bands);
 // Empties a set without drawing it.
 void DropBandSet(BandSet& set);
-// Room for twice the runs (a face of more runs than the set held so far).
+// Room for twice the runs: a guard, as a set has room for any face it takes.
 void GrowBandSet(BandSet& set);
 
 // Edge walker over three fixed-point vertices. The left edge carries x and

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "core/worker_pool.h"
 #include "render_scene/soft_material.h"
 #include "render_scene_fixture.h"
 #include "tests/support/image_files.h"
@@ -72,7 +73,15 @@ TEST(SoftSceneGolden, MixedSceneFrame) {
   EXPECT_EQ(Fnv1a(pixels), 0xa936b62cb29a89f5ull) << std::hex << Fnv1a(pixels);
 }
 
-TEST(SoftSceneFrame, LaterFramesAllocateNothing) {
+// On one thread and on several (the bands' storage is made with the first frame).
+class SoftSceneFrame : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { workers::SetThreadCount(GetParam()); }
+  void TearDown() override { workers::SetThreadCount(threads_); }
+  const int threads_ = workers::ThreadCount();
+};
+
+TEST_P(SoftSceneFrame, LaterFramesAllocateNothing) {
   test_support::ScratchDir dir;
   auto scene = MixedScene(Checker(dir));
   Device d(256, 128);
@@ -86,5 +95,7 @@ TEST(SoftSceneFrame, LaterFramesAllocateNothing) {
   }
   EXPECT_EQ(alloc_counter::Stop(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, SoftSceneFrame, ::testing::Values(1, 4));
 
 }  // namespace
