@@ -115,6 +115,19 @@ void StretchBilinearSse2(benchmark::State& s) {
   tk_scale::SetWideBilinearEnabled(true);
 }
 
+// The frame presented on a 3840 x 2160 screen: stretched bilinear to its
+// width, centred.
+void Presentation4K(benchmark::State& s) {
+  static TKSurface screen(3840, 2160);
+  const Pictures& p = Shared();
+  const float zoom = 3840.0f / static_cast<float>(kW);
+  for (auto _ : s) {
+    screen.StretchBilinear(p.frame.pixels, kW, kH, 1920.0f, 1080.0f, zoom, zoom);
+    benchmark::ClobberMemory();
+  }
+  s.counters["fps"] = benchmark::Counter(static_cast<double>(s.iterations()), benchmark::Counter::kIsRate);
+}
+
 void PixmanScale(benchmark::State& s, pixman_filter_t filter) {
   Pictures& p = Shared();
   SetTransform(p.pFrame, filter);
@@ -139,6 +152,7 @@ const Entry kEntries[] = {
     {"StretchBilinear [plain]", StretchBilinearPlain},
     {"StretchBilinear [sse2]", StretchBilinearSse2},
     {"pixman bilinear", PixmanBilinear},
+    {"presentation 3840x2160", Presentation4K},
 };
 
 struct Ratio {

@@ -1,6 +1,8 @@
 // One frame of a TKF scene: 20 grids of 1,000 textured, Gouraud-lit
 // triangles each (20,000 in all) on a 512 x 256 device, with a spot light
-// whose projected shadow falls on every grid. With OSMesa the same
+// whose projected shadow falls on every grid; and the same kind of scene of
+// 50 grids of 20,000 triangles (1,000,000), without the shadow, for the
+// threads. With OSMesa the same
 // triangles (the frame's own camera-space vertices, light levels and
 // texture coordinates) are drawn by Mesa's llvmpipe on one thread in the
 // same run, and the ratio is printed at the end.
@@ -31,8 +33,12 @@ namespace {
 
 constexpr int kWidth = 512;
 constexpr int kHeight = 256;
-constexpr int kColumns = 25, kRows = 20;  // 1,000 triangles per grid
-constexpr int kGridsX = 5, kGridsY = 4;
+// Grids across and down, and quads across and down each grid.
+struct Layout {
+  int gridsX, gridsY, columns, rows;
+};
+constexpr Layout kScene{5, 4, 25, 20};       // 20 x 1,000 triangles
+constexpr Layout kMillion{10, 5, 100, 100};  // 50 x 20,000 triangles
 
 std::string TexturePath() {
   static const std::string path = [] {
@@ -60,40 +66,43 @@ std::string TexturePath() {
   return path;
 }
 
-std::unique_ptr<CMesh> Grid(int gx, int gy) {
+std::unique_ptr<CMesh> Grid(int gx, int gy, const Layout& layout) {
+  const int columns = layout.columns, rows = layout.rows;
+  const bool caster = gx == layout.gridsX / 2 && gy == layout.gridsY / 2 - 1;
+  const float width = 200.0f / static_cast<float>(layout.gridsX), height = 120.0f / static_cast<float>(layout.gridsY);
   CMeshBuilder b;
-  const float x0 = -100.0f + 40.0f * static_cast<float>(gx), y0 = -60.0f + 30.0f * static_cast<float>(gy);
+  const float x0 = -100.0f + width * static_cast<float>(gx), y0 = -60.0f + height * static_cast<float>(gy);
   std::vector<MeshCorner> points;
-  for (int r = 0; r <= kRows; ++r)
-    for (int c = 0; c <= kColumns; ++c) {
-      const float x = x0 + 40.0f * static_cast<float>(c) / kColumns, y = y0 + 30.0f * static_cast<float>(r) / kRows;
-      const float z = (gx == 2 && gy == 1 ? 0.0f : 25.0f) + 3.0f * sinf(x * 0.2f) * cosf(y * 0.15f);
+  for (int r = 0; r <= rows; ++r)
+    for (int c = 0; c <= columns; ++c) {
+      const float x = x0 + width * static_cast<float>(c) / columns, y = y0 + height * static_cast<float>(r) / rows;
+      const float z = (caster ? 0.0f : 25.0f) + 3.0f * sinf(x * 0.2f) * cosf(y * 0.15f);
       MeshCorner corner;
       corner.point = b.point(CVector3(x, y, z));
       // A smooth normal per position: the same at every corner, so the grid welds.
       const float nx = 0.3f * sinf(x * 0.2f), ny = 0.3f * cosf(y * 0.15f);
       const float length = sqrtf(nx * nx + ny * ny + 1.0f);
       corner.normal = CVector3(nx / length, ny / length, -1.0f / length);
-      corner.u = static_cast<float>(c) / kColumns;
-      corner.v = static_cast<float>(r) / kRows;
+      corner.u = static_cast<float>(c) / columns;
+      corner.v = static_cast<float>(r) / rows;
       points.push_back(corner);
     }
   const CVector3 facing(0, 0, -1);
   const uint8_t hidden[3] = {0, 0, 0};
-  for (int r = 0; r < kRows; ++r)
-    for (int c = 0; c < kColumns; ++c) {
-      const size_t p0 = static_cast<size_t>(r * (kColumns + 1) + c);
-      const size_t p1 = p0 + kColumns + 1, p2 = p1 + 1, p3 = p0 + 1;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      const size_t p0 = static_cast<size_t>(r * (columns + 1) + c);
+      const size_t p1 = p0 + columns + 1, p2 = p1 + 1, p3 = p0 + 1;
       b.triangle(points[p0], points[p1], points[p2], facing, 0, hidden);
       b.triangle(points[p0], points[p2], points[p3], facing, 0, hidden);
     }
-  auto mesh = b.build("grid" + std::to_string(gy * kGridsX + gx), kFormatNormalUV);
-  mesh->setShadowBytes(gx == 2 && gy == 1 ? 1 : 0, 1);
+  auto mesh = b.build("grid" + std::to_string(gy * layout.gridsX + gx), kFormatNormalUV);
+  mesh->setShadowBytes(caster ? 1 : 0, 1);
   return mesh;
 }
 
 // The scene written with Save and read back, as a player reads a file.
-std::unique_ptr<CSoftScene> BuildScene() {
+std::unique_ptr<CSoftScene> BuildScene(const Layout& layout) {
   CNullScene data;
   auto material = std::make_unique<CMaterial>();
   MaterialHeader h;
@@ -108,8 +117,8 @@ std::unique_ptr<CSoftScene> BuildScene() {
   material->addMap(std::move(map));
   material->setShading(ShadingBlock{0, 0, 2});  // texture x Gouraud, point sampled
   data.addMaterial(std::move(material));
-  for (int gy = 0; gy < kGridsY; ++gy)
-    for (int gx = 0; gx < kGridsX; ++gx) data.addMesh(Grid(gx, gy));
+  for (int gy = 0; gy < layout.gridsY; ++gy)
+    for (int gx = 0; gx < layout.gridsX; ++gx) data.addMesh(Grid(gx, gy, layout));
   auto light = std::make_unique<CLight>();
   light->setName("spot");
   light->setLightType(kLightShadowSpot);
@@ -129,10 +138,10 @@ std::unique_ptr<CSoftScene> BuildScene() {
 }
 
 struct Fixture {
-  Fixture() : device(kWidth, kHeight) {
+  explicit Fixture(const Layout& layout = kScene) : device(kWidth, kHeight) {
     device.init();
     device.setFieldOfView(kDefaultCameraFieldOfView * 0.31831014f * 180.0f);
-    scene = BuildScene();
+    scene = BuildScene(layout);
     if (scene) scene->init(&device);
   }
   void Frame() {
@@ -156,8 +165,12 @@ int TriangleCount(const CSoftScene& scene) {
   return n;
 }
 
-void SoftFrame(benchmark::State& state, bool shadows) {
-  Fixture& f = Shared();
+Fixture& SharedMillion() {
+  static Fixture fixture(kMillion);
+  return fixture;
+}
+
+void SoftFrameOf(benchmark::State& state, Fixture& f, bool shadows) {
   if (!f.scene) {
     state.SkipWithError("scene did not load");
     return;
@@ -173,6 +186,9 @@ void SoftFrame(benchmark::State& state, bool shadows) {
   light->setIntensity(density);
   state.counters["triangles"] = TriangleCount(*f.scene);
 }
+
+void SoftFrame(benchmark::State& state, bool shadows) { SoftFrameOf(state, Shared(), shadows); }
+void SoftFrameMillion(benchmark::State& state) { SoftFrameOf(state, SharedMillion(), false); }
 
 #ifdef TK_HAVE_OSMESA
 void MesaFrame(benchmark::State& state) {
@@ -246,6 +262,7 @@ void MesaFrame(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(SoftFrame, with_shadows, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SoftFrame, without_shadows, false)->Unit(benchmark::kMillisecond);
+BENCHMARK(SoftFrameMillion)->Unit(benchmark::kMillisecond);
 #ifdef TK_HAVE_OSMESA
 BENCHMARK(MesaFrame)->Unit(benchmark::kMillisecond);
 #endif
