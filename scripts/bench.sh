@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Runs every benchmark program of the release tree with its cases interleaved
-# over several repetitions, then plays the showcase headless with the fast and
-# with the plain kernels, and prints one table: per pair (ours / peer) the
-# median ratio and its range over the repetitions, and the showcase's mean
-# frame in units of one 512 x 256 x 4-byte memcpy measured in the same run.
+# Runs every benchmark program of the release tree on one thread with its
+# cases interleaved over several repetitions, then plays the showcase
+# headless with the fast and with the plain kernels, and prints one table:
+# per pair (ours / peer) the median ratio and its range over the
+# repetitions, and the showcase's mean frame in units of one 512 x 256 x
+# 4-byte memcpy measured in the same run. The threaded rows follow: the
+# scene frames, the 3840 x 2160 presentation and the showcase on one thread
+# and on every processor (TK_THREADS when set).
 #
 #   scripts/bench.sh [--quick] [--build DIR] [--keep DIR]
 #
@@ -44,17 +47,26 @@ out=${keep:-$(mktemp -d)}
 mkdir -p "$out"
 [ -n "$keep" ] || trap 'rm -rf "$out"' EXIT
 
+threads=${TK_THREADS:-$(nproc)}
+run() {  # run THREADS PROGRAM OUT [ARGS...]
+  local count=$1 program=$2 json=$3
+  shift 3
+  TK_THREADS=$count "$program" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+    --benchmark_min_time="$min_time" --benchmark_out="$json" --benchmark_out_format=json "$@" >/dev/null
+}
 for program in "$bin"/bench_*; do
   name=$(basename "$program")
   echo "running $name" >&2
-  "$program" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
-    --benchmark_min_time="$min_time" --benchmark_out="$out/$name.json" --benchmark_out_format=json \
-    >/dev/null
+  run 1 "$program" "$out/$name.json"
 done
+# The threaded rows: the same cases on every processor.
+echo "running the threaded cases on $threads threads" >&2
+run "$threads" "$bin/bench_scene_bench" "$out/threads_bench_scene_bench.json" --benchmark_filter='^SoftFrame'
+run "$threads" "$bin/bench_scale_bench" "$out/threads_bench_scale_bench.json" --benchmark_filter='presentation'
 
 # One headless play: the player's own "N frames in S s" line.
 play() {
-  (cd "$showcase" && env "$@" "$player" --headless --frames "$frames" vo.pld 2>/dev/null) |
+  (cd "$showcase" && env TK_THREADS=1 "$@" "$player" --headless --frames "$frames" vo.pld 2>/dev/null) |
     sed -n 's/^\([0-9]*\) frames in \([0-9.]*\) s.*/\1 \2/p'
 }
 : >"$out/showcase.txt"
@@ -63,12 +75,15 @@ for ((i = 0; i < plays; ++i)); do
     echo "showcase run $((i + 1))/$plays, plain kernels $mode" >&2
     echo "$mode $(play TK_PLAIN_KERNELS=$mode)" >>"$out/showcase.txt"
   done
+  echo "showcase run $((i + 1))/$plays, $threads threads" >&2
+  echo "2 $(play TK_PLAIN_KERNELS=0 TK_THREADS="$threads")" >>"$out/showcase.txt"
 done
 
-python3 - "$out" <<'EOF'
+python3 - "$out" "$threads" <<'EOF'
 import glob, json, os, statistics, sys
 
 out = sys.argv[1]
+thread_count = int(sys.argv[2])
 rows = []      # (program, ours, peer, median, low, high, target, ours median ns)
 counts = []    # (program, case, counter, value) for counters that count things
 times = {}     # program -> case -> [ns per repetition]
@@ -123,7 +138,7 @@ def memcpy_ns():
     return None, None
 
 frame_copy, copy_source = memcpy_ns()
-plays = {0: [], 1: []}
+plays = {0: [], 1: [], 2: []}
 with open(os.path.join(out, "showcase.txt")) as f:
     for line in f:
         parts = line.split()
@@ -161,4 +176,35 @@ if frame_copy:
         print(f"showcase mean frame, {label}: {statistics.median(frames) / 1e6:.3f} ms = "
               f"{statistics.median(units):.0f} frame memcpys (range {units[0]:.0f}-{units[-1]:.0f}, "
               f"{len(units)} runs)")
+
+# Threaded rows: one thread (the runs above) against every processor.
+def reps_of(path):
+    cases = {}
+    if not os.path.exists(path):
+        return cases
+    with open(path) as f:
+        for run in json.load(f).get("benchmarks", []):
+            if run.get("run_type") == "iteration" and not run.get("error_occurred"):
+                cases.setdefault(run["run_name"], []).append(ns(run))
+    return cases
+
+print()
+print(f"threads: 1 against {thread_count} (medians of the repetitions; the 1-thread figures from the runs above)")
+targets = {"SoftFrameMillion": "target: >= 6x faster", "presentation 3840x2160": "target: >= 400 fps"}
+for program in ("scene_bench", "scale_bench"):
+    many = reps_of(os.path.join(out, f"threads_bench_{program}.json"))
+    for case, reps in sorted(many.items()):
+        one = times.get(program, {}).get(case)
+        if not one:
+            continue
+        a, b = statistics.median(one.values()), statistics.median(reps)
+        print(f"{case:<28} 1 thread {a / 1e6:9.3f} ms ({1e9 / a:7.0f} fps)   {thread_count} threads {b / 1e6:9.3f} ms "
+              f"({1e9 / b:7.0f} fps)   {a / b:5.2f}x   range {min(reps) / 1e6:.3f}-{max(reps) / 1e6:.3f} ms   "
+              f"{targets.get(case, '')}")
+if frame_copy and plays[0] and plays[2]:
+    one, many = statistics.median(plays[0]), statistics.median(plays[2])
+    units = sorted(t / frame_copy for t in plays[2])
+    print(f"{'showcase mean frame':<28} 1 thread {one / 1e6:9.3f} ms = {one / frame_copy:.0f} frame memcpys   "
+          f"{thread_count} threads {many / 1e6:9.3f} ms = {many / frame_copy:.0f} frame memcpys "
+          f"(range {units[0]:.0f}-{units[-1]:.0f})   {one / many:5.2f}x   target: <= 40 frame memcpys")
 EOF
