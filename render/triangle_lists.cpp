@@ -176,12 +176,14 @@ void DrawFacesTogether(const CRenderDevice& d, BandedRuns& runs, SpanFn span, in
   const int sets = static_cast<int>(runs.sets.size());
   int& perSet = runs.facesPerSet;
   perSet = std::clamp(perSet, kLeastFacesPerSet, kMostFacesPerSet);
+  int stretch = perSet;  // faces per set this round: no more than an even share of what is left
   auto stretchEnd = [&](int first, int s) {
-    return static_cast<int>(std::min<int64_t>(faceCount, first + static_cast<int64_t>(perSet) * (s + 1)));
+    return static_cast<int>(std::min<int64_t>(faceCount, first + static_cast<int64_t>(stretch) * (s + 1)));
   };
   for (int first = 0; first < faceCount;) {
+    stretch = std::min(perSet, std::max(1, (faceCount - first + sets - 1) / sets));
     workers::RunParts(sets, [&](int s) {
-      const int begin = static_cast<int>(std::min<int64_t>(faceCount, first + static_cast<int64_t>(perSet) * s));
+      const int begin = static_cast<int>(std::min<int64_t>(faceCount, first + static_cast<int64_t>(stretch) * s));
       const int end = stretchEnd(first, s);
       BandSet& set = runs.sets[static_cast<size_t>(s)];
       SpanBatch batch(d, span, runs, set);
