@@ -44,12 +44,57 @@ struct TexAddress16 {
 
 constexpr int kSamplesPerStep = 4;  // filtered samples taken together
 
+// Four point-sampled pixels at once in SSE2 lanes (the packed twin of the
+// pixel loop): lane k holds u + k du, v + k dv and z + k dz, which equal the
+// values the loop steps to, and the column bits of U (bits 24 and up of
+// u << (lw + 8)) are bits 16 - lw and up of u while lw <= 16 (rows alike).
+// A failing depth test keeps the old words in place.
+struct PointGroup {
+  __m128i u, v, z, du4, dv4, dz4;
+  __m128i shiftU, shiftV, maskW, maskH, lw;
+  static bool Fits(const TexAddress16& t) { return t.lw <= 16 && t.lh <= 16; }
+  PointGroup(const TexAddress16& t, int32_t u0, int32_t du, int32_t v0, int32_t dv, uint32_t z0, uint32_t dz)
+      : u(Lanes(static_cast<uint32_t>(u0), static_cast<uint32_t>(du))),
+        v(Lanes(static_cast<uint32_t>(v0), static_cast<uint32_t>(dv))),
+        z(Lanes(z0, dz)),
+        du4(_mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(du) * 4u))),
+        dv4(_mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(dv) * 4u))),
+        dz4(_mm_set1_epi32(static_cast<int32_t>(dz * 4u))),
+        shiftU(_mm_cvtsi32_si128(static_cast<int>(16 - t.lw))),
+        shiftV(_mm_cvtsi32_si128(static_cast<int>(16 - t.lh))),
+        maskW(_mm_set1_epi32(static_cast<int32_t>(t.maskW))),
+        maskH(_mm_set1_epi32(static_cast<int32_t>(t.maskH))),
+        lw(_mm_cvtsi32_si128(static_cast<int>(t.lw))) {}
+  static __m128i Lanes(uint32_t start, uint32_t step) {
+    return _mm_set_epi32(static_cast<int32_t>(start + 3u * step), static_cast<int32_t>(start + 2u * step),
+                         static_cast<int32_t>(start + step), static_cast<int32_t>(start));
+  }
+  TK_ALWAYS_INLINE void Draw(const uint32_t* texels, uint32_t* p, uint32_t* zb) {
+    const __m128i column = _mm_and_si128(_mm_srl_epi32(u, shiftU), maskW);
+    const __m128i row = _mm_sll_epi32(_mm_and_si128(_mm_srl_epi32(v, shiftV), maskH), lw);
+    alignas(16) uint32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi32(row, column));
+    const __m128i s = _mm_set_epi32(static_cast<int32_t>(texels[index[3]]), static_cast<int32_t>(texels[index[2]]),
+                                    static_cast<int32_t>(texels[index[1]]), static_cast<int32_t>(texels[index[0]]));
+    const __m128i oldZ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zb));
+    const __m128i oldP = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i fail = _mm_cmpgt_epi32(oldZ, z);  // zbuf <= z (signed) passes
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_and_si128(fail, oldP), _mm_andnot_si128(fail, s)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(zb),
+                     _mm_or_si128(_mm_and_si128(fail, oldZ), _mm_andnot_si128(fail, z)));
+    u = _mm_add_epi32(u, du4);
+    v = _mm_add_epi32(v, dv4);
+    z = _mm_add_epi32(z, dz4);
+  }
+};
+
 // Per-pixel work of the integer spans.
 template <class K>
 struct IntPoint {
   using Kernel = K;
   static constexpr int kTest = kSignedLessEqual;
   static constexpr bool kGroups = false;
+  static constexpr bool kPointGroups = std::is_same_v<K, Packed>;
   static uint32_t Texel(const TexAddress16& t, uint64_t U, uint64_t V) { return t.pixels[t.Index(U, V)]; }
   static void Texels(const TexAddress16&, uint64_t&, uint64_t&, uint64_t, uint64_t, uint32_t*) {}
 };
@@ -57,6 +102,7 @@ template <class K>
 struct IntBilinear {
   using Kernel = K;
   static constexpr int kTest = kUnsignedGreater;
+  static constexpr bool kPointGroups = false;
   static uint32_t Texel(const TexAddress16& t, uint64_t U, uint64_t V) {
     return Bilinear<K>(t.pixels, t.Index(U, V), t.maskW + 1, TexAddress16::Frac(U), TexAddress16::Frac(V));
   }
@@ -140,6 +186,17 @@ void PerspectiveIntSpanT(const CRenderDevice& device, const SpanBlock* blocks, i
       uint64_t U = t.ShiftU(u), V = t.ShiftV(v);
       const uint64_t dU = t.ShiftU(du), dV = t.ShiftV(dv);
       int32_t n = run;
+      if constexpr (Sampler::kPointGroups && !kShaded) {
+        if (n >= kSamplesPerStep && PointGroup::Fits(t)) {
+          PointGroup group(t, u, du, v, dv, zp, dzp);
+          for (; n >= kSamplesPerStep; n -= kSamplesPerStep, p += kSamplesPerStep, zb += kSamplesPerStep) {
+            group.Draw(t.pixels, p, zb);
+            U += dU * kSamplesPerStep;
+            V += dV * kSamplesPerStep;
+            zp += dzp * kSamplesPerStep;
+          }
+        }
+      }
       if constexpr (Sampler::kGroups && !kShaded) {
         for (; n >= kSamplesPerStep; n -= kSamplesPerStep, p += kSamplesPerStep, zb += kSamplesPerStep) {
           uint32_t s[kSamplesPerStep];
