@@ -45,23 +45,30 @@ struct TexAddress16 {
 constexpr int kSamplesPerStep = 4;  // filtered samples taken together
 
 // Four point-sampled pixels at once in SSE2 lanes (the packed twin of the
-// pixel loop): lane k holds u + k du, v + k dv and z + k dz, which equal the
-// values the loop steps to, and the column bits of U (bits 24 and up of
-// u << (lw + 8)) are bits 16 - lw and up of u while lw <= 16 (rows alike).
-// A failing depth test keeps the old words in place.
+// pixel loops): lane k holds u + k du, v + k dv and z + k dz, which equal the
+// values the loops step to. With F fraction bits below the texture period
+// (16 for 16.16 positions, 24 for 8.24), the column bits the loops read
+// (bits 24 and up of u << (lw + 24 - F)) are bits F - lw and up of u while
+// lw <= F, rows alike. Opaque writes, depth test zbuf <= z (signed); a
+// failing test keeps the old words in place.
+template <int F>
 struct PointGroup {
   __m128i u, v, z, du4, dv4, dz4;
   __m128i shiftU, shiftV, maskW, maskH, lw;
-  static bool Fits(const TexAddress16& t) { return t.lw <= 16 && t.lh <= 16; }
-  PointGroup(const TexAddress16& t, int32_t u0, int32_t du, int32_t v0, int32_t dv, uint32_t z0, uint32_t dz)
+  template <class T>
+  static bool Fits(const T& t) {
+    return t.lw <= F && t.lh <= F;
+  }
+  template <class T>
+  PointGroup(const T& t, int32_t u0, int32_t du, int32_t v0, int32_t dv, uint32_t z0, uint32_t dz)
       : u(Lanes(static_cast<uint32_t>(u0), static_cast<uint32_t>(du))),
         v(Lanes(static_cast<uint32_t>(v0), static_cast<uint32_t>(dv))),
         z(Lanes(z0, dz)),
         du4(_mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(du) * 4u))),
         dv4(_mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(dv) * 4u))),
         dz4(_mm_set1_epi32(static_cast<int32_t>(dz * 4u))),
-        shiftU(_mm_cvtsi32_si128(static_cast<int>(16 - t.lw))),
-        shiftV(_mm_cvtsi32_si128(static_cast<int>(16 - t.lh))),
+        shiftU(_mm_cvtsi32_si128(static_cast<int>(F - t.lw))),
+        shiftV(_mm_cvtsi32_si128(static_cast<int>(F - t.lh))),
         maskW(_mm_set1_epi32(static_cast<int32_t>(t.maskW))),
         maskH(_mm_set1_epi32(static_cast<int32_t>(t.maskH))),
         lw(_mm_cvtsi32_si128(static_cast<int>(t.lw))) {}
@@ -187,8 +194,8 @@ void PerspectiveIntSpanT(const CRenderDevice& device, const SpanBlock* blocks, i
       const uint64_t dU = t.ShiftU(du), dV = t.ShiftV(dv);
       int32_t n = run;
       if constexpr (Sampler::kPointGroups && !kShaded) {
-        if (n >= kSamplesPerStep && PointGroup::Fits(t)) {
-          PointGroup group(t, u, du, v, dv, zp, dzp);
+        if (n >= kSamplesPerStep && PointGroup<16>::Fits(t)) {
+          PointGroup<16> group(t, u, du, v, dv, zp, dzp);
           for (; n >= kSamplesPerStep; n -= kSamplesPerStep, p += kSamplesPerStep, zb += kSamplesPerStep) {
             group.Draw(t.pixels, p, zb);
             U += dU * kSamplesPerStep;
@@ -296,6 +303,17 @@ void PerspectiveFloatSpanT(const CRenderDevice& device, const SpanBlock* blocks,
       uint64_t U = t.ShiftU(u), V = t.ShiftV(v);  // 8.24 shifted left by lw, lh
       const uint64_t dU = t.ShiftU(du), dV = t.ShiftV(dv);
       int32_t n = run;
+      if constexpr (!kFilter && Op == kOpaque && std::is_same_v<K, Packed>) {
+        if (n >= kSamplesPerStep && PointGroup<24>::Fits(t)) {
+          PointGroup<24> group(t, u, du, v, dv, z, dz);
+          for (; n >= kSamplesPerStep; n -= kSamplesPerStep, p += kSamplesPerStep, zb += kSamplesPerStep) {
+            group.Draw(t.pixels, p, zb);
+            U += dU * kSamplesPerStep;
+            V += dV * kSamplesPerStep;
+            z += dz * kSamplesPerStep;
+          }
+        }
+      }
       if constexpr (kFilter) {
         // Four filtered samples per step, read whatever the depth test says.
         for (; n >= kSamplesPerStep; n -= kSamplesPerStep, p += kSamplesPerStep, zb += kSamplesPerStep) {
