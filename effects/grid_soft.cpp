@@ -6,10 +6,12 @@
 
 #include "core/error_log.h"
 #include "core/kernel_mode.h"
+#include "core/worker_pool.h"
 #include "render/texture.h"
 #include "surface/bilinear_rows.h"
 #include "surface/blend_kernels.h"
 #include "surface/pixel.h"
+#include "surface/pixel_ranges.h"
 #include "surface/surface.h"
 
 namespace {
@@ -57,10 +59,31 @@ void CGridSoft::DrawCells(TKSurface& destination, Rows drawRows) {
   const int destW = destination.width;
   const int destH = destination.height;
   const int stride = columns + 1;
-  bilinear::Line lines[kCellLinesAtOnce];
-  for (int i = 0; i < rows; ++i) {
+  // Rows of cells on the frame; each writes its own rows of pixels, so they
+  // may be drawn on any thread unless the texture is the destination.
+  const int cellRowsOnFrame = std::min(rows, (destH + cellSize - 1) / std::max(cellSize, 1));
+  const int64_t pixelsPerCellRow = static_cast<int64_t>(destW) * cellSize;
+  const bool apart = texture && texture->pixels &&
+                     pixel_ranges::CutsExactly(destination.pixels, static_cast<size_t>(destW) * destH, texture->pixels,
+                                               static_cast<size_t>(texture->width) * (texture->height + 1) + 1) &&
+                     destination.pixels != texture->pixels;
+  auto drawCellRows = [&](int64_t first, int64_t end) {
+    bilinear::Line lines[kCellLinesAtOnce];
+    for (int i = static_cast<int>(first); i < end; ++i) DrawCellRow(destination, drawRows, i, stride, lines);
+  };
+  if (apart)
+    workers::ForRanges(cellRowsOnFrame, std::max<int64_t>(1, pixel_ranges::kPixelsPerThread / pixelsPerCellRow), 1,
+                       drawCellRows);
+  else
+    drawCellRows(0, cellRowsOnFrame);
+}
+
+template <class Rows>
+void CGridSoft::DrawCellRow(TKSurface& destination, Rows& drawRows, int i, int stride, bilinear::Line* lines) {
+  const int destW = destination.width;
+  const int destH = destination.height;
+  {
     const int top = i * cellSize;
-    if (top >= destH) break;
     const int cellRows = std::min(cellSize, destH - top);
     for (int j = 0; j < columns; ++j) {
       const int left = j * cellSize;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "effects/grid.h"
+#include "surface/bilinear_rows.h"
 
 class CTexture;
 class TKSurface;
@@ -52,6 +53,9 @@ class CGridSoft : public CGrid {
   static constexpr int kCellLinesAtOnce = 32;
   template <class Rows>
   void DrawCells(TKSurface& destination, Rows rows);
+  // The cells of row i of the grid.
+  template <class Rows>
+  void DrawCellRow(TKSurface& destination, Rows& drawRows, int i, int stride, bilinear::Line* lines);
   // How a draw reads the texture: wrapped or black outside, nearest or
   // bilinear.
   enum class Wrapping { kBlackOutside, kTiled };

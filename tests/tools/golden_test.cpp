@@ -49,23 +49,51 @@ std::string FrameFile(const Scratch& dir, int frame) {
   return dir / name;
 }
 
+// The hashes of the golden frames of a headless play with the options given,
+// the frames left in dir.
+std::map<int, std::string> PlayedHashes(const Scratch& dir, const std::string& options) {
+  std::map<int, std::string> hashes;
+  const std::string command = "cd '" + ShowcaseDir() + "' && '" + Demoplayer() + "' --headless --fps 1 --frames " +
+                              std::to_string(kDemoSeconds) + options + " --dump-raw '" + dir.str() +
+                              "' vo.pld >/dev/null 2>&1";
+  EXPECT_EQ(Shell(command), 0) << command;
+  for (int frame : kFrames) {
+    const tools_test::Bytes bytes = ReadFile(FrameFile(dir, frame));
+    EXPECT_EQ(bytes.size(), 512u * 256u * 4u) << "frame " << frame;
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Hash(bytes)));
+    hashes[frame] = hex;
+  }
+  return hashes;
+}
+
+std::map<int, std::string> StoredHashes() {
+  std::ifstream in(GoldenPath());
+  EXPECT_TRUE(in) << "no " << GoldenPath() << ": run with TK_UPDATE_GOLDEN=1 once";
+  std::map<int, std::string> expected;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    int frame = 0;
+    std::string hash;
+    if (fields >> frame >> hash) expected[frame] = hash;
+  }
+  return expected;
+}
+
+bool Updating() {
+  const char* update = std::getenv("TK_UPDATE_GOLDEN");
+  return update && std::string(update) == "1";
+}
+
 TEST(Golden, ShowcaseFrames) {
   Scratch dir;
   ASSERT_TRUE(std::filesystem::exists(ShowcaseDir() + "/vo.pld"));
-  const std::string command = "cd '" + ShowcaseDir() + "' && '" + Demoplayer() + "' --headless --fps 1 --frames " +
-                              std::to_string(kDemoSeconds) + " --dump-raw '" + dir.str() + "' vo.pld >/dev/null 2>&1";
-  ASSERT_EQ(Shell(command), 0) << command;
+  const std::map<int, std::string> actual = PlayedHashes(dir, "");
+  ASSERT_FALSE(HasFailure());
 
-  std::map<int, std::string> actual;
-  for (int frame : kFrames) {
-    const tools_test::Bytes bytes = ReadFile(FrameFile(dir, frame));
-    ASSERT_EQ(bytes.size(), 512u * 256u * 4u) << "frame " << frame;
-    char hex[24];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Hash(bytes)));
-    actual[frame] = hex;
-  }
-
-  if (const char* update = std::getenv("TK_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+  if (Updating()) {
     std::ofstream out(GoldenPath());
     out << "# Showcase frames at one frame a second: frame number, FNV-1a 64 of the raw frame.\n"
            "# Refresh: TK_UPDATE_GOLDEN=1 build/tests/test_tools --gtest_filter='Golden.*'\n";
@@ -79,19 +107,22 @@ TEST(Golden, ShowcaseFrames) {
     GTEST_SKIP() << "golden frames written to " << GoldenPath() << " (pictures in out/golden)";
   }
 
-  std::ifstream in(GoldenPath());
-  ASSERT_TRUE(in) << "no " << GoldenPath() << ": run with TK_UPDATE_GOLDEN=1 once";
-  std::map<int, std::string> expected;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    int frame = 0;
-    std::string hash;
-    if (fields >> frame >> hash) expected[frame] = hash;
-  }
+  std::map<int, std::string> expected = StoredHashes();
   EXPECT_EQ(expected.size(), std::size(kFrames));
   for (const auto& [frame, hash] : actual) EXPECT_EQ(hash, expected[frame]) << "showcase frame " << frame << " changed";
+}
+
+// Every effect and scene of the showcase drawn on one thread and on several
+// gives the same frames.
+TEST(Golden, ShowcaseFramesOnAnyThreadCount) {
+  if (Updating()) GTEST_SKIP() << "the frames are written by Golden.ShowcaseFrames";
+  std::map<int, std::string> expected = StoredHashes();
+  for (int threads : {1, 3, 8}) {
+    Scratch dir;
+    const std::map<int, std::string> actual = PlayedHashes(dir, " --threads " + std::to_string(threads));
+    for (const auto& [frame, hash] : actual)
+      EXPECT_EQ(hash, expected[frame]) << "showcase frame " << frame << " on " << threads << " threads";
+  }
 }
 
 }  // namespace
