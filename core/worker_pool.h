@@ -19,6 +19,14 @@ namespace workers {
 // More threads than this are not made, whatever is asked.
 constexpr int kMaxThreads = 256;
 
+// Whether the build makes worker threads at all (off, every job runs on its
+// caller and the thread count stays 1).
+#ifdef TK_NO_WORKER_THREADS
+constexpr bool kWorkerThreadsBuilt = false;
+#else
+constexpr bool kWorkerThreadsBuilt = true;
+#endif
+
 // Processors this process may run on, at least 1.
 int ProcessorsAvailable();
 

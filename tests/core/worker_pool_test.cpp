@@ -23,7 +23,7 @@ class WorkerPool : public ::testing::Test {
 TEST_F(WorkerPool, EveryPartRunsOnceForAnyThreadCount) {
   for (int threads : {1, 2, 3, 8}) {
     workers::SetThreadCount(threads);
-    EXPECT_EQ(workers::ThreadCount(), threads);
+    EXPECT_EQ(workers::ThreadCount(), workers::kWorkerThreadsBuilt ? threads : 1);
     for (int parts : {1, 2, 7, 64, 300}) {
       // Many jobs in a row: a worker late for one must never run a part of the next twice.
       for (int job = 0; job < 50; ++job) {
