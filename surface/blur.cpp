@@ -3,13 +3,16 @@
 // from Create). The plain kernels live here; the table of kernels is chosen
 // once, not per call.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "core/cpu_features.h"
 #include "core/kernel_mode.h"
+#include "core/worker_pool.h"
 #include "surface/blur_kernels.h"
+#include "surface/pixel_ranges.h"
 #include "surface/surface.h"
 
 namespace tk_blur {
@@ -147,12 +150,30 @@ const BlurKernels& Kernels() { return Table(); }
 
 }  // namespace tk_blur
 
+namespace {
+// Rows the horizontal kernels blur together.
+constexpr int64_t kRowsPerBand = 4;
+}  // namespace
+
 void TKSurface::BlurH(uint32_t radius) {
   const int r = static_cast<int>(radius & 0xFFFFu);
   if (r < 1 || 2 * r + 1 > width || !pixels || !columnSums) return;
-  // The row copies live in the column sums' storage (16 bytes per column).
-  tk_blur::Kernels().horizontal(pixels, width, height, r, tk_blur::ScaleFor(static_cast<uint32_t>(r)),
-                                reinterpret_cast<uint32_t*>(columnSums));
+  const tk_blur::BlurScale scale = tk_blur::ScaleFor(static_cast<uint32_t>(r));
+  const auto horizontal = tk_blur::Kernels().horizontal;
+  if (!copyBuffer) {
+    // The row copies live in the column sums' storage (16 bytes per column).
+    horizontal(pixels, width, height, r, scale, reinterpret_cast<uint32_t*>(columnSums));
+    return;
+  }
+  // Every row on its own: ranges of whole bands of rows on any thread, each
+  // with the rows of the vertical blur's copy beside its own as row copies
+  // (at least four rows' worth, all a band of rows needs, or one row's for
+  // a last range of single rows).
+  workers::ForRanges(height, std::max<int64_t>(kRowsPerBand, pixel_ranges::kPixelsPerThread / width), kRowsPerBand,
+                     [&](int64_t first, int64_t end) {
+                       const size_t offset = static_cast<size_t>(first) * static_cast<size_t>(width);
+                       horizontal(pixels + offset, width, static_cast<int>(end - first), r, scale, copyBuffer + offset);
+                     });
 }
 
 void TKSurface::BlurV(uint32_t radius) {

@@ -1,5 +1,5 @@
 // Whole-surface operations on several threads must give the bytes of one
-// thread: every blend, blit, stretch and colour operation on random
+// thread: every blend, blit, stretch, colour operation and blur on random
 // pictures, large enough to be cut into ranges, in both kernel modes.
 
 #include <gtest/gtest.h>
@@ -84,6 +84,9 @@ std::vector<Operation> Operations() {
       {"Darken", [](TKSurface& f, const TKSurface&) { f.Darken(140); }},
       {"Invert", [](TKSurface& f, const TKSurface&) { f.Invert(); }},
       {"FadeTo", [](TKSurface& f, const TKSurface&) { f.FadeTo(99, 0x00406080u); }},
+      {"BlurH", [](TKSurface& f, const TKSurface&) { f.BlurH(5); }},
+      {"BlurH wide", [](TKSurface& f, const TKSurface&) { f.BlurH(60); }},
+      {"BoxBlur", [](TKSurface& f, const TKSurface&) { f.BoxBlur(3); }},
   };
 }
 
