@@ -77,9 +77,9 @@ void BlurRowsPlain(uint32_t* pixels, int w, int h, int r, const BlurScale& scale
   for (int y = 0; y < h; ++y) BlurRow(pixels + static_cast<size_t>(y) * w, scratch, w, r, scale);
 }
 
-void BlurColumnsPlain(uint32_t* pixels, int w, int height, int r, const BlurScale& scale, uint32_t* copy,
+void BlurColumnsPlain(uint32_t* pixels, int pitch, int w, int height, int r, const BlurScale& scale, uint32_t* copy,
                       ColumnSum* sums) {
-  auto row = [w](uint32_t* base, int y) { return base + static_cast<size_t>(y) * w; };
+  auto row = [pitch](uint32_t* base, int y) { return base + static_cast<size_t>(y) * pitch; };
   auto add = [&](const uint32_t* src) {
     for (int x = 0; x < w; ++x) {
       sums[x].red += (src[x] >> 16) & 0xFF;
@@ -179,8 +179,15 @@ void TKSurface::BlurH(uint32_t radius) {
 void TKSurface::BlurV(uint32_t radius) {
   const int r = static_cast<int>(radius & 0xFFFFu);
   if (r < 1 || 2 * r + 1 > height || !pixels || !columnSums || !copyBuffer) return;
-  tk_blur::Kernels().vertical(pixels, width, height, r, tk_blur::ScaleFor(static_cast<uint32_t>(r)), copyBuffer,
-                              columnSums);
+  const tk_blur::BlurScale scale = tk_blur::ScaleFor(static_cast<uint32_t>(r));
+  const auto vertical = tk_blur::Kernels().vertical;
+  // Every column on its own: ranges of columns on any thread, each with its
+  // own columns of the copy and its own sums.
+  workers::ForRanges(width, std::max<int64_t>(4, pixel_ranges::kPixelsPerThread / height), 4,
+                     [&](int64_t first, int64_t end) {
+                       vertical(pixels + first, width, static_cast<int>(end - first), height, r, scale,
+                                copyBuffer + first, columnSums + first);
+                     });
 }
 
 void TKSurface::BoxBlur(uint32_t radius) {

@@ -23,9 +23,10 @@ BlurScale ScaleFor(uint32_t radius);
 // saturating at 65535; scratch holds 4 * w words. Needs 2r + 1 <= w.
 using HorizontalOp = void (*)(uint32_t* pixels, int w, int h, int r, const BlurScale& scale, uint32_t* scratch);
 
-// Every column, in place, red, green and blue (the written alpha is 0);
-// copy holds w * h words, sums w records. Needs 2r + 1 <= h.
-using VerticalOp = void (*)(uint32_t* pixels, int w, int h, int r, const BlurScale& scale, uint32_t* copy,
+// Every column of columns [0, w) of rows pitch words apart, in place, red,
+// green and blue (the written alpha is 0); copy has the same layout, sums
+// holds w records. Needs 2r + 1 <= h.
+using VerticalOp = void (*)(uint32_t* pixels, int pitch, int w, int h, int r, const BlurScale& scale, uint32_t* copy,
                             ColumnSum* sums);
 
 struct BlurKernels {
@@ -36,7 +37,8 @@ struct BlurKernels {
 const BlurKernels& Kernels();
 
 void BlurRowsPlain(uint32_t* pixels, int w, int h, int r, const BlurScale& scale, uint32_t* scratch);
-void BlurColumnsPlain(uint32_t* pixels, int w, int h, int r, const BlurScale& scale, uint32_t* copy, ColumnSum* sums);
+void BlurColumnsPlain(uint32_t* pixels, int pitch, int w, int h, int r, const BlurScale& scale, uint32_t* copy,
+                      ColumnSum* sums);
 
 // Four rows at once (their pixels side by side in one register per
 // column), the rows left over one by one.
@@ -46,6 +48,7 @@ void BlurRowsSse2(uint32_t* pixels, int w, int h, int r, const BlurScale& scale,
 void BlurRowsAvx2(uint32_t* pixels, int w, int h, int r, const BlurScale& scale, uint32_t* scratch);
 // Four columns per step with 16-bit sums; windows too long for them
 // (N * 255 above 16 bits) take the plain kernel.
-void BlurColumnsSse2(uint32_t* pixels, int w, int h, int r, const BlurScale& scale, uint32_t* copy, ColumnSum* sums);
+void BlurColumnsSse2(uint32_t* pixels, int pitch, int w, int h, int r, const BlurScale& scale, uint32_t* copy,
+                     ColumnSum* sums);
 
 }  // namespace tk_blur

@@ -233,16 +233,17 @@ void BlurRowsSse2(uint32_t* pixels, int w, int h, int r, const BlurScale& scale,
     BlurRows<false>(pixels, w, h, r, lanes, scratch);
 }
 
-void BlurColumnsSse2(uint32_t* pixels, int w, int h, int r, const BlurScale& scale, uint32_t* copy, ColumnSum* sums) {
+void BlurColumnsSse2(uint32_t* pixels, int pitch, int w, int h, int r, const BlurScale& scale, uint32_t* copy,
+                     ColumnSum* sums) {
   if (2 * r + 1 > kLongestPackedWindow) {
-    BlurColumnsPlain(pixels, w, h, r, scale, copy, sums);
+    BlurColumnsPlain(pixels, pitch, w, h, r, scale, copy, sums);
     return;
   }
   const ScaleLanes lanes(scale);
   // Four 16-bit sums per column fill half of each 16-byte record.
   __m128i* packed = reinterpret_cast<__m128i*>(sums);
   std::memset(sums, 0, sizeof(ColumnSum) * static_cast<size_t>(w));
-  auto row = [w](uint32_t* base, int y) { return base + static_cast<size_t>(y) * w; };
+  auto row = [pitch](uint32_t* base, int y) { return base + static_cast<size_t>(y) * pitch; };
   for (int y = 0; y < r; ++y)
     ColumnStep<false, true, false>(packed, w, nullptr, row(pixels, y), row(copy, y), nullptr, lanes);
   for (int y = 0; y <= r; ++y)

@@ -87,6 +87,8 @@ std::vector<Operation> Operations() {
       {"BlurH", [](TKSurface& f, const TKSurface&) { f.BlurH(5); }},
       {"BlurH wide", [](TKSurface& f, const TKSurface&) { f.BlurH(60); }},
       {"BoxBlur", [](TKSurface& f, const TKSurface&) { f.BoxBlur(3); }},
+      {"BlurV", [](TKSurface& f, const TKSurface&) { f.BlurV(9); }},
+      {"BlurV wide", [](TKSurface& f, const TKSurface&) { f.BlurV(100); }},
   };
 }
 
