@@ -72,8 +72,8 @@ void CGridSoft::DrawCells(TKSurface& destination, Rows drawRows) {
     for (int i = static_cast<int>(first); i < end; ++i) DrawCellRow(destination, drawRows, i, stride, lines);
   };
   if (apart)
-    workers::ForRanges(cellRowsOnFrame, std::max<int64_t>(1, pixel_ranges::kPixelsPerThread / pixelsPerCellRow), 1,
-                       drawCellRows);
+    workers::ForRanges(cellRowsOnFrame, std::max<int64_t>(1, pixel_ranges::kSampledPixelsPerThread / pixelsPerCellRow),
+                       1, drawCellRows);
   else
     drawCellRows(0, cellRowsOnFrame);
 }

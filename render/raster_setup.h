@@ -267,23 +267,20 @@ inline int32_t Prestep(int32_t start, int32_t xl, int32_t x, int32_t gradient) {
 // the order they were made (triangle by triangle, row by row), so the call
 // and its set-up are paid once per batch, not per row or per triangle. The
 // span works through the blocks in order, so every pixel sees the same
-// writes in the same order as one call per run would give. With several
-// threads the runs go to the bands of their rows instead: drawn together
-// once a band is full, or, for a set of one thread among several making
-// set-ups together, left for the list to draw in order.
+// writes in the same order as one call per run would give. A batch of one
+// thread among several making set-ups together sends its runs to that
+// thread's band set instead, for the list to draw in order.
 class SpanBatch {
  public:
   static constexpr int kSize = 32;
   // Fewer runs than this are drawn band after band on the calling thread.
   static constexpr int kThreadedRuns = 96;
-  SpanBatch(CRenderDevice& device, SpanFn span)
-      : device_(device), span_(span), banded_(device.bandedRuns()), set_(banded_ ? &banded_->sets[0] : nullptr) {}
-  // Runs kept in set for the caller to draw (DrawBandSets).
+  SpanBatch(const CRenderDevice& device, SpanFn span) : device_(device), span_(span) {}
+  // Runs kept in set for the list to draw (DrawBandSets); such a batch
+  // keeps its span function.
   SpanBatch(const CRenderDevice& device, SpanFn span, BandedRuns& runs, BandSet& set)
-      : device_(device), span_(span), banded_(&runs), set_(&set), drawsItself_(false) {}
-  ~SpanBatch() {
-    if (drawsItself_) Flush();
-  }
+      : device_(device), span_(span), banded_(&runs), set_(&set) {}
+  ~SpanBatch() { Flush(); }
   SpanBatch(const SpanBatch&) = delete;
   SpanBatch& operator=(const SpanBatch&) = delete;
 
@@ -318,10 +315,7 @@ class SpanBatch {
     void Keep() {
       if (BandSet* set = batch_.set_) {
         set->bandOf[static_cast<size_t>(set->held)] = band_;
-        if (++set->held >= set->limit) {
-          set->full = true;
-          if (batch_.drawsItself_) batch_.Flush();
-        }
+        if (++set->held >= set->limit) set->full = true;
         return;
       }
       const SpanBlock& b = batch_.blocks_[count_];
@@ -343,13 +337,7 @@ class SpanBatch {
   };
 
   void Flush() {
-    if (set_) {
-      if (set_->held > 0) {
-        SortBandSet(*set_, banded_->bands);
-        DrawBandSets(device_, span_, *banded_, 1);
-      }
-      return;
-    }
+    if (set_) return;
     if (count_ > 0) span_(device_, blocks_, count_);
     count_ = 0;
   }
@@ -366,9 +354,8 @@ class SpanBatch {
   const CRenderDevice& device_;
   SpanFn span_;
   int count_ = 0;
-  BandedRuns* banded_;
-  BandSet* set_;
-  bool drawsItself_ = true;
+  BandedRuns* banded_ = nullptr;
+  BandSet* set_ = nullptr;
   SpanBlock blocks_[kSize];
 };
 
@@ -409,7 +396,7 @@ inline void SetupStandard(SpanBatch& batch, const FixedVertex* t, uint32_t colou
 
 // One triangle drawn on its own.
 template <int N, class Test = AlwaysDraw>
-inline void SetupStandard(CRenderDevice& device, const FixedVertex* t, SpanFn span, uint32_t colour,
+inline void SetupStandard(const CRenderDevice& device, const FixedVertex* t, SpanFn span, uint32_t colour,
                           Test test = Test()) {
   SpanBatch batch(device, span);
   SetupStandard<N>(batch, t, colour, test);

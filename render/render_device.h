@@ -311,7 +311,7 @@ class CRenderDevice {
  private:
   void installDefaultSpans();
   // Fewer lines than this are drawn band after band on the calling thread.
-  static constexpr size_t kThreadedLines = 64;
+  static constexpr size_t kThreadedLines = 1024;
   void drawBandedLines(raster::BandedRuns& runs, uint32_t colour);
 
   bool externalPixels_ = false;

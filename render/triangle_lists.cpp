@@ -215,8 +215,9 @@ void DrawFacesTogether(const CRenderDevice& d, BandedRuns& runs, SpanFn span, in
   }
 }
 
-// Lists of fewer faces are set up on the calling thread alone.
-constexpr int kTogetherFaces = 256;
+// Lists of fewer faces are drawn on the calling thread alone: their set-ups
+// and runs cost less than handing them to the other threads.
+constexpr int kTogetherFaces = 4096;
 // Vertices per thread below which the vertex work stays on one thread.
 constexpr int kVerticesPerThread = 512;
 
@@ -228,7 +229,7 @@ constexpr int kVerticesPerThread = 512;
 template <class F>
 void DrawList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const RenderFace* faces, int faceCount, SpanFn span,
               int64_t fixedColour = -1) {
-  BandedRuns* runs = d.bandedRuns();
+  BandedRuns* runs = faceCount >= kTogetherFaces ? d.bandedRuns() : nullptr;
   const bool ready = span && F::Ready(d) && vertexCount > 0;
   using Screen = typename ScreenOf<F>::type;
   Screen* screenOf = nullptr;
@@ -302,7 +303,7 @@ void DrawList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const RenderF
       F::Setup(batch, tri, colour);
     }
   };
-  if (runs && faceCount >= kTogetherFaces) {
+  if (runs) {
     DrawFacesTogether(d, *runs, span, faceCount, drawFace);
     return;
   }

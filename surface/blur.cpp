@@ -153,6 +153,8 @@ const BlurKernels& Kernels() { return Table(); }
 namespace {
 // Rows the horizontal kernels blur together.
 constexpr int64_t kRowsPerBand = 4;
+// Pixels of one 64-byte cache line.
+constexpr int64_t kColumnsPerLine = 16;
 }  // namespace
 
 void TKSurface::BlurH(uint32_t radius) {
@@ -169,8 +171,8 @@ void TKSurface::BlurH(uint32_t radius) {
   // with the rows of the vertical blur's copy beside its own as row copies
   // (at least four rows' worth, all a band of rows needs, or one row's for
   // a last range of single rows).
-  workers::ForRanges(height, std::max<int64_t>(kRowsPerBand, pixel_ranges::kPixelsPerThread / width), kRowsPerBand,
-                     [&](int64_t first, int64_t end) {
+  workers::ForRanges(height, std::max<int64_t>(kRowsPerBand, pixel_ranges::kSampledPixelsPerThread / width),
+                     kRowsPerBand, [&](int64_t first, int64_t end) {
                        const size_t offset = static_cast<size_t>(first) * static_cast<size_t>(width);
                        horizontal(pixels + offset, width, static_cast<int>(end - first), r, scale, copyBuffer + offset);
                      });
@@ -182,9 +184,10 @@ void TKSurface::BlurV(uint32_t radius) {
   const tk_blur::BlurScale scale = tk_blur::ScaleFor(static_cast<uint32_t>(r));
   const auto vertical = tk_blur::Kernels().vertical;
   // Every column on its own: ranges of columns on any thread, each with its
-  // own columns of the copy and its own sums.
-  workers::ForRanges(width, std::max<int64_t>(4, pixel_ranges::kPixelsPerThread / height), 4,
-                     [&](int64_t first, int64_t end) {
+  // own columns of the copy and its own sums, in whole cache lines. Each
+  // range touches a piece of every row, so only large pictures are cut.
+  workers::ForRanges(width, std::max<int64_t>(kColumnsPerLine, pixel_ranges::kPixelsPerThread / height),
+                     kColumnsPerLine, [&](int64_t first, int64_t end) {
                        vertical(pixels + first, width, static_cast<int>(end - first), height, r, scale,
                                 copyBuffer + first, columnSums + first);
                      });

@@ -13,8 +13,13 @@
 
 namespace pixel_ranges {
 
-// Pixels per thread below which a loop stays on the calling thread.
-constexpr int64_t kPixelsPerThread = 16384;
+// Pixels per thread below which a loop stays on the calling thread: for
+// loops that move memory (blends, blits, fills, colour operations, nearest
+// stretches) a whole 512 x 256 frame, which its own core's cache holds
+// better than the cores together; for loops that work out every pixel
+// (bilinear samples, blurs) far fewer.
+constexpr int64_t kPixelsPerThread = 262144;
+constexpr int64_t kSampledPixelsPerThread = 16384;
 // Ranges start on whole groups of this many pixels (the widest kernels' step).
 constexpr int64_t kGroup = 16;
 
@@ -26,8 +31,8 @@ void ForPixels(int64_t count, Run&& run) {
 
 // Calls run(first, end) over the rows [0, rows) of width pixels in ranges.
 template <class Run>
-void ForRows(int64_t rows, int64_t width, Run&& run) {
-  workers::ForRanges(rows, std::max<int64_t>(1, kPixelsPerThread / std::max<int64_t>(width, 1)), 1, run);
+void ForRows(int64_t rows, int64_t width, Run&& run, int64_t perThread = kPixelsPerThread) {
+  workers::ForRanges(rows, std::max<int64_t>(1, perThread / std::max<int64_t>(width, 1)), 1, run);
 }
 
 // Whether the words [a, a + an) and [b, b + bn) are the same words or none

@@ -132,13 +132,16 @@ void RunStretch(TKSurface& dst, const uint32_t* source, int srcW, int srcH, floa
   }
   // Row j of the block reads source row (vStart + j dv) >> 16, however the
   // rows are cut.
-  pixel_ranges::ForRows(span.rows, span.columns, [&](int64_t first, int64_t end) {
-    StretchSpan part = span;
-    part.y0 = span.y0 + static_cast<int32_t>(first);
-    part.rows = static_cast<int32_t>(end - first);
-    part.vStart = span.vStart + static_cast<uint32_t>(first) * span.dv;
-    run(dst, source, srcW, srcH, part, w);
-  });
+  pixel_ranges::ForRows(
+      span.rows, span.columns,
+      [&](int64_t first, int64_t end) {
+        StretchSpan part = span;
+        part.y0 = span.y0 + static_cast<int32_t>(first);
+        part.rows = static_cast<int32_t>(end - first);
+        part.vStart = span.vStart + static_cast<uint32_t>(first) * span.dv;
+        run(dst, source, srcW, srcH, part, w);
+      },
+      kSampling == Sampling::kBilinear ? pixel_ranges::kSampledPixelsPerThread : pixel_ranges::kPixelsPerThread);
 }
 
 }  // namespace

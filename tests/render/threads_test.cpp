@@ -80,6 +80,9 @@ struct Textures {
   }
 };
 
+// Enough triangles for a list to be shared out over the threads.
+constexpr int kTriangles = 4200;
+
 // A mesh of random triangles: most small, some covering much of the frame,
 // some crossing the near plane or the sides.
 struct Mesh {
@@ -96,7 +99,7 @@ Mesh RandomMesh(std::mt19937& rng, int triangles, bool decal) {
     const float spread = t % 5 == 0 ? 60.0f : 24.0f;
     const float cx = (unit(rng) - 0.5f) * spread, cy = (unit(rng) - 0.5f) * spread * 0.5f;
     const float cz = (t % 13 == 0) ? -28.0f : (unit(rng) - 0.5f) * 20.0f;
-    const float size = t % 17 == 0 ? 30.0f : 1.0f + 5.0f * unit(rng);
+    const float size = t % 61 == 0 ? 30.0f : 0.5f + 2.5f * unit(rng);
     for (int k = 0; k < 3; ++k) {
       RenderVertex v{};
       v.x = cx + (unit(rng) - 0.5f) * size;
@@ -127,10 +130,9 @@ struct Result {
   int changed = 0;  // pixels the drawing changed
 };
 
-// The case drawn from the seed on threads threads: the same scene, frame
-// and depth words for every thread count.
-Result DrawCase(const Case& c, uint32_t seed, int threads) {
-  workers::SetThreadCount(threads);
+// The case drawn from the seed on the threads in force: the same scene,
+// frame and depth words for every thread count.
+Result DrawCase(const Case& c, uint32_t seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   Textures tex(rng);
@@ -157,7 +159,7 @@ Result DrawCase(const Case& c, uint32_t seed, int threads) {
     d.depth()[i] = (rng() % 3 == 0) ? 0u : static_cast<uint32_t>(rng()) % 0x0C000000u;
   }
   const std::vector<uint32_t> before(d.frame().pixels, d.frame().pixels + d.pixelCount);
-  Mesh m = RandomMesh(rng, 1500, c.draw == kDecal);
+  Mesh m = RandomMesh(rng, kTriangles, c.draw == kDecal);
   RenderVertex* v = m.vertices.data();
   const int vn = static_cast<int>(m.vertices.size()), fn = static_cast<int>(m.faces.size());
   const RenderFace* f = m.faces.data();
@@ -204,20 +206,25 @@ int FirstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>&
 }
 
 TEST_F(ThreadsTest, EveryFamilyDrawsTheBytesOfOneThread) {
-  const int counts[] = {2, 3, 8, workers::ProcessorsAvailable()};
-  uint32_t seed = 20270105;
-  for (const Case& c : AllCases()) {
-    SCOPED_TRACE(Name(c));
-    ++seed;
-    const Result one = DrawCase(c, seed, 1);
+  const std::vector<Case> cases = AllCases();
+  const uint32_t seed = 20270105;
+  workers::SetThreadCount(1);
+  std::vector<Result> one;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    one.push_back(DrawCase(cases[i], seed + static_cast<uint32_t>(i)));
     // Not vacuous: the scene changes a good part of the frame.
-    EXPECT_GT(one.changed, 5000);
-    for (int threads : counts) {
-      SCOPED_TRACE("threads " + std::to_string(threads));
-      const Result many = DrawCase(c, seed, threads);
-      const int frameAt = FirstDifference(one.frame, many.frame), depthAt = FirstDifference(one.depth, many.depth);
-      EXPECT_EQ(frameAt, -1) << "first at " << frameAt % 512 << "," << frameAt / 512;
-      EXPECT_EQ(depthAt, -1) << "first at " << depthAt % 512 << "," << depthAt / 512;
+    EXPECT_GT(one.back().changed, 5000) << Name(cases[i]);
+  }
+  for (int threads : {2, 3, 8, workers::ProcessorsAvailable()}) {
+    workers::SetThreadCount(threads);
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const Result many = DrawCase(cases[i], seed + static_cast<uint32_t>(i));
+      const int frameAt = FirstDifference(one[i].frame, many.frame),
+                depthAt = FirstDifference(one[i].depth, many.depth);
+      EXPECT_EQ(frameAt, -1) << Name(cases[i]) << " on " << threads << " threads, first at " << frameAt % 512 << ","
+                             << frameAt / 512;
+      EXPECT_EQ(depthAt, -1) << Name(cases[i]) << " on " << threads << " threads, first at " << depthAt % 512 << ","
+                             << depthAt / 512;
     }
   }
 }
