@@ -16,6 +16,8 @@
 namespace workers {
 namespace {
 
+#ifndef TK_NO_WORKER_THREADS
+
 inline void Pause() {
 #if defined(__SSE2__)
   _mm_pause();
@@ -25,8 +27,6 @@ inline void Pause() {
 // Rounds of Pause a thread spins before it sleeps: a few tens of
 // microseconds, about the gap between two jobs of one frame.
 constexpr int kSpins = 4000;
-
-#ifndef TK_NO_WORKER_THREADS
 
 // One job at a time. A job is a ticket: its generation, its number of parts
 // and the next part to take, in one word, so a worker that wakes late can
