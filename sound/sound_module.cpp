@@ -2,6 +2,7 @@
 
 #include <libopenmpt/libopenmpt.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -28,6 +29,13 @@ bool ReadWholeFile(const char* path, std::vector<char>& data) {
 }
 
 }  // namespace
+
+int MillisecondsOf(double seconds) {
+  // A damaged module can report an endless or undefined duration.
+  if (!(seconds > 0.0)) return 0;
+  const double ms = std::floor(seconds * 1000.0);
+  return ms >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(ms);
+}
 
 CSoundModule::CSoundModule() = default;
 
@@ -67,7 +75,7 @@ void CSoundModule::Play() {
 
 int CSoundModule::GetTime() {
   if (!song_) return 0;
-  return static_cast<int>(std::floor(openmpt_module_get_position_seconds(song_) * 1000.0));
+  return MillisecondsOf(openmpt_module_get_position_seconds(song_));
 }
 
 void CSoundModule::SetTime(int ms) {
@@ -77,7 +85,7 @@ void CSoundModule::SetTime(int ms) {
 
 int CSoundModule::GetLength() {
   if (!song_) return 0;
-  return static_cast<int>(std::floor(openmpt_module_get_duration_seconds(song_) * 1000.0));
+  return MillisecondsOf(openmpt_module_get_duration_seconds(song_));
 }
 
 void CSoundModule::Mix(float* out, int frames) {

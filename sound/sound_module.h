@@ -6,6 +6,10 @@
 
 struct openmpt_module;
 
+// Seconds of a module's clock as whole milliseconds (floored), 0 for a
+// negative or undefined value and INT_MAX past what an int holds.
+int MillisecondsOf(double seconds);
+
 // A tracker module (".xm", ".mod", ".s3m", ".it") rendered by libopenmpt at
 // 44,100 Hz stereo. Plays once; the position survives Pause and Play.
 class CSoundModule : public CSoundItem {
