@@ -3,6 +3,7 @@
 // manager chooses its decoder by it); the rest is the file.
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -33,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         manager.RenderFrames(mix.data(), kMixFrames);
         const int length = manager.GetLength();
         // The seeks a player makes: the middle, past the end, back to the start.
-        for (int ms : {length / 2, length + kPastTheEndMs, 0}) {
+        const int pastTheEnd = length > INT_MAX - kPastTheEndMs ? INT_MAX : length + kPastTheEndMs;
+        for (int ms : {length / 2, pastTheEnd, 0}) {
           manager.SetTime(ms);
           manager.RenderFrames(mix.data(), kMixFrames);
         }
