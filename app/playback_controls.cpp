@@ -179,3 +179,39 @@ bool CFileWatchSet::Changed() {
   for (CFileWatch& watch : watches_) changed = watch.Changed() || changed;
   return changed;
 }
+
+namespace {
+constexpr float kSeekStep = 5.0f;       // seconds per arrow key
+constexpr float kShortSeekStep = 1.0f;  // seconds per Page Up or Page Down
+}  // namespace
+
+bool CPlaybackControls::HandleKey(AppKey key, uint32_t fps) {
+  switch (key) {
+    case AppKey::kSpace:
+      TogglePause();
+      return true;
+    case AppKey::kLeft:
+      SeekBy(-kSeekStep);
+      return true;
+    case AppKey::kRight:
+      SeekBy(kSeekStep);
+      return true;
+    case AppKey::kPageUp:
+      SeekBy(kShortSeekStep);
+      return true;
+    case AppKey::kPageDown:
+      SeekBy(-kShortSeekStep);
+      return true;
+    case AppKey::kPeriod:
+      StepFrames(1, fps);
+      return true;
+    case AppKey::kComma:
+      StepFrames(-1, fps);
+      return true;
+    case AppKey::kHome:
+      Restart();
+      return true;
+    default:
+      return false;
+  }
+}

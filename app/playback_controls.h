@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/event_pump.h"
+
 class CDemo;
 
 // Pause, seek, restart and loop over the demo being played. The demo's
@@ -26,6 +28,9 @@ class CPlaybackControls {
   // frames a second (backwards for negative frames), never before 0.
   void StepFrames(int frames, uint32_t fps);
   void Restart() { Seek(0.0f); }
+  // The playback keys (Space, the arrows, Page Up and Down, `.` and `,`,
+  // Home) on a clock of fps frames a second; false for every other key.
+  bool HandleKey(AppKey key, uint32_t fps);
   // Seconds on the demo's clock.
   float Time() const;
   // End of the last visual part, 0 without parts.

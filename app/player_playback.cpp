@@ -25,9 +25,6 @@
 
 namespace {
 
-constexpr float kSeekStep = 5.0f;       // seconds per arrow key
-constexpr float kShortSeekStep = 1.0f;  // seconds per Page Up or Page Down
-
 std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -181,31 +178,8 @@ bool CPlayer::Reload() {
 }
 
 void CPlayer::HandlePlaybackKey(AppKey key) {
+  if (controls_.HandleKey(key, options_.fps)) return;
   switch (key) {
-    case AppKey::kSpace:
-      controls_.TogglePause();
-      break;
-    case AppKey::kLeft:
-      controls_.SeekBy(-kSeekStep);
-      break;
-    case AppKey::kRight:
-      controls_.SeekBy(kSeekStep);
-      break;
-    case AppKey::kPageUp:
-      controls_.SeekBy(kShortSeekStep);
-      break;
-    case AppKey::kPageDown:
-      controls_.SeekBy(-kShortSeekStep);
-      break;
-    case AppKey::kPeriod:
-      controls_.StepFrames(1, options_.fps);
-      break;
-    case AppKey::kComma:
-      controls_.StepFrames(-1, options_.fps);
-      break;
-    case AppKey::kHome:
-      controls_.Restart();
-      break;
     case AppKey::kR:
       if (!Reload()) frameFailed_ = true;
       break;

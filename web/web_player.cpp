@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr float kSeekStep = 5.0f;       // seconds per arrow key, as natively
-constexpr float kShortSeekStep = 1.0f;  // seconds per Page Up or Page Down
 constexpr int kInfoDecimals = 2;
 
 void AppendJsonString(const char* text, std::string* out) {
@@ -229,6 +227,7 @@ int CWebPlayer::FrameWidth() const { return device_ ? device_->frame().Width() :
 int CWebPlayer::FrameHeight() const { return device_ ? device_->frame().Height() : 0; }
 
 bool CWebPlayer::Key(AppKey key) {
+  if (controls_.HandleKey(key, settings_.fps)) return true;
   switch (key) {
     case AppKey::kEscape:
       Demo().Stop();
@@ -245,30 +244,6 @@ bool CWebPlayer::Key(AppKey key) {
     case AppKey::kF11:
       display_->ToggleFullScreen();
       break;
-    case AppKey::kSpace:
-      controls_.TogglePause();
-      break;
-    case AppKey::kLeft:
-      controls_.SeekBy(-kSeekStep);
-      break;
-    case AppKey::kRight:
-      controls_.SeekBy(kSeekStep);
-      break;
-    case AppKey::kPageUp:
-      controls_.SeekBy(kShortSeekStep);
-      break;
-    case AppKey::kPageDown:
-      controls_.SeekBy(-kShortSeekStep);
-      break;
-    case AppKey::kPeriod:
-      controls_.StepFrames(1, settings_.fps);
-      break;
-    case AppKey::kComma:
-      controls_.StepFrames(-1, settings_.fps);
-      break;
-    case AppKey::kHome:
-      controls_.Restart();
-      break;
     case AppKey::kR:   // the page's files do not change under it: nothing to reload
     case AppKey::kF4:  // the page's style sheet fits the picture already
     case AppKey::kA:   // the loop between two marks is the native player's alone for now
@@ -280,6 +255,7 @@ bool CWebPlayer::Key(AppKey key) {
     case AppKey::kL:
     case AppKey::kS:
     case AppKey::kN:
+    default:  // the playback keys, handled above
       break;
   }
   return true;
