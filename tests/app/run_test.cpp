@@ -248,14 +248,14 @@ TEST_F(RunTest, VirtualClockAdvancesPerFrame) {
 }
 
 TEST_F(RunTest, WindowUnderXvfbPresentsTogglesAndQuitsOnEscape) {
-  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
   // Starts full screen; F11 goes to a window and back; Escape is taken before frame 12 renders.
   const RunResult r = Run("--frames 1000 --dump-screen s --profile",
                           // The desktop libraries SDL loads keep allocations past exit (their frames
                           // gone with the unloaded modules): leaks are checked in the headless runs.
                           "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 "
-                          "TK_KEY_SCRIPT=3:F11,6:F2,7:I,9:F11,12:Escape SDL_AUDIODRIVER=dummy xvfb-run -a -s "
-                          "'-screen 0 800x600x24'");
+                          "TK_KEY_SCRIPT=3:F11,6:F2,7:I,9:F11,12:Escape SDL_AUDIODRIVER=dummy "
+                          "'" TK_SOURCE_DIR "/tests/support/virtual_screen.sh' 800x600");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("DX error"), std::string::npos) << r.err;
   ASSERT_EQ(CountFiles("s"), 12u) << r.err;
@@ -590,7 +590,7 @@ class ScreenRunTest : public RunTest {
  protected:
   void SetUp() override {
     RunTest::SetUp();
-    for (const char* tool : {"xvfb-run", "matchbox-window-manager", "xwininfo", "import"})
+    for (const char* tool : {"Xvfb", "matchbox-window-manager", "xwininfo", "import"})
       if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
         GTEST_SKIP() << tool << " is not installed";
   }
@@ -610,8 +610,9 @@ class ScreenRunTest : public RunTest {
                "shot() { import -window root shot.png; }\n"
                "waitfor() { for i in $(seq 400); do grep -q \"$1\" p_err.txt && break; sleep 0.05; done; }\n"
         << script;
-    const std::string command = "cd '" + dir_.string() + "' && timeout 120 xvfb-run -a -s '-screen 0 " + size +
-                                "x24' sh screen.sh >out.txt 2>&1";
+    const std::string command = "cd '" + dir_.string() +
+                                "' && timeout 120 '" TK_SOURCE_DIR "/tests/support/virtual_screen.sh' " + size +
+                                " sh screen.sh >out.txt 2>&1";
     RunResult r;
     r.status = std::system(command.c_str());
     r.out = ReadText(dir_ / "out.txt");

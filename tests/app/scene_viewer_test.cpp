@@ -262,16 +262,17 @@ int Drawn(const std::vector<uint32_t>& shot) {
 }  // namespace
 
 TEST_F(SceneViewerRun, AWindowFollowsRealKeysAndTheMouse) {
-  for (const char* tool : {"xvfb-run", "xdotool", "matchbox-window-manager", "import"})
+  for (const char* tool : {"Xvfb", "xdotool", "matchbox-window-manager", "import"})
     if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
       GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
   WriteStillScene(dir_ / "still.tkf");
   fs::create_directories(dir_ / "shots");
   std::ofstream(dir_ / "drive.sh") << kDriveScript;
-  const std::string command = "cd '" + dir_.string() +
-                              "' && PLAYER='" TK_BIN_DIR
-                              "/demoplayer' ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy timeout 120 xvfb-run -a "
-                              "-s '-screen 0 800x600x24' sh drive.sh >drive.txt 2>&1";
+  const std::string command =
+      "cd '" + dir_.string() +
+      "' && PLAYER='" TK_BIN_DIR
+      "/demoplayer' ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy timeout 120 '" TK_SOURCE_DIR
+      "/tests/support/virtual_screen.sh' 800x600 sh drive.sh >drive.txt 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadText(dir_ / "drive.txt");
   EXPECT_NE(ReadText(dir_ / "out.txt").find("player exit 0"), std::string::npos)
       << ReadText(dir_ / "out.txt") << ReadText(dir_ / "err.txt");
