@@ -469,12 +469,17 @@ TEST(VideoCapture, InterruptedRunLeavesAPlayableVideoAndNoTemporaries) {
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  // Half a second after playing starts, frames have gone to ffmpeg.
+  // ffmpeg writes its file's header once the first frame has reached it; a
+  // loaded machine may take seconds to get there, so the test waits for it.
+  const std::string videoTemp = video + ".video.mkv";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (ReadText(dir / "err.txt").find("demoplayer: playing ") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline)
+  auto started = [&] {
+    std::error_code error;
+    return std::filesystem::file_size(videoTemp, error) > 0 && !error;
+  };
+  while (!started() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_EQ(kill(player, SIGINT), 0);
   int status = 0;
   ASSERT_EQ(waitpid(player, &status, 0), player);
@@ -486,7 +491,7 @@ TEST(VideoCapture, InterruptedRunLeavesAPlayableVideoAndNoTemporaries) {
   ASSERT_FALSE(frames.empty()) << "ffprobe does not read " << video;
   EXPECT_GT(std::stoi(frames), 0);
   EXPECT_EQ(Probe(dir, "-select_streams a:0 -show_entries stream=codec_type -of csv=p=0 " + Quote(video)), "audio");
-  EXPECT_FALSE(std::filesystem::exists(video + ".video.mkv"));
+  EXPECT_FALSE(std::filesystem::exists(videoTemp));
   EXPECT_FALSE(std::filesystem::exists(video + ".audio.wav"));
 }
 
