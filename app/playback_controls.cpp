@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "demo/demo.h"
 #include "demo/music_part.h"
@@ -214,4 +215,42 @@ bool CPlaybackControls::HandleKey(AppKey key, uint32_t fps) {
     default:
       return false;
   }
+}
+
+void CPlaybackControls::LoopBetween(float start, float end) {
+  loopStart_ = start;
+  loopEnd_ = end;
+  if (Time() < loopStart_ || Time() >= loopEnd_) Seek(loopStart_);
+}
+
+std::string CPlaybackControls::MarkLoop(AppKey key) {
+  char said[64];
+  const float now = Time();
+  if (key == AppKey::kA) {
+    loopStart_ = now;
+    loopMarked_ = true;
+    if (loopEnd_ <= loopStart_) loopEnd_ = 0.0f;
+    std::snprintf(said, sizeof said, "loop start at %.2f s", static_cast<double>(now));
+    return said;
+  }
+  if (key != AppKey::kB) return "";
+  if (loopEnd_ > 0.0f) {
+    loopEnd_ = 0.0f;
+    loopMarked_ = false;
+    return "loop off";
+  }
+  const float start = loopMarked_ ? loopStart_ : 0.0f;
+  if (now <= start) return "";  // a span needs an end after its start
+  loopStart_ = start;
+  loopEnd_ = now;
+  Seek(loopStart_);
+  std::snprintf(said, sizeof said, "looping %.2f s to %.2f s", static_cast<double>(loopStart_),
+                static_cast<double>(loopEnd_));
+  return said;
+}
+
+bool CPlaybackControls::WrapLoop() {
+  if (loopEnd_ <= 0.0f || Time() < loopEnd_) return false;
+  Seek(loopStart_);
+  return true;
 }

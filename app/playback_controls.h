@@ -44,12 +44,27 @@ class CPlaybackControls {
   // switches to, which a pause must hold back.
   void AfterFrame();
 
+  // The span played over and over (--loop-part, or the A and B marks); the
+  // clock goes to its start when it is outside.
+  void LoopBetween(float start, float end);
+  // A marks the loop's start at the present time; B then loops from it (or
+  // from 0) to the present time, or ends a loop that runs. Returns what
+  // changed, for the caller to say ("" for nothing).
+  std::string MarkLoop(AppKey key);
+  // Before every frame: back to the span's start once the clock has passed
+  // its end. True when it went back.
+  bool WrapLoop();
+
  private:
   void SeekMilliseconds(uint32_t ms);
   void FollowMusic(float seconds);
 
   CDemo* demo_ = nullptr;
   bool paused_ = false;
+  // The span that loops; end 0 when none.
+  float loopStart_ = 0.0f;
+  float loopEnd_ = 0.0f;
+  bool loopMarked_ = false;  // A has set loopStart_
 };
 
 // Notices changes of a file by its modification time and size.

@@ -80,9 +80,8 @@ class CPlayer {
   bool ApplyBackBufferSize();
   // A loop span or --at-end once the clock has passed its end (exit is the frame loop's).
   void AtTheEnd();
-  // --loop-part and the A and B marks.
+  // --loop-part: the named part's span loops.
   void SetLoopPart();
-  void MarkLoop(AppKey key);
   // Progress bars are for a terminal; logs get none.
   bool ShowsProgress() const { return options_.headless && progressToTerminal_; }
   // One frame; false when it could not be drawn or a dump could not be written.
@@ -142,11 +141,7 @@ class CPlayer {
   CMessageLine messageLine_;  // what went wrong in a reload, light on a dark band at the bottom
   bool redraw_ = true;        // something changed since the last frame
   bool progressToTerminal_ = false;
-  // The span that loops (A and B, or --loop-part); end 0 when none.
-  float loopStart_ = 0.0f;
-  float loopEnd_ = 0.0f;
-  bool loopMarked_ = false;  // A has set loopStart_
-  bool loading_ = false;     // the loading screen is up: only Escape counts
+  bool loading_ = false;  // the loading screen is up: only Escape counts
   bool progressShown_ = false;
   int shownPercent_ = -1;
   std::chrono::steady_clock::time_point lastWatch_;

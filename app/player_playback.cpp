@@ -71,38 +71,12 @@ void CPlayer::SetLoopPart() {
   for (const auto* list : {&Demo()->Visual1Parts(), &Demo()->Visual2Parts()})
     for (const auto& part : *list)
       if (part->hasName && part->name == options_.playback.loopPart && part->time.end > part->time.start) {
-        loopStart_ = part->time.start;
-        loopEnd_ = part->time.end;
-        if (controls_.Time() < loopStart_ || controls_.Time() >= loopEnd_) controls_.Seek(loopStart_);
+        controls_.LoopBetween(part->time.start, part->time.end);
         return;
       }
   std::fprintf(stderr, "demoplayer: warning: no part is named '%s' (--loop-part); playing the whole demo\n",
                options_.playback.loopPart.c_str());
   options_.playback.loopPart.clear();
-}
-
-void CPlayer::MarkLoop(AppKey key) {
-  const float now = controls_.Time();
-  if (key == AppKey::kA) {
-    loopStart_ = now;
-    loopMarked_ = true;
-    if (loopEnd_ <= loopStart_) loopEnd_ = 0.0f;
-    std::fprintf(stderr, "demoplayer: loop start at %.2f s\n", static_cast<double>(now));
-    return;
-  }
-  if (loopEnd_ > 0.0f) {
-    loopEnd_ = 0.0f;
-    loopMarked_ = false;
-    std::fprintf(stderr, "demoplayer: loop off\n");
-    return;
-  }
-  const float start = loopMarked_ ? loopStart_ : 0.0f;
-  if (now <= start) return;  // a span needs an end after its start
-  loopStart_ = start;
-  loopEnd_ = now;
-  controls_.Seek(loopStart_);
-  std::fprintf(stderr, "demoplayer: looping %.2f s to %.2f s\n", static_cast<double>(loopStart_),
-               static_cast<double>(loopEnd_));
 }
 
 void CPlayer::WatchDemoFiles() {
@@ -185,7 +159,8 @@ void CPlayer::HandlePlaybackKey(AppKey key) {
       break;
     case AppKey::kA:
     case AppKey::kB:
-      MarkLoop(key);
+      if (const std::string said = controls_.MarkLoop(key); !said.empty())
+        std::fprintf(stderr, "demoplayer: %s\n", said.c_str());
       break;
     default:
       break;
@@ -212,10 +187,7 @@ bool CPlayer::BeforeFrame() {
 }
 
 void CPlayer::AtTheEnd() {
-  if (loopEnd_ > 0.0f && controls_.Time() >= loopEnd_) {
-    controls_.Seek(loopStart_);
-    return;
-  }
+  if (controls_.WrapLoop()) return;
   switch (options_.playback.atEnd) {
     case AtEnd::kLoop:
       controls_.LoopIfEnded();

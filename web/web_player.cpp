@@ -183,6 +183,7 @@ CWebPlayer::FrameResult CWebPlayer::Frame() {
   PumpEvent event;
   while (pump_->Poll(&event))
     if (event.kind == PumpEvent::kKey && !Key(event.key)) return kStopped;
+  controls_.WrapLoop();
   uint32_t* locked = display_->Lock();
   if (!locked) return kFrameFailed;
   const int pitchWords = display_->Pitch() / 4;
@@ -205,6 +206,7 @@ CWebPlayer::FrameResult CWebPlayer::Frame() {
 const uint32_t* CWebPlayer::RenderFrame(uint64_t frame) {
   if (!loaded_ || !engine_ || !virtualClock_) return nullptr;
   virtualClock_->SetFrame(frame);
+  controls_.WrapLoop();
   uint32_t* locked = display_->Lock();
   if (!locked) return nullptr;
   const int pitchWords = display_->Pitch() / 4;
@@ -244,10 +246,13 @@ bool CWebPlayer::Key(AppKey key) {
     case AppKey::kF11:
       display_->ToggleFullScreen();
       break;
+    case AppKey::kA:
+    case AppKey::kB:
+      if (const std::string said = controls_.MarkLoop(key); !said.empty())
+        std::fprintf(stderr, "demoplayer: %s\n", said.c_str());
+      break;
     case AppKey::kR:   // the page's files do not change under it: nothing to reload
     case AppKey::kF4:  // the page's style sheet fits the picture already
-    case AppKey::kA:   // the loop between two marks is the native player's alone for now
-    case AppKey::kB:
     case AppKey::kUp:  // the scene viewer's keys: no viewer in the page
     case AppKey::kDown:
     case AppKey::kT:

@@ -168,16 +168,17 @@ test('a missing file, a damaged script, no script: the page tells what the nativ
   }
 });
 
-test('the page\'s controls: Space and a tap pause, the seek bar seeks by mouse and by touch', async () => {
+test('the page\'s controls: Space and a tap pause, the seek bar seeks by mouse and by touch, A and B loop', async () => {
   const server = await startServer({ showcase: showcaseDir });
   const page = await openDevTools(`${server.base}/player/demoplayer.html?demo=/demo/showcase/`);
   try {
     assert.ok(await waitFor(page, 'window.Module && Module._tk_time && Module._tk_time() > 0.5', 60), 'the demo does not play');
     const time = () => page.evaluate('Module._tk_time()');
-    const key = async (type, code, text) =>
-      page.send('Input.dispatchKeyEvent', { type, key: ' ', code, text, windowsVirtualKeyCode: 32 });
-    await key('keyDown', 'Space', ' ');
-    await key('keyUp', 'Space');
+    const press = async (key, code, keyCode) => {
+      await page.send('Input.dispatchKeyEvent', { type: 'keyDown', key, code, text: key, windowsVirtualKeyCode: keyCode });
+      await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key, code, windowsVirtualKeyCode: keyCode });
+    };
+    await press(' ', 'Space', 32);
     assert.ok(await waitFor(page, 'Module._tk_paused() === 1', 5), 'Space does not pause');
     const paused = await time();
     await new Promise((resolve) => setTimeout(resolve, 500));
@@ -207,6 +208,23 @@ test('the page\'s controls: Space and a tap pause, the seek bar seeks by mouse a
     await page.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [centre] });
     await page.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
     assert.ok(await waitFor(page, 'Module._tk_paused() === 0', 5), 'a tap on the picture does not play again');
+
+    // A marks a start, B a second later loops back to it, as natively.
+    await press('a', 'KeyA', 65);
+    const marked = await time();
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    await press('b', 'KeyB', 66);
+    assert.ok(await waitFor(page, `Module._tk_time() < ${marked + 0.3}`, 5), `B does not go back to ${marked} s`);
+    let wrapped = false;
+    let last = await time();
+    for (let i = 0; i < 30; ++i) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      const now = await time();
+      assert.ok(now >= marked - 0.2 && now < marked + 1.5, `the loop of ${marked} s plays ${now} s`);
+      wrapped = wrapped || now < last;
+      last = now;
+    }
+    assert.ok(wrapped, 'the clock never went back to the mark');
   } finally {
     await page.close();
     await server.close();
