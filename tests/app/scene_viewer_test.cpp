@@ -214,7 +214,21 @@ done
 [ -n "$window" ] || { echo "no window" >&2; kill $player; exit 3; }
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 sleep 0.5
-shot() { sleep 0.4; import -window root "shots/$1.png"; }
+# A still view: the screen once two grabs in a row agree, since a loaded
+# machine may take a while to draw the answer to a key.
+shot() {
+  sleep 0.3
+  import -window root -depth 8 rgb:last.rgb
+  for i in $(seq 40); do
+    sleep 0.25
+    import -window root -depth 8 rgb:now.rgb
+    cmp -s last.rgb now.rgb && break
+    mv now.rgb last.rgb
+  done
+  convert -size 800x600 -depth 8 rgb:now.rgb "shots/$1.png"
+}
+# A view that keeps moving.
+moving() { sleep 0.4; import -window root "shots/$1.png"; }
 key() { xdotool key --clearmodifiers "$1"; }
 # The info line shows the frame time, which changes from frame to frame.
 key i; shot home
@@ -238,7 +252,7 @@ key s; shot no_shadows
 key s
 key l; shot key_light
 key l
-key t; shot turning_1; shot turning_2
+key t; moving turning_1; moving turning_2
 key t; shot stopped_1; shot stopped_2
 key Escape
 wait $player
