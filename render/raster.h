@@ -400,6 +400,9 @@ void VertexColouredList(CRenderDevice& device, RenderVertex* vertices, int verte
                         int faceCount);
 void PerspectiveGouraudList(CRenderDevice& device, RenderVertex* vertices, int vertexCount, const RenderFace* faces,
                             int faceCount);
-void DecalList(CRenderDevice& device, RenderVertex* vertices, int vertexCount, const RenderFace* faces, int faceCount);
+// nonZero, when it describes the decal image and the state subtracts, drops
+// the triangles that can only sample zero texels.
+void DecalList(CRenderDevice& device, RenderVertex* vertices, int vertexCount, const RenderFace* faces, int faceCount,
+               const NonZeroTiles* nonZero = nullptr);
 
 }  // namespace raster

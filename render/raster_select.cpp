@@ -151,7 +151,7 @@ void CRenderDevice::drawPerspectiveVertexColoured(RenderVertex* vertices, int ve
   if (drawable()) PerspectiveGouraudList(*this, vertices, vertexCount, faces, faceCount);
 }
 
-void CRenderDevice::drawProjectedDecal(RenderVertex* vertices, int vertexCount, const RenderFace* faces,
-                                       int faceCount) {
-  if (drawable()) DecalList(*this, vertices, vertexCount, faces, faceCount);
+void CRenderDevice::drawProjectedDecal(RenderVertex* vertices, int vertexCount, const RenderFace* faces, int faceCount,
+                                       const NonZeroTiles* nonZero) {
+  if (drawable()) DecalList(*this, vertices, vertexCount, faces, faceCount, nonZero);
 }

@@ -97,6 +97,7 @@ struct RasterState {
 };
 
 class CRenderDevice;
+class NonZeroTiles;
 namespace raster {
 struct RasterScratch;
 struct BandedRuns;
@@ -236,7 +237,10 @@ class CRenderDevice {
   // Perspective-correct texture x Gouraud, levels as they are.
   void drawPerspectiveVertexColoured(RenderVertex* vertices, int vertexCount, const RenderFace* faces, int faceCount);
   // Projected image subtracted from the frame (u, v from projectToTexCoords).
-  void drawProjectedDecal(RenderVertex* vertices, int vertexCount, const RenderFace* faces, int faceCount);
+  // nonZero, built from the image as it is now, lets the list drop the
+  // triangles that can only sample zero texels.
+  void drawProjectedDecal(RenderVertex* vertices, int vertexCount, const RenderFace* faces, int faceCount,
+                          const NonZeroTiles* nonZero = nullptr);
 
   // --- lines -------------------------------------------------------------------------
   // Clips to 1 <= x <= width - 2, 1 <= y <= height - 2; false when nothing is left

@@ -7,9 +7,11 @@
 #include <cstring>
 
 #include "core/worker_pool.h"
+#include "render/nonzero_tiles.h"
 #include "render/raster.h"
 #include "render/raster_families.h"
 #include "render/raster_setup.h"
+#include "render/setup_reach.h"
 
 namespace raster {
 namespace {
@@ -347,9 +349,55 @@ struct DecalScanTest {
   }
 };
 
+// The texels one value's range can address: (value mod 2^24) >> (24 - log2
+// size), as both decal spans index; one range, or two when it wraps.
+struct TexelRanges {
+  int count = 0;
+  int first[2] = {};
+  int last[2] = {};
+};
+bool AddressedTexels(const ValueRange& range, int32_t log2Size, TexelRanges& out) {
+  constexpr int64_t kPeriod = int64_t{1} << 24;
+  if (range.high - range.low >= kPeriod) return false;
+  const int shift = 24 - log2Size;
+  const int64_t low = range.low & (kPeriod - 1), high = range.high & (kPeriod - 1);
+  const int first = static_cast<int>(low >> shift), last = static_cast<int>(high >> shift);
+  if (low <= high)
+    out = {1, {first, 0}, {last, 0}};
+  else
+    out = {2, {first, 0}, {(1 << log2Size) - 1, last}};
+  return true;
+}
+
+// Whether no run of the triangle can sample a non-zero texel of the image
+// the tiles describe: drawn by a subtracting span, it would change nothing.
+bool OnlyZerosWithin(const ValueRange (&reach)[2], const CTexture& image, const NonZeroTiles& tiles) {
+  TexelRanges columns, rows;
+  if (!AddressedTexels(reach[0], image.log2W, columns) || !AddressedTexels(reach[1], image.log2H, rows)) return false;
+  for (int c = 0; c < columns.count; ++c)
+    for (int r = 0; r < rows.count; ++r)
+      if (tiles.mayReadNonZero(columns.first[c], columns.last[c], rows.first[r], rows.last[r])) return false;
+  return true;
+}
+
+// The vertices' own texels first: the runs reach at least those, and most
+// triangles that sample the shadow are known from them alone.
+bool SamplesOnlyZeros(const FixedVertex* tri, const CTexture& image, const NonZeroTiles& tiles) {
+  ValueRange reach[2];
+  for (int k = 0; k < 2; ++k)
+    reach[k] = {std::min({tri[0].v[k + 1], tri[1].v[k + 1], tri[2].v[k + 1]}),
+                std::max({tri[0].v[k + 1], tri[1].v[k + 1], tri[2].v[k + 1]})};
+  if (!OnlyZerosWithin(reach, image, tiles)) return false;
+  return StandardRunReach(tri, reach) && OnlyZerosWithin(reach, image, tiles);
+}
+
 // A triangle not wholly past one side of the image: the span in force when
 // every vertex lies on the image (anySide == 0), the decal span otherwise.
-void DecalTriangle(SpanBatch& batch, const FixedVertex* tri, uint8_t anySide, SpanFn inside, SpanFn decal) {
+// With zeros (the image's tiles, when the span in force subtracts), one
+// that can only sample zero texels is dropped.
+void DecalTriangle(SpanBatch& batch, const FixedVertex* tri, uint8_t anySide, SpanFn inside, SpanFn decal,
+                   const NonZeroTiles* zeros) {
+  if (zeros && SamplesOnlyZeros(tri, *batch.device().texture1, *zeros)) return;
   if (anySide == 0) {
     batch.Use(inside);
     SetupStandard<2>(batch, tri, 0);
@@ -403,11 +451,15 @@ void PerspectiveGouraudList(CRenderDevice& d, RenderVertex* vs, int vertexCount,
   ListOf<PerspectiveInt<Shading::kGouraud>>(d, vs, vertexCount, faces, faceCount);
 }
 
-void DecalList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const RenderFace* faces, int faceCount) {
+void DecalList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const RenderFace* faces, int faceCount,
+               const NonZeroTiles* nonZero) {
   TransformVertices(d, vs, vertexCount, Normals::kUnused);
   const SpanFn inside = d.affineSpanInForce();
   const SpanFn decal = DecalSpan();
   if (!HasTexture(d.texture1) || !inside || vertexCount <= 0) return;
+  // A zero sample leaves the frame as it is only when both spans subtract.
+  const bool subtracts = d.renderMode == kRenderAffine && d.blendMode == kSub;
+  const NonZeroTiles* zeros = nonZero && subtracts && nonZero->describes(*d.texture1) ? nonZero : nullptr;
 
   // As in DrawList: a face with its three vertices inside every plane is
   // drawn from vertices projected once, and one wholly past the image on a
@@ -447,7 +499,7 @@ void DecalList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const Render
     }
     if (unclipped) {
       const FixedVertex tri[3] = {screenOf[ia], screenOf[ib], screenOf[ic]};
-      DecalTriangle(batch, tri, side[ia] | side[ib] | side[ic], inside, decal);
+      DecalTriangle(batch, tri, side[ia] | side[ib] | side[ic], inside, decal, zeros);
       continue;
     }
     const RenderVertex* poly = nullptr;
@@ -462,7 +514,7 @@ void DecalList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const Render
     for (int i = 2; i < n; ++i) {
       if ((sides[0] & sides[i - 1] & sides[i]) != 0) continue;
       const FixedVertex tri[3] = {screen[0], screen[i - 1], screen[i]};
-      DecalTriangle(batch, tri, sides[0] | sides[i - 1] | sides[i], inside, decal);
+      DecalTriangle(batch, tri, sides[0] | sides[i - 1] | sides[i], inside, decal, zeros);
     }
   }
 }

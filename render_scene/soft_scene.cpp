@@ -171,6 +171,10 @@ void CSoftScene::receiveShadows(CSoftLight& light, CRenderDevice* device) {
   CRenderDevice& projector = *light.projector();
   const CTexture& mask = *light.projectorTexture();
   projector.frame().BlitSub(mask.pixels, mask.width, mask.height, 0, 0);
+  // Subtracting a zero texel changes nothing: receivers' triangles that can
+  // only sample zeros are dropped, and an image of zeros is not drawn.
+  shadowTiles_.build(projector.frame());
+  if (shadowTiles_.describes(projector.frame()) && shadowTiles_.allZero()) return;
   // The shadow image, bilinearly filtered, subtracted from what is drawn.
   RasterState decal;
   decal.renderMode = kRenderAffine;
@@ -187,7 +191,7 @@ void CSoftScene::receiveShadows(CSoftLight& light, CRenderDevice* device) {
       const size_t first = static_cast<size_t>(group.firstIndex / 3);
       if (group.faceCount <= 0 || first + static_cast<size_t>(group.faceCount) > mesh->renderFaces().size()) continue;
       device->drawProjectedDecal(mesh->shadowVertices().data(), mesh->renderVertexCount(),
-                                 mesh->renderFaces().data() + first, group.faceCount);
+                                 mesh->renderFaces().data() + first, group.faceCount, &shadowTiles_);
     }
   }
 }

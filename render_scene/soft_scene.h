@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "render/nonzero_tiles.h"
 #include "render/render_device.h"
 #include "scene/scene.h"
 
@@ -46,4 +47,6 @@ class CSoftScene : public CScene {
   std::vector<CSoftMesh*> softMeshes_;  // in the drawing order
   std::vector<CSoftLight*> softLights_;
   CRenderList* renderList_ = nullptr;  // owned by the scene base
+  // Where the shadow image being received is not zero, built for each light.
+  NonZeroTiles shadowTiles_;
 };
