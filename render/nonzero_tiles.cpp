@@ -5,7 +5,9 @@
 void NonZeroTiles::build(const CTexture& texture) {
   pixels_ = nullptr;
   anyNonZero_ = true;
-  if (!texture.pixels || !texture.HasGuardRow() || texture.width < kTileSize || texture.height < kTileSize) return;
+  if (!texture.pixels || !texture.HasGuardRow() || texture.width < kTileSize || texture.height < kTileSize ||
+      texture.width > kLargestSide || texture.height > kLargestSide)
+    return;
   width_ = texture.width;
   height_ = texture.height;
   columns_ = width_ >> kTileShift;

@@ -18,11 +18,14 @@ class NonZeroTiles {
  public:
   static constexpr int kTileShift = 2;  // tiles of 4 x 4 texels
   static constexpr int kTileSize = 1 << kTileShift;
+  // Sides up to this keep a texel's column and row inside the spans' 24
+  // bits of coordinate.
+  static constexpr int kLargestSide = 1 << 16;
 
   // Reads every word of the texture's block. Keeps its arrays from one
   // build to the next while the size stays, so a frame allocates nothing.
-  // A texture without its guard row, or smaller than a tile, is described
-  // as not known (describes() is false).
+  // A texture without its guard row, smaller than a tile or larger than
+  // kLargestSide, is not described (describes() is false).
   void build(const CTexture& texture);
   // Built from this texture's block at its present size.
   bool describes(const CTexture& texture) const;

@@ -13,6 +13,28 @@ namespace {
 
 constexpr uint32_t kGreyBytes = 0x00010101;
 
+// Image positions a receiver's vertices must all lie beyond, on one side,
+// for the decal to draw nothing: past the edge by more than what rounding
+// and the clipper's interpolation can take back, and short of where the
+// 8.24 conversion would wrap.
+constexpr float kPastEdge = 1.0f / 1024.0f;
+constexpr float kNoWrap = 100.0f;
+
+enum class ImageAxis { kU, kV };
+
+// Every vertex past the same side of the image on the axis: then every face,
+// clipped or not, is dropped by the decal list, so it need not be drawn.
+bool WhollyPastTheImage(const RenderVertex* vertices, int count, ImageAxis axis) {
+  if (count <= 0) return false;
+  bool before = true, after = true;
+  for (int i = 0; i < count && (before || after); ++i) {
+    const float t = axis == ImageAxis::kU ? vertices[i].u : vertices[i].v;
+    before &= t < -kPastEdge && t > -kNoWrap;
+    after &= t > 1.0f + kPastEdge && t < kNoWrap;
+  }
+  return before || after;
+}
+
 // The objects of one list as the renderer's class; false, with a message,
 // at the first one another factory made (the list is then left empty).
 template <typename Soft, typename Base>
@@ -184,6 +206,11 @@ void CSoftScene::receiveShadows(CSoftLight& light, CRenderDevice* device) {
   decal.bilinear = 1;
   for (CSoftMesh* mesh : softMeshes_) {
     if (!mesh->receivesShadow() || mesh->shadowVertices().empty()) continue;
+    const int count = mesh->renderVertexCount();
+    const RenderVertex* shadow = mesh->shadowVertices().data();
+    if (count <= static_cast<int>(mesh->shadowVertices().size()) &&
+        (WhollyPastTheImage(shadow, count, ImageAxis::kU) || WhollyPastTheImage(shadow, count, ImageAxis::kV)))
+      continue;
     const ViewMatrixGuard view(*device);
     mesh->placeOnDevice(device, view.saved());
     device->bind(decal);
