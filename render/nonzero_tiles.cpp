@@ -12,7 +12,10 @@ void NonZeroTiles::build(const CTexture& texture) {
   height_ = texture.height;
   columns_ = width_ >> kTileShift;
   rows_ = height_ >> kTileShift;
-  wordTiles_.resize(static_cast<size_t>(height_ + 2) * static_cast<size_t>(columns_));
+  const size_t wordRows = static_cast<size_t>(height_ + 2);
+  wordTiles_.resize(wordRows * static_cast<size_t>(columns_));
+  rowAny_.resize(wordRows);
+  across_.resize(static_cast<size_t>(columns_));
   sampleTiles_.resize(static_cast<size_t>(rows_) * static_cast<size_t>(columns_));
   findNonZeroWords(texture.pixels);
   spreadToSamples();
@@ -23,54 +26,60 @@ bool NonZeroTiles::describes(const CTexture& texture) const {
   return pixels_ && texture.pixels == pixels_ && texture.width == width_ && texture.height == height_;
 }
 
+// A row of zeros, the usual case away from the shadow, is found by one
+// pass over its words; only the others are looked at tile by tile.
 void NonZeroTiles::findNonZeroWords(const uint32_t* words) {
-  const size_t width = static_cast<size_t>(width_);
-  uint32_t any = 0;
-  // The image's rows and the guard row, tile by tile.
-  for (size_t r = 0; r <= static_cast<size_t>(height_); ++r) {
+  const size_t width = static_cast<size_t>(width_), columns = static_cast<size_t>(columns_);
+  bool any = false;
+  for (size_t r = 0; r <= static_cast<size_t>(height_); ++r) {  // the image's rows and the guard row
     const uint32_t* row = words + r * width;
-    uint8_t* flags = wordTiles_.data() + r * static_cast<size_t>(columns_);
-    for (int c = 0; c < columns_; ++c) {
-      uint32_t bits = 0;
-      for (int k = 0; k < kTileSize; ++k) bits |= row[c * kTileSize + k];
-      flags[c] = bits != 0;
-      any |= bits;
+    uint8_t* flags = wordTiles_.data() + r * columns;
+    uint32_t bits = 0;
+    for (size_t i = 0; i < width; ++i) bits |= row[i];
+    rowAny_[r] = bits != 0;
+    any |= bits != 0;
+    if (bits == 0) {
+      std::fill(flags, flags + columns, uint8_t{0});
+      continue;
+    }
+    for (size_t c = 0; c < columns; ++c) {
+      uint32_t tile = 0;
+      for (size_t k = 0; k < static_cast<size_t>(kTileSize); ++k) tile |= row[c * kTileSize + k];
+      flags[c] = tile != 0;
     }
   }
   // The extra word after the guard row, as the first word of one more row.
-  uint8_t* last = wordTiles_.data() + static_cast<size_t>(height_ + 1) * static_cast<size_t>(columns_);
-  std::fill(last, last + columns_, uint8_t{0});
-  const uint32_t extra = words[static_cast<size_t>(height_ + 1) * width];
-  last[0] = extra != 0;
-  any |= extra;
-  anyNonZero_ = any != 0;
+  const size_t extraRow = static_cast<size_t>(height_ + 1);
+  uint8_t* last = wordTiles_.data() + extraRow * columns;
+  std::fill(last, last + columns, uint8_t{0});
+  last[0] = words[extraRow * width] != 0;
+  rowAny_[extraRow] = last[0];
+  anyNonZero_ = any || last[0];
 }
 
-// A sample based in tile (tx, ty) reads texel rows ty * 8 .. ty * 8 + 8 and
-// columns tx * 8 .. tx * 8 + 8, the column past the last being the next
+// A sample based in tile (tx, ty) reads texel rows ty * T .. ty * T + T and
+// columns tx * T .. tx * T + T, the column past the last being the next
 // row's first word.
 void NonZeroTiles::spreadToSamples() {
   const size_t columns = static_cast<size_t>(columns_);
-  for (int ty = 0; ty < rows_; ++ty)
-    for (int tx = 0; tx < columns_; ++tx) {
-      uint8_t may = 0;
-      for (int r = ty * kTileSize; r <= ty * kTileSize + kTileSize; ++r) {
-        const uint8_t* flags = wordTiles_.data() + static_cast<size_t>(r) * columns;
-        const uint8_t next = tx + 1 < columns_ ? flags[tx + 1] : flags[columns];  // (0, r + 1)
-        may |= flags[tx] | next;
-      }
-      sampleTiles_[static_cast<size_t>(ty) * columns + static_cast<size_t>(tx)] = may;
+  for (int ty = 0; ty < rows_; ++ty) {
+    uint8_t* samples = sampleTiles_.data() + static_cast<size_t>(ty) * columns;
+    const int first = ty * kTileSize, last = first + kTileSize;
+    // Rows first .. last + 1: the last column's next word reaches one further.
+    bool any = false;
+    for (int r = first; r <= last + 1; ++r) any |= rowAny_[static_cast<size_t>(r)] != 0;
+    if (!any) {
+      std::fill(samples, samples + columns, uint8_t{0});
+      continue;
     }
-}
-
-bool NonZeroTiles::mayReadNonZero(int firstColumn, int lastColumn, int topRow, int bottomRow) const {
-  if (!anyNonZero_) return false;
-  const int tx0 = firstColumn >> kTileShift, tx1 = lastColumn >> kTileShift;
-  const int ty0 = topRow >> kTileShift, ty1 = bottomRow >> kTileShift;
-  for (int ty = ty0; ty <= ty1; ++ty) {
-    const uint8_t* row = sampleTiles_.data() + static_cast<size_t>(ty) * static_cast<size_t>(columns_);
-    for (int tx = tx0; tx <= tx1; ++tx)
-      if (row[tx]) return true;
+    std::fill(across_.begin(), across_.end(), uint8_t{0});
+    uint8_t wrapped = 0;  // (0, r + 1) for the rows of the tile
+    for (int r = first; r <= last; ++r) {
+      const uint8_t* flags = wordTiles_.data() + static_cast<size_t>(r) * columns;
+      for (size_t c = 0; c < columns; ++c) across_[c] |= flags[c];
+      wrapped |= flags[columns];
+    }
+    for (size_t c = 0; c + 1 < columns; ++c) samples[c] = across_[c] | across_[c + 1];
+    samples[columns - 1] = across_[columns - 1] | wrapped;
   }
-  return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,7 +34,16 @@ class NonZeroTiles {
   bool allZero() const { return !anyNonZero_; }
   // Whether a sample based in columns first..last and rows top..bottom
   // (inclusive, inside the texture) may read a non-zero word.
-  bool mayReadNonZero(int firstColumn, int lastColumn, int topRow, int bottomRow) const;
+  bool mayReadNonZero(int firstColumn, int lastColumn, int topRow, int bottomRow) const {
+    if (!anyNonZero_) return false;
+    const int tx0 = firstColumn >> kTileShift, tx1 = lastColumn >> kTileShift;
+    for (int ty = topRow >> kTileShift; ty <= bottomRow >> kTileShift; ++ty) {
+      const uint8_t* row = sampleTiles_.data() + static_cast<size_t>(ty) * static_cast<size_t>(columns_);
+      for (int tx = tx0; tx <= tx1; ++tx)
+        if (row[tx]) return true;
+    }
+    return false;
+  }
 
  private:
   // wordTiles_: per texel row (the image's, the guard row, and a row for
@@ -48,5 +58,7 @@ class NonZeroTiles {
   int rows_ = 0;     // tiles down
   bool anyNonZero_ = true;
   std::vector<uint8_t> wordTiles_;    // (height + 2) x columns_
+  std::vector<uint8_t> rowAny_;       // per row of wordTiles_: a non-zero word
+  std::vector<uint8_t> across_;       // one tile row's columns, while spreading
   std::vector<uint8_t> sampleTiles_;  // rows_ x columns_
 };
