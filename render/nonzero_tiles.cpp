@@ -1,6 +1,30 @@
 #include "render/nonzero_tiles.h"
 
 #include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Whether one of count words (a multiple of four) is not zero; two words
+// at a time in four sums, so the loop is not bound by one dependency chain.
+bool AnyNonZero(const uint32_t* words, size_t count) {
+  uint64_t a = 0, b = 0;
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t w[4];
+    std::memcpy(w, words + i, sizeof(w));
+    a |= w[0] | w[1];
+    b |= w[2] | w[3];
+  }
+  for (; i < count; i += 2) {
+    uint64_t w;
+    std::memcpy(&w, words + i, sizeof(w));
+    a |= w;
+  }
+  return (a | b) != 0;
+}
+
+}  // namespace
 
 void NonZeroTiles::build(const CTexture& texture) {
   pixels_ = nullptr;
@@ -34,19 +58,14 @@ void NonZeroTiles::findNonZeroWords(const uint32_t* words) {
   for (size_t r = 0; r <= static_cast<size_t>(height_); ++r) {  // the image's rows and the guard row
     const uint32_t* row = words + r * width;
     uint8_t* flags = wordTiles_.data() + r * columns;
-    uint32_t bits = 0;
-    for (size_t i = 0; i < width; ++i) bits |= row[i];
-    rowAny_[r] = bits != 0;
-    any |= bits != 0;
-    if (bits == 0) {
+    const bool rowAny = AnyNonZero(row, width);
+    rowAny_[r] = rowAny;
+    any |= rowAny;
+    if (!rowAny) {
       std::fill(flags, flags + columns, uint8_t{0});
       continue;
     }
-    for (size_t c = 0; c < columns; ++c) {
-      uint32_t tile = 0;
-      for (size_t k = 0; k < static_cast<size_t>(kTileSize); ++k) tile |= row[c * kTileSize + k];
-      flags[c] = tile != 0;
-    }
+    for (size_t c = 0; c < columns; ++c) flags[c] = AnyNonZero(row + c * kTileSize, kTileSize);
   }
   // The extra word after the guard row, as the first word of one more row.
   const size_t extraRow = static_cast<size_t>(height_ + 1);

@@ -19,6 +19,7 @@ class NonZeroTiles {
  public:
   static constexpr int kTileShift = 2;  // tiles of 4 x 4 texels
   static constexpr int kTileSize = 1 << kTileShift;
+  static_assert(kTileSize % 2 == 0, "tiles are read two words at a time");
   // Sides up to this keep a texel's column and row inside the spans' 24
   // bits of coordinate.
   static constexpr int kLargestSide = 1 << 16;

@@ -25,7 +25,7 @@ bool FitsInt32(int64_t v) { return v == static_cast<int32_t>(v); }
 // short-form slope (delta * r) >> 14, r = trunc(2^30 / dy) <= 2^30 / dy:
 // |delta| * 2^16 <= (2^31 - 2) * dy is enough. A longer segment's slope
 // delta * 65536 / dy is smaller than delta (dy > 65536).
-bool EdgeKeepsValues(const FixedVertex& p, const FixedVertex& q) {
+TK_ALWAYS_INLINE bool EdgeKeepsValues(const FixedVertex& p, const FixedVertex& q) {
   const int32_t height = Ceil16(q.y) - Ceil16(p.y);
   if (height <= 0) return true;  // never walked
   const int64_t delta[kWalked] = {static_cast<int64_t>(q.x) - p.x, static_cast<int64_t>(q.v[1]) - p.v[1],
@@ -87,8 +87,9 @@ bool StandardRunReach(const FixedVertex* t, ValueRange (&reach)[2]) {
     const double low = std::min({static_cast<double>(T.v[i]), static_cast<double>(B.v[i]), leftV, across});
     const double high = std::max({static_cast<double>(T.v[i]), static_cast<double>(B.v[i]), leftV, across});
     const double slack = static_cast<double>(edgeSlack) + 2.0 + kSumSlack + widthSlack * std::fabs(g);
-    reach[k].low = static_cast<int64_t>(std::floor(low - slack));
-    reach[k].high = static_cast<int64_t>(std::ceil(high + slack));
+    // One past the truncation on each side: no call to floor or ceil.
+    reach[k].low = static_cast<int64_t>(low - slack) - 1;
+    reach[k].high = static_cast<int64_t>(high + slack) + 1;
   }
   return true;
 }
