@@ -391,9 +391,19 @@ bool SamplesOnlyZeros(const FixedVertex* tri, const CTexture& image, const NonZe
   return StandardRunReach(tri, reach) && OnlyZerosWithin(reach, image, tiles);
 }
 
+// Whether the span in force is one the subtracting state selects (the
+// filtered one without depth adds): under it, as under the decal span, a
+// zero sample leaves the frame as it is.
+bool LeavesZerosUnseen(SpanFn inside) {
+  for (const DepthBuffer depth : {DepthBuffer::kTested, DepthBuffer::kIgnored})
+    for (const Sampling sampling : {Sampling::kPoint, Sampling::kBilinear})
+      if (inside == AffineSpan(kSub, depth, sampling)) return true;
+  return false;
+}
+
 // A triangle not wholly past one side of the image: the span in force when
 // every vertex lies on the image (anySide == 0), the decal span otherwise.
-// With zeros (the image's tiles, when the span in force subtracts), one
+// With zeros (the image's tiles, when the spans leave zeros unseen), one
 // that can only sample zero texels is dropped.
 void DecalTriangle(SpanBatch& batch, const FixedVertex* tri, uint8_t anySide, SpanFn inside, SpanFn decal,
                    const NonZeroTiles* zeros) {
@@ -457,9 +467,8 @@ void DecalList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const Render
   const SpanFn inside = d.affineSpanInForce();
   const SpanFn decal = DecalSpan();
   if (!HasTexture(d.texture1) || !inside || vertexCount <= 0) return;
-  // A zero sample leaves the frame as it is only when both spans subtract.
-  const bool subtracts = d.renderMode == kRenderAffine && d.blendMode == kSub;
-  const NonZeroTiles* zeros = nonZero && subtracts && nonZero->describes(*d.texture1) ? nonZero : nullptr;
+  const NonZeroTiles* zeros =
+      nonZero && LeavesZerosUnseen(inside) && nonZero->describes(*d.texture1) ? nonZero : nullptr;
 
   // As in DrawList: a face with its three vertices inside every plane is
   // drawn from vertices projected once, and one wholly past the image on a

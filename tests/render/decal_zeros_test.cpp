@@ -155,7 +155,7 @@ struct Drawn {
 };
 
 Drawn DrawBoth(CTexture& image, std::vector<RenderVertex> vertices, const std::vector<RenderFace>& faces, int filter,
-               uint32_t seed) {
+               uint32_t seed, int blend = kSub) {
   Drawn out;
   NonZeroTiles tiles;
   tiles.build(image);
@@ -168,7 +168,7 @@ Drawn DrawBoth(CTexture& image, std::vector<RenderVertex> vertices, const std::v
     }
     if (pass == 0) out.initial.assign(d->frame().pixels, d->frame().pixels + d->pixelCount);
     d->setTexture(&image);
-    rendertest::Select(*d, kRenderAffine, kSub, filter);
+    rendertest::Select(*d, kRenderAffine, blend, filter);
     std::vector<RenderVertex> copy = vertices;
     d->drawProjectedDecal(copy.data(), static_cast<int>(copy.size()), faces.data(), static_cast<int>(faces.size()),
                           pass == 0 ? nullptr : &tiles);
@@ -244,7 +244,8 @@ TEST(DecalZeroTiles, ReceiversAtTheShadowsEdgesStillReceive) {
 TEST(DecalZeroTiles, RandomReceiversGiveTheSameFrame) {
   // Random meshes (some crossing the near plane and the sides, some past
   // the image or wrapping round it, slivers among them) over images that
-  // are zero but for a few blocks, point sampled and filtered.
+  // are zero but for a few blocks, point sampled and filtered, subtracted
+  // and (where the tiles do not apply) opaque.
   std::mt19937 rng(99);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   auto probe = rendertest::MakeDevice();
@@ -280,7 +281,9 @@ TEST(DecalZeroTiles, RandomReceiversGiveTheSameFrame) {
             rendertest::At(*probe, sx[k], sy[k], z + 4.0f * unit(rng), u + span * unit(rng), v + span * unit(rng)));
       fs.push_back(rendertest::Face(base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2)));
     }
-    const Drawn d = DrawBoth(image, vs, fs, trial % 2, static_cast<uint32_t>(trial));
+    // Under an opaque state a zero texel is written: the tiles must not be used.
+    const int blend = trial % 3 == 2 ? rendertest::kOpaque : kSub;
+    const Drawn d = DrawBoth(image, vs, fs, trial % 2, static_cast<uint32_t>(trial), blend);
     changed += Changed(d);
     ASSERT_EQ(d.with, d.without);
   }
