@@ -16,11 +16,14 @@
 
 #if defined(__GNUC__)
 #define TK_ALWAYS_INLINE inline __attribute__((always_inline))
+// The same for a lambda, written after its parameter list.
+#define TK_INLINE_LAMBDA __attribute__((always_inline))
 // Loops over a few fixed-point values, unrolled so the values stay in
 // registers instead of arrays on the stack.
 #define TK_UNROLL _Pragma("GCC unroll 8")
 #else
 #define TK_ALWAYS_INLINE inline
+#define TK_INLINE_LAMBDA
 #define TK_UNROLL
 #endif
 

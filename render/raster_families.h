@@ -155,33 +155,34 @@ void SetupPerspectiveInt(SpanBatch& batch, const FixedVertex* t) {
   uint32_t* depth = const_cast<uint32_t*>(device.depth());
   const size_t width = static_cast<size_t>(device.width);
   EdgeWalker<kShaded ? 4 : 3, 3> walker(t, device.width);
-  SpanBatch::Writer out(batch);
-  walker.Walk([&](int32_t row, int32_t xl, int32_t count, const auto& left, const auto& right) {
-    SpanBlock& block = out.Next(row);
-    block.colour = 0;
-    const size_t offset = static_cast<size_t>(row) * width + static_cast<size_t>(xl);
-    block.frame = frame + offset;
-    block.depth = depth + offset;
-    block.count = count;
-    int32_t start[3], step[3];
-    TK_UNROLL for (int k = 0; k < 3; ++k) {
-      step[k] = DivByCount(WrapSub(right.v[k], left.v[k]), count);
-      start[k] = WrapAdd(left.v[k], static_cast<int32_t>((static_cast<int64_t>(step[k]) * 0xFFFF) >> 16));
-    }
-    block.z = static_cast<uint32_t>(start[0]);
-    block.dz = step[0];
-    block.value[0] = start[1];
-    block.step[0] = step[1];
-    block.value[1] = start[2];
-    block.step[1] = step[2];
-    if constexpr (kShaded) {
-      block.value[2] = WrapAdd(left.v[3], static_cast<int32_t>((static_cast<int64_t>(levelGradient) * 0xFFFF) >> 16));
-      block.step[2] = levelGradient;
-    } else {
-      block.value[2] = 0;
-      block.step[2] = 0;
-    }
-    out.Keep();
+  batch.Write([&](auto& out) TK_INLINE_LAMBDA {
+    walker.Walk([&](int32_t row, int32_t xl, int32_t count, const auto& left, const auto& right) {
+      SpanBlock& block = out.Next(row);
+      block.colour = 0;
+      const size_t offset = static_cast<size_t>(row) * width + static_cast<size_t>(xl);
+      block.frame = frame + offset;
+      block.depth = depth + offset;
+      block.count = count;
+      int32_t start[3], step[3];
+      TK_UNROLL for (int k = 0; k < 3; ++k) {
+        step[k] = DivByCount(WrapSub(right.v[k], left.v[k]), count);
+        start[k] = WrapAdd(left.v[k], static_cast<int32_t>((static_cast<int64_t>(step[k]) * 0xFFFF) >> 16));
+      }
+      block.z = static_cast<uint32_t>(start[0]);
+      block.dz = step[0];
+      block.value[0] = start[1];
+      block.step[0] = step[1];
+      block.value[1] = start[2];
+      block.step[1] = step[2];
+      if constexpr (kShaded) {
+        block.value[2] = WrapAdd(left.v[3], static_cast<int32_t>((static_cast<int64_t>(levelGradient) * 0xFFFF) >> 16));
+        block.step[2] = levelGradient;
+      } else {
+        block.value[2] = 0;
+        block.step[2] = 0;
+      }
+      out.Keep();
+    });
   });
 }
 
@@ -211,24 +212,25 @@ inline void SetupPerspectiveFloat(SpanBatch& batch, const FloatVertex* t) {
   uint32_t* depth = const_cast<uint32_t*>(device.depth());
   const size_t width = static_cast<size_t>(device.width);
   FloatEdgeWalker walker(t, device.width);
-  SpanBatch::Writer out(batch);
-  walker.Walk([&](int row, int xl, float firstCentre, int count, const FloatEdgeWalker::Edge& left,
-                  const FloatEdgeWalker::Edge& right) {
-    SpanBlock& block = out.Next(row);
-    block.colour = 0;
-    const float span_dx = right.x - left.x;
-    const float pre = firstCentre - left.x;
-    block.dw = (right.w - left.w) / span_dx;
-    block.duw = (right.uw - left.uw) / span_dx;
-    block.dvw = (right.vw - left.vw) / span_dx;
-    block.w = left.w + pre * block.dw;
-    block.uw = left.uw + pre * block.duw;
-    block.vw = left.vw + pre * block.dvw;
-    const size_t offset = static_cast<size_t>(row) * width + static_cast<size_t>(xl);
-    block.frame = frame + offset;
-    block.depth = depth + offset;
-    block.count = count;
-    out.Keep();
+  batch.Write([&](auto& out) TK_INLINE_LAMBDA {
+    walker.Walk([&](int row, int xl, float firstCentre, int count, const FloatEdgeWalker::Edge& left,
+                    const FloatEdgeWalker::Edge& right) {
+      SpanBlock& block = out.Next(row);
+      block.colour = 0;
+      const float span_dx = right.x - left.x;
+      const float pre = firstCentre - left.x;
+      block.dw = (right.w - left.w) / span_dx;
+      block.duw = (right.uw - left.uw) / span_dx;
+      block.dvw = (right.vw - left.vw) / span_dx;
+      block.w = left.w + pre * block.dw;
+      block.uw = left.uw + pre * block.duw;
+      block.vw = left.vw + pre * block.dvw;
+      const size_t offset = static_cast<size_t>(row) * width + static_cast<size_t>(xl);
+      block.frame = frame + offset;
+      block.depth = depth + offset;
+      block.count = count;
+      out.Keep();
+    });
   });
 }
 

@@ -303,21 +303,8 @@ class SpanBatch {
     ~Writer() { batch_.count_ = count_; }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
-    SpanBlock& Next(int32_t row) {
-      if (BandSet* set = batch_.set_) {
-        band_ = batch_.banded_->bandOfRow[static_cast<size_t>(row)];
-        const size_t at = static_cast<size_t>(set->held);
-        if (at == set->made.size()) GrowBandSet(*set);
-        return set->made[at];
-      }
-      return batch_.blocks_[count_];
-    }
+    SpanBlock& Next(int32_t) { return batch_.blocks_[count_]; }
     void Keep() {
-      if (BandSet* set = batch_.set_) {
-        set->bandOf[static_cast<size_t>(set->held)] = band_;
-        if (++set->held >= set->limit) set->full = true;
-        return;
-      }
       const SpanBlock& b = batch_.blocks_[count_];
       Prefetch(b.frame);
       Prefetch(b.depth);
@@ -333,8 +320,43 @@ class SpanBatch {
    private:
     SpanBatch& batch_;
     int count_;
+  };
+
+  // The same view for a batch that keeps its runs in a band set.
+  class BandedWriter {
+   public:
+    explicit BandedWriter(SpanBatch& batch) : banded_(*batch.banded_), set_(*batch.set_) {}
+    BandedWriter(const BandedWriter&) = delete;
+    BandedWriter& operator=(const BandedWriter&) = delete;
+    SpanBlock& Next(int32_t row) {
+      band_ = banded_.bandOfRow[static_cast<size_t>(row)];
+      const size_t at = static_cast<size_t>(set_.held);
+      if (at == set_.made.size()) GrowBandSet(set_);
+      return set_.made[at];
+    }
+    void Keep() {
+      set_.bandOf[static_cast<size_t>(set_.held)] = band_;
+      if (++set_.held >= set_.limit) set_.full = true;
+    }
+
+   private:
+    BandedRuns& banded_;
+    BandSet& set_;
     uint16_t band_ = 0;
   };
+
+  // Calls make(out) with the batch's writer. The row loops are made once
+  // for each kind, so the one-thread loop carries nothing of the bands.
+  template <class Make>
+  TK_ALWAYS_INLINE void Write(Make&& make) {
+    if (set_) {
+      BandedWriter out(*this);
+      make(out);
+    } else {
+      Writer out(*this);
+      make(out);
+    }
+  }
 
   void Flush() {
     if (set_) return;
@@ -376,21 +398,22 @@ inline void SetupStandard(SpanBatch& batch, const FixedVertex* t, uint32_t colou
   uint32_t* depth = const_cast<uint32_t*>(device.depth());
   const size_t width = static_cast<size_t>(device.width);
   EdgeWalker<N + 1, 0> walker(t, device.width);
-  SpanBatch::Writer out(batch);
-  walker.Walk([&](int32_t row, int32_t xl, int32_t count, const auto& left, const auto&) {
-    SpanBlock& block = out.Next(row);
-    const size_t offset = static_cast<size_t>(row) * width + static_cast<size_t>(xl);
-    block.frame = frame + offset;
-    block.depth = depth + offset;
-    block.count = count;
-    block.colour = colour;
-    block.z = static_cast<uint32_t>(left.v[0]);
-    block.dz = gradient[0];
-    TK_UNROLL for (int i = 0; i < N; ++i) {
-      block.value[i] = Prestep(left.v[i + 1], xl, left.x, gradient[i + 1]);
-      block.step[i] = gradient[i + 1];
-    }
-    if (test(block)) out.Keep();
+  batch.Write([&](auto& out) TK_INLINE_LAMBDA {
+    walker.Walk([&](int32_t row, int32_t xl, int32_t count, const auto& left, const auto&) {
+      SpanBlock& block = out.Next(row);
+      const size_t offset = static_cast<size_t>(row) * width + static_cast<size_t>(xl);
+      block.frame = frame + offset;
+      block.depth = depth + offset;
+      block.count = count;
+      block.colour = colour;
+      block.z = static_cast<uint32_t>(left.v[0]);
+      block.dz = gradient[0];
+      TK_UNROLL for (int i = 0; i < N; ++i) {
+        block.value[i] = Prestep(left.v[i + 1], xl, left.x, gradient[i + 1]);
+        block.step[i] = gradient[i + 1];
+      }
+      if (test(block)) out.Keep();
+    });
   });
 }
 
