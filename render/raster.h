@@ -308,10 +308,41 @@ inline void Bilinear2(const uint32_t* p, uint32_t width, uint32_t i0, uint32_t f
   }
 }
 
+// Four packed samples of Bilinear at once, s[k] at (index[k], fu[k], fv[k]),
+// with the fractions as the 16-bit lanes of f (fu of the four, then fv of
+// the four). It works the sixteen weights out of two 16-bit multiplies and
+// filters the pixels two by two in the lanes of one register per neighbour.
+TK_ALWAYS_INLINE __m128i Bilinear4Packed(const uint32_t* p, uint32_t width, const uint32_t* index, __m128i f) {
+  const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(static_cast<int16_t>(pixel::kChannelMax)), f);
+  const __m128i horizontal = _mm_unpacklo_epi64(inv, f);         // iu x4, fu x4
+  const __m128i upperRow = _mm_unpackhi_epi64(inv, inv);         // iv x4, iv x4
+  const __m128i lowerRow = _mm_unpackhi_epi64(f, f);             // fv x4, fv x4
+  const __m128i wUpper = pixel::MulShift(horizontal, upperRow);  // w00 of the four, w10 of the four
+  const __m128i wLower = pixel::MulShift(horizontal, lowerRow);  // w01, w11
+  // Every weight spread over the four lanes of its pixel: pixels 0, 1 then 2, 3.
+  const __m128i u00 = _mm_unpacklo_epi16(wUpper, wUpper), u10 = _mm_unpackhi_epi16(wUpper, wUpper);
+  const __m128i l01 = _mm_unpacklo_epi16(wLower, wLower), l11 = _mm_unpackhi_epi16(wLower, wLower);
+  const __m128i zero = _mm_setzero_si128();
+  auto pair = [&](uint32_t i0, uint32_t i1, __m128i w00, __m128i w10, __m128i w01, __m128i w11) {
+    const __m128i top = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i0)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i1)));
+    const __m128i bottom = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i0 + width)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i1 + width)));
+    __m128i sum = _mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), w00);
+    sum = _mm_add_epi16(sum, _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), w01));
+    sum = _mm_add_epi16(sum, _mm_mullo_epi16(_mm_unpackhi_epi8(top, zero), w10));
+    sum = _mm_add_epi16(sum, _mm_mullo_epi16(_mm_unpackhi_epi8(bottom, zero), w11));
+    return _mm_srli_epi16(sum, 8);
+  };
+  const __m128i first = pair(index[0], index[1], _mm_unpacklo_epi32(u00, u00), _mm_unpacklo_epi32(u10, u10),
+                             _mm_unpacklo_epi32(l01, l01), _mm_unpacklo_epi32(l11, l11));
+  const __m128i second = pair(index[2], index[3], _mm_unpackhi_epi32(u00, u00), _mm_unpackhi_epi32(u10, u10),
+                              _mm_unpackhi_epi32(l01, l01), _mm_unpackhi_epi32(l11, l11));
+  return _mm_packus_epi16(first, second);
+}
+
 // Four samples of Bilinear at once, s[k] at (index[k], fu[k], fv[k]), with
-// the same words as four single calls. The packed form works the sixteen
-// weights out of two 16-bit multiplies and filters the pixels two by two
-// in the lanes of one register per neighbour.
+// the same words as four single calls.
 template <class K = Plain>
 TK_ALWAYS_INLINE void Bilinear4(const uint32_t* p, uint32_t width, const uint32_t* index, const uint32_t* fu,
                                 const uint32_t* fv, uint32_t* s) {
@@ -320,32 +351,7 @@ TK_ALWAYS_INLINE void Bilinear4(const uint32_t* p, uint32_t width, const uint32_
         _mm_set_epi16(static_cast<int16_t>(fv[3]), static_cast<int16_t>(fv[2]), static_cast<int16_t>(fv[1]),
                       static_cast<int16_t>(fv[0]), static_cast<int16_t>(fu[3]), static_cast<int16_t>(fu[2]),
                       static_cast<int16_t>(fu[1]), static_cast<int16_t>(fu[0]));
-    const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(static_cast<int16_t>(pixel::kChannelMax)), f);
-    const __m128i horizontal = _mm_unpacklo_epi64(inv, f);         // iu x4, fu x4
-    const __m128i upperRow = _mm_unpackhi_epi64(inv, inv);         // iv x4, iv x4
-    const __m128i lowerRow = _mm_unpackhi_epi64(f, f);             // fv x4, fv x4
-    const __m128i wUpper = pixel::MulShift(horizontal, upperRow);  // w00 of the four, w10 of the four
-    const __m128i wLower = pixel::MulShift(horizontal, lowerRow);  // w01, w11
-    // Every weight spread over the four lanes of its pixel: pixels 0, 1 then 2, 3.
-    const __m128i u00 = _mm_unpacklo_epi16(wUpper, wUpper), u10 = _mm_unpackhi_epi16(wUpper, wUpper);
-    const __m128i l01 = _mm_unpacklo_epi16(wLower, wLower), l11 = _mm_unpackhi_epi16(wLower, wLower);
-    const __m128i zero = _mm_setzero_si128();
-    auto pair = [&](uint32_t i0, uint32_t i1, __m128i w00, __m128i w10, __m128i w01, __m128i w11) {
-      const __m128i top = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i0)),
-                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i1)));
-      const __m128i bottom = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i0 + width)),
-                                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i1 + width)));
-      __m128i sum = _mm_mullo_epi16(_mm_unpacklo_epi8(top, zero), w00);
-      sum = _mm_add_epi16(sum, _mm_mullo_epi16(_mm_unpacklo_epi8(bottom, zero), w01));
-      sum = _mm_add_epi16(sum, _mm_mullo_epi16(_mm_unpackhi_epi8(top, zero), w10));
-      sum = _mm_add_epi16(sum, _mm_mullo_epi16(_mm_unpackhi_epi8(bottom, zero), w11));
-      return _mm_srli_epi16(sum, 8);
-    };
-    const __m128i first = pair(index[0], index[1], _mm_unpacklo_epi32(u00, u00), _mm_unpacklo_epi32(u10, u10),
-                               _mm_unpacklo_epi32(l01, l01), _mm_unpacklo_epi32(l11, l11));
-    const __m128i second = pair(index[2], index[3], _mm_unpackhi_epi32(u00, u00), _mm_unpackhi_epi32(u10, u10),
-                                _mm_unpackhi_epi32(l01, l01), _mm_unpackhi_epi32(l11, l11));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(s), _mm_packus_epi16(first, second));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(s), Bilinear4Packed(p, width, index, f));
   } else {
     for (int k = 0; k < 4; ++k) s[k] = Bilinear<K>(p, index[k], width, fu[k], fv[k]);
   }

@@ -44,23 +44,27 @@ struct TexAddress16 {
 
 constexpr int kSamplesPerStep = 4;  // filtered samples taken together
 
-// Four point-sampled pixels at once in SSE2 lanes (the packed twin of the
-// pixel loops): lane k holds u + k du, v + k dv and z + k dz, which equal the
+// Four pixels of a run at once in SSE2 lanes (the packed twins of the pixel
+// loops): lane k holds u + k du, v + k dv and z + k dz, which equal the
 // values the loops step to. With F fraction bits below the texture period
 // (16 for 16.16 positions, 24 for 8.24), the column bits the loops read
 // (bits 24 and up of u << (lw + 24 - F)) are bits F - lw and up of u while
-// lw <= F, rows alike. Opaque writes, depth test zbuf <= z (signed); a
-// failing test keeps the old words in place.
+// lw <= F, and the 8 filter bits below them bits F - 8 - lw and up while
+// lw <= F - 8; rows alike.
 template <int F>
-struct PointGroup {
+struct RunLanes {
   __m128i u, v, z, du4, dv4, dz4;
-  __m128i shiftU, shiftV, maskW, maskH, lw;
+  __m128i shiftU, shiftV, fracU, fracV, maskW, maskH, lw;
   template <class T>
-  static bool Fits(const T& t) {
+  static bool FitsPoint(const T& t) {
     return t.lw <= F && t.lh <= F;
   }
   template <class T>
-  PointGroup(const T& t, int32_t u0, int32_t du, int32_t v0, int32_t dv, uint32_t z0, uint32_t dz)
+  static bool FitsFiltered(const T& t) {
+    return t.lw <= F - 8 && t.lh <= F - 8;
+  }
+  template <class T>
+  RunLanes(const T& t, int32_t u0, int32_t du, int32_t v0, int32_t dv, uint32_t z0, uint32_t dz)
       : u(Lanes(static_cast<uint32_t>(u0), static_cast<uint32_t>(du))),
         v(Lanes(static_cast<uint32_t>(v0), static_cast<uint32_t>(dv))),
         z(Lanes(z0, dz)),
@@ -69,6 +73,8 @@ struct PointGroup {
         dz4(_mm_set1_epi32(static_cast<int32_t>(dz * 4u))),
         shiftU(_mm_cvtsi32_si128(static_cast<int>(F - t.lw))),
         shiftV(_mm_cvtsi32_si128(static_cast<int>(F - t.lh))),
+        fracU(_mm_cvtsi32_si128(FracShift(t.lw))),
+        fracV(_mm_cvtsi32_si128(FracShift(t.lh))),
         maskW(_mm_set1_epi32(static_cast<int32_t>(t.maskW))),
         maskH(_mm_set1_epi32(static_cast<int32_t>(t.maskH))),
         lw(_mm_cvtsi32_si128(static_cast<int>(t.lw))) {}
@@ -76,32 +82,90 @@ struct PointGroup {
     return _mm_set_epi32(static_cast<int32_t>(start + 3u * step), static_cast<int32_t>(start + 2u * step),
                          static_cast<int32_t>(start + step), static_cast<int32_t>(start));
   }
-  TK_ALWAYS_INLINE void Draw(const uint32_t* texels, uint32_t* p, uint32_t* zb) {
+  // Only read where the texture fits the filter.
+  static int FracShift(uint32_t log2) { return log2 <= F - 8 ? static_cast<int>(F - 8 - log2) : 0; }
+  // (row << lw) + column of the four.
+  TK_ALWAYS_INLINE void Index(uint32_t* index) const {
     const __m128i column = _mm_and_si128(_mm_srl_epi32(u, shiftU), maskW);
     const __m128i row = _mm_sll_epi32(_mm_and_si128(_mm_srl_epi32(v, shiftV), maskH), lw);
-    alignas(16) uint32_t index[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi32(row, column));
-    const __m128i s = _mm_set_epi32(static_cast<int32_t>(texels[index[3]]), static_cast<int32_t>(texels[index[2]]),
-                                    static_cast<int32_t>(texels[index[1]]), static_cast<int32_t>(texels[index[0]]));
-    const __m128i oldZ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zb));
-    const __m128i oldP = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i fail = _mm_cmpgt_epi32(oldZ, z);  // zbuf <= z (signed) passes
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_and_si128(fail, oldP), _mm_andnot_si128(fail, s)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(zb),
-                     _mm_or_si128(_mm_and_si128(fail, oldZ), _mm_andnot_si128(fail, z)));
+  }
+  // The filter fractions as Bilinear4Packed takes them: fu of the four, then fv.
+  TK_ALWAYS_INLINE __m128i Fractions() const {
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    return _mm_packs_epi32(_mm_and_si128(_mm_srl_epi32(u, fracU), byte), _mm_and_si128(_mm_srl_epi32(v, fracV), byte));
+  }
+  TK_ALWAYS_INLINE void Step() {
     u = _mm_add_epi32(u, du4);
     v = _mm_add_epi32(v, dv4);
     z = _mm_add_epi32(z, dz4);
   }
 };
 
+// Lanes where the depth test passes: zbuf <= z signed, or z > zbuf unsigned.
+template <int Test>
+TK_ALWAYS_INLINE __m128i PassingLanes(__m128i zbuf, __m128i z) {
+  if constexpr (Test == kSignedLessEqual) {
+    return _mm_xor_si128(_mm_cmpgt_epi32(zbuf, z), _mm_set1_epi32(-1));
+  } else {
+    static_assert(Test == kUnsignedGreater);
+    const __m128i sign = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
+    return _mm_cmpgt_epi32(_mm_xor_si128(z, sign), _mm_xor_si128(zbuf, sign));
+  }
+}
+
+// A run of n >= 1 pixels from its lanes: samples s (point or filtered),
+// depth test Test, then s blended by Op (an opaque write also stores z).
+// Whole groups of an opaque run are written by mask; a last group of fewer
+// than four pixels, and other blends, pixel by pixel.
+template <Sampling S, int Test, int Op, int F, class T>
+TK_ALWAYS_INLINE void DrawRunLanes(const T& t, RunLanes<F>& lanes, uint32_t* p, uint32_t* zb, int32_t n,
+                                   uint32_t opacity) {
+  for (;;) {
+    alignas(16) uint32_t index[4];
+    lanes.Index(index);
+    __m128i s;
+    if constexpr (S == Sampling::kPoint) {
+      const uint32_t* texels = t.pixels;
+      s = _mm_set_epi32(static_cast<int32_t>(texels[index[3]]), static_cast<int32_t>(texels[index[2]]),
+                        static_cast<int32_t>(texels[index[1]]), static_cast<int32_t>(texels[index[0]]));
+    } else {
+      s = Bilinear4Packed(t.pixels, t.maskW + 1, index, lanes.Fractions());
+    }
+    if (Op == kOpaque && n >= kSamplesPerStep) {
+      const __m128i oldZ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zb));
+      const __m128i oldP = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i pass = PassingLanes<Test>(oldZ, lanes.z);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                       _mm_or_si128(_mm_and_si128(pass, s), _mm_andnot_si128(pass, oldP)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(zb),
+                       _mm_or_si128(_mm_and_si128(pass, lanes.z), _mm_andnot_si128(pass, oldZ)));
+    } else {
+      alignas(16) uint32_t sample[4], depth[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(sample), s);
+      _mm_store_si128(reinterpret_cast<__m128i*>(depth), lanes.z);
+      const int32_t few = n < kSamplesPerStep ? n : kSamplesPerStep;
+      for (int32_t k = 0; k < few; ++k) {
+        if (!DepthPasses<Test>(zb[k], depth[k])) continue;
+        p[k] = Blend<Op, Packed>(sample[k], p[k], opacity);
+        if constexpr (Op == kOpaque) zb[k] = depth[k];
+      }
+    }
+    if (n <= kSamplesPerStep) return;
+    n -= kSamplesPerStep;
+    p += kSamplesPerStep;
+    zb += kSamplesPerStep;
+    lanes.Step();
+  }
+}
+
 // Per-pixel work of the integer spans.
 template <class K>
 struct IntPoint {
   using Kernel = K;
   static constexpr int kTest = kSignedLessEqual;
+  static constexpr Sampling kSampling = Sampling::kPoint;
   static constexpr bool kGroups = false;
-  static constexpr bool kPointGroups = std::is_same_v<K, Packed>;
   static uint32_t Texel(const TexAddress16& t, uint64_t U, uint64_t V) { return t.pixels[t.Index(U, V)]; }
   static void Texels(const TexAddress16&, uint64_t&, uint64_t&, uint64_t, uint64_t, uint32_t*) {}
 };
@@ -109,7 +173,7 @@ template <class K>
 struct IntBilinear {
   using Kernel = K;
   static constexpr int kTest = kUnsignedGreater;
-  static constexpr bool kPointGroups = false;
+  static constexpr Sampling kSampling = Sampling::kBilinear;
   static uint32_t Texel(const TexAddress16& t, uint64_t U, uint64_t V) {
     return Bilinear<K>(t.pixels, t.Index(U, V), t.maskW + 1, TexAddress16::Frac(U), TexAddress16::Frac(V));
   }
@@ -152,6 +216,9 @@ void PerspectiveIntSpanT(const CRenderDevice& device, const SpanBlock* blocks, i
   const TexAddress16 t(device.texture1);
   const uint32_t* shade = device.material.shadeTable;
   constexpr bool kShaded = Shade == Shading::kGouraud;
+  constexpr bool kLanes = std::is_same_v<typename Sampler::Kernel, Packed> && !kShaded;
+  const bool lanesFit =
+      Sampler::kSampling == Sampling::kPoint ? RunLanes<16>::FitsPoint(t) : RunLanes<16>::FitsFiltered(t);
   FirstRun next = FirstRunOf(blocks[0]);
   for (int spanIndex = 0; spanIndex < spanCount; ++spanIndex) {
     const SpanBlock& b = blocks[spanIndex];
@@ -190,20 +257,21 @@ void PerspectiveIntSpanT(const CRenderDevice& device, const SpanBlock* blocks, i
       }
       endKnown = false;
       remaining -= run;
+      if constexpr (kLanes) {
+        if (lanesFit) {
+          RunLanes<16> lanes(t, u, du, v, dv, zp, dzp);
+          DrawRunLanes<Sampler::kSampling, Sampler::kTest, kOpaque>(t, lanes, p, zb, run, 0);
+          p += run;
+          zb += run;
+          zp += dzp * static_cast<uint32_t>(run);
+          u = nu;
+          v = nv;
+          continue;
+        }
+      }
       uint64_t U = t.ShiftU(u), V = t.ShiftV(v);
       const uint64_t dU = t.ShiftU(du), dV = t.ShiftV(dv);
       int32_t n = run;
-      if constexpr (Sampler::kPointGroups && !kShaded) {
-        if (n >= kSamplesPerStep && PointGroup<16>::Fits(t)) {
-          PointGroup<16> group(t, u, du, v, dv, zp, dzp);
-          for (; n >= kSamplesPerStep; n -= kSamplesPerStep, p += kSamplesPerStep, zb += kSamplesPerStep) {
-            group.Draw(t.pixels, p, zb);
-            U += dU * kSamplesPerStep;
-            V += dV * kSamplesPerStep;
-            zp += dzp * kSamplesPerStep;
-          }
-        }
-      }
       if constexpr (Sampler::kGroups && !kShaded) {
         for (; n >= kSamplesPerStep; n -= kSamplesPerStep, p += kSamplesPerStep, zb += kSamplesPerStep) {
           uint32_t s[kSamplesPerStep];
@@ -263,6 +331,8 @@ void PerspectiveFloatSpanT(const CRenderDevice& device, const SpanBlock* blocks,
   const TexAddress t(device.texture1);
   const uint32_t opacity = static_cast<uint32_t>(device.opacity);
   constexpr bool kFilter = S == Sampling::kBilinear;
+  constexpr bool kLanes = std::is_same_v<K, Packed>;
+  const bool lanesFit = kFilter ? RunLanes<24>::FitsFiltered(t) : RunLanes<24>::FitsPoint(t);
   if (spanCount <= 0) return;
   FirstRun next = FirstFloatRunOf(blocks[0]);
   for (int spanIndex = 0; spanIndex < spanCount; ++spanIndex) {
@@ -300,20 +370,21 @@ void PerspectiveFloatSpanT(const CRenderDevice& device, const SpanBlock* blocks,
       }
       endKnown = false;
       remaining -= run;
+      if constexpr (kLanes) {
+        if (lanesFit) {
+          RunLanes<24> lanes(t, u, du, v, dv, z, dz);
+          DrawRunLanes<S, kSignedLessEqual, Op>(t, lanes, p, zb, run, opacity);
+          p += run;
+          zb += run;
+          z += dz * static_cast<uint32_t>(run);
+          u = nu;
+          v = nv;
+          continue;
+        }
+      }
       uint64_t U = t.ShiftU(u), V = t.ShiftV(v);  // 8.24 shifted left by lw, lh
       const uint64_t dU = t.ShiftU(du), dV = t.ShiftV(dv);
       int32_t n = run;
-      if constexpr (!kFilter && Op == kOpaque && std::is_same_v<K, Packed>) {
-        if (n >= kSamplesPerStep && PointGroup<24>::Fits(t)) {
-          PointGroup<24> group(t, u, du, v, dv, z, dz);
-          for (; n >= kSamplesPerStep; n -= kSamplesPerStep, p += kSamplesPerStep, zb += kSamplesPerStep) {
-            group.Draw(t.pixels, p, zb);
-            U += dU * kSamplesPerStep;
-            V += dV * kSamplesPerStep;
-            z += dz * kSamplesPerStep;
-          }
-        }
-      }
       if constexpr (kFilter) {
         // Four filtered samples per step, read whatever the depth test says.
         for (; n >= kSamplesPerStep; n -= kSamplesPerStep, p += kSamplesPerStep, zb += kSamplesPerStep) {

@@ -17,12 +17,12 @@ struct Drawn {
   std::vector<uint32_t> frame, depth;
 };
 
-Drawn DrawScene(bool plain, int mode, int blend, int filter, int depthMode) {
+Drawn DrawScene(bool plain, int mode, int blend, int filter, int depthMode, int textureWidth, int textureHeight) {
   const test_support::KernelModeGuard kernels(plain);
   std::mt19937 rng(99);
   auto d = MakeDevice();
-  CTexture texture(128, 64);
-  for (int i = 0; i < 128 * 64; ++i) texture.pixels[i] = static_cast<uint32_t>(rng());
+  CTexture texture(textureWidth, textureHeight);
+  for (int i = 0; i < textureWidth * textureHeight; ++i) texture.pixels[i] = static_cast<uint32_t>(rng());
   texture.BuildGuardRow();
   CBumpTexture bump;
   bump.Create(128, 64);
@@ -62,8 +62,12 @@ Drawn DrawScene(bool plain, int mode, int blend, int filter, int depthMode) {
 }
 
 TEST(Kernels, PackedSpansMatchThePlainOnes) {
+  // Textures of 128 x 64 unless given: the perspective spans work in lanes
+  // up to a size that depends on the family and the filter (256 for the
+  // filtered integer one), and pixel by pixel beyond.
   const struct {
     int mode, blend, filter, depthMode;
+    int textureWidth = 128, textureHeight = 64;
   } cases[] = {
       {kRenderFlat, kAdd, 0, kDepthModeTested},
       {kRenderFlat, kSub, 0, kDepthModeUntested},
@@ -79,6 +83,13 @@ TEST(Kernels, PackedSpansMatchThePlainOnes) {
       {kRenderAffine, kHalf, 1, kDepthModeUntested},
       {kRenderPerspectiveInt, kOpaque, 1, kDepthModeTested},
       {kRenderPerspectiveInt, kOpaque, 0, kDepthModeTested},
+      {kRenderPerspectiveInt, kOpaque, 1, kDepthModeTested, 512, 16},
+      {kRenderPerspectiveInt, kOpaque, 0, kDepthModeTested, 16, 512},
+      {kRenderPerspectiveFloat, kOpaque, 0, kDepthModeTested},
+      {kRenderPerspectiveFloat, kOpaque, 1, kDepthModeTested},
+      {kRenderPerspectiveFloat, kOpaque, 1, kDepthModeTested, 512, 16},
+      {kRenderPerspectiveFloat, kSub, 1, kDepthModeTested},
+      {kRenderPerspectiveFloat, kMix, 1, kDepthModeTested},
       {kRenderPerspectiveFloat, kAdd, 1, kDepthModeTested},
       {kRenderPerspectiveFloat, kAddScaled, 1, kDepthModeTested},
       {kRenderPerspectiveFloat, kAlphaMix, 1, kDepthModeTested},
@@ -90,10 +101,10 @@ TEST(Kernels, PackedSpansMatchThePlainOnes) {
       {kRenderEnvironment, kOpaque, 0, kDepthModeTested},
   };
   for (const auto& c : cases) {
-    const Drawn plain = DrawScene(true, c.mode, c.blend, c.filter, c.depthMode);
-    const Drawn packed = DrawScene(false, c.mode, c.blend, c.filter, c.depthMode);
-    EXPECT_EQ(plain.frame, packed.frame) << c.mode << " " << c.blend << " " << c.filter;
-    EXPECT_EQ(plain.depth, packed.depth) << c.mode << " " << c.blend << " " << c.filter;
+    const Drawn plain = DrawScene(true, c.mode, c.blend, c.filter, c.depthMode, c.textureWidth, c.textureHeight);
+    const Drawn packed = DrawScene(false, c.mode, c.blend, c.filter, c.depthMode, c.textureWidth, c.textureHeight);
+    EXPECT_EQ(plain.frame, packed.frame) << c.mode << " " << c.blend << " " << c.filter << " " << c.textureWidth;
+    EXPECT_EQ(plain.depth, packed.depth) << c.mode << " " << c.blend << " " << c.filter << " " << c.textureWidth;
   }
 }
 
