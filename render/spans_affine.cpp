@@ -3,11 +3,10 @@
 
 #include "core/kernel_mode.h"
 #include "render/raster.h"
+#include "render/span_lanes.h"
 
 namespace raster {
 namespace {
-
-constexpr int kSamplesPerStep = 4;  // filtered samples taken together
 
 // U = u << lw, V = v << lh (see TexAddress).
 template <class K, Sampling S>
@@ -25,18 +24,27 @@ template <class K, int Op, Sampling S, DepthBuffer D>
 void AffineSpanT(const CRenderDevice& device, const SpanBlock* blocks, int spanCount) {
   const TexAddress t(device.texture1);
   const uint32_t opacity = static_cast<uint32_t>(device.opacity);
+  constexpr bool kFilter = S == Sampling::kBilinear;
+  constexpr bool kDepth = D == DepthBuffer::kTested;
+  constexpr int kTest = kFilter ? kUnsignedGreater : kSignedLessEqual;
+  constexpr bool kLanes = std::is_same_v<K, Packed> && kDepth;
+  const bool lanesFit = kFilter ? RunLanes<24>::FitsFiltered(t) : RunLanes<24>::FitsPoint(t);
   for (int spanIndex = 0; spanIndex < spanCount; ++spanIndex) {
     const SpanBlock& b = blocks[spanIndex];
     uint32_t* p = b.frame;
     uint32_t* zb = b.depth;
     uint32_t z = b.z;                                 // 0.32
     const uint32_t dz = static_cast<uint32_t>(b.dz);  // 0.32 per pixel
+    if constexpr (kLanes) {
+      if (lanesFit && b.count >= kLeastLaneRun) {
+        RunLanes<24> lanes(t, b.value[0], b.step[0], b.value[1], b.step[1], z, dz);
+        DrawRunLanes<S, kTest, Op>(t, lanes, p, zb, b.count, opacity);
+        continue;
+      }
+    }
     // 8.24 u, v (one texture period = 2^24), kept shifted left by lw, lh.
     uint64_t u = t.ShiftU(b.value[0]), v = t.ShiftV(b.value[1]);
     const uint64_t du = t.ShiftU(b.step[0]), dv = t.ShiftV(b.step[1]);
-    constexpr bool kFilter = S == Sampling::kBilinear;
-    constexpr bool kDepth = D == DepthBuffer::kTested;
-    constexpr int kTest = kFilter ? kUnsignedGreater : kSignedLessEqual;
     int32_t n = b.count;
     if constexpr (kFilter) {
       // Four filtered samples per step; every texel is read whatever the

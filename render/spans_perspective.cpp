@@ -5,6 +5,7 @@
 
 #include "core/kernel_mode.h"
 #include "render/raster.h"
+#include "render/span_lanes.h"
 
 namespace raster {
 namespace {
@@ -41,123 +42,6 @@ struct TexAddress16 {
   }
   static uint32_t Frac(uint64_t C) { return static_cast<uint32_t>(C >> 16) & 0xFF; }
 };
-
-constexpr int kSamplesPerStep = 4;  // filtered samples taken together
-
-// Four pixels of a run at once in SSE2 lanes (the packed twins of the pixel
-// loops): lane k holds u + k du, v + k dv and z + k dz, which equal the
-// values the loops step to. With F fraction bits below the texture period
-// (16 for 16.16 positions, 24 for 8.24), the column bits the loops read
-// (bits 24 and up of u << (lw + 24 - F)) are bits F - lw and up of u while
-// lw <= F, and the 8 filter bits below them bits F - 8 - lw and up while
-// lw <= F - 8; rows alike.
-template <int F>
-struct RunLanes {
-  __m128i u, v, z, du4, dv4, dz4;
-  __m128i shiftU, shiftV, fracU, fracV, maskW, maskH, lw;
-  template <class T>
-  static bool FitsPoint(const T& t) {
-    return t.lw <= F && t.lh <= F;
-  }
-  template <class T>
-  static bool FitsFiltered(const T& t) {
-    return t.lw <= F - 8 && t.lh <= F - 8;
-  }
-  template <class T>
-  RunLanes(const T& t, int32_t u0, int32_t du, int32_t v0, int32_t dv, uint32_t z0, uint32_t dz)
-      : u(Lanes(static_cast<uint32_t>(u0), static_cast<uint32_t>(du))),
-        v(Lanes(static_cast<uint32_t>(v0), static_cast<uint32_t>(dv))),
-        z(Lanes(z0, dz)),
-        du4(_mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(du) * 4u))),
-        dv4(_mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(dv) * 4u))),
-        dz4(_mm_set1_epi32(static_cast<int32_t>(dz * 4u))),
-        shiftU(_mm_cvtsi32_si128(static_cast<int>(F - t.lw))),
-        shiftV(_mm_cvtsi32_si128(static_cast<int>(F - t.lh))),
-        fracU(_mm_cvtsi32_si128(FracShift(t.lw))),
-        fracV(_mm_cvtsi32_si128(FracShift(t.lh))),
-        maskW(_mm_set1_epi32(static_cast<int32_t>(t.maskW))),
-        maskH(_mm_set1_epi32(static_cast<int32_t>(t.maskH))),
-        lw(_mm_cvtsi32_si128(static_cast<int>(t.lw))) {}
-  static __m128i Lanes(uint32_t start, uint32_t step) {
-    return _mm_set_epi32(static_cast<int32_t>(start + 3u * step), static_cast<int32_t>(start + 2u * step),
-                         static_cast<int32_t>(start + step), static_cast<int32_t>(start));
-  }
-  // Only read where the texture fits the filter.
-  static int FracShift(uint32_t log2) { return log2 <= F - 8 ? static_cast<int>(F - 8 - log2) : 0; }
-  // (row << lw) + column of the four.
-  TK_ALWAYS_INLINE void Index(uint32_t* index) const {
-    const __m128i column = _mm_and_si128(_mm_srl_epi32(u, shiftU), maskW);
-    const __m128i row = _mm_sll_epi32(_mm_and_si128(_mm_srl_epi32(v, shiftV), maskH), lw);
-    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi32(row, column));
-  }
-  // The filter fractions as Bilinear4Packed takes them: fu of the four, then fv.
-  TK_ALWAYS_INLINE __m128i Fractions() const {
-    const __m128i byte = _mm_set1_epi32(0xFF);
-    return _mm_packs_epi32(_mm_and_si128(_mm_srl_epi32(u, fracU), byte), _mm_and_si128(_mm_srl_epi32(v, fracV), byte));
-  }
-  TK_ALWAYS_INLINE void Step() {
-    u = _mm_add_epi32(u, du4);
-    v = _mm_add_epi32(v, dv4);
-    z = _mm_add_epi32(z, dz4);
-  }
-};
-
-// Lanes where the depth test passes: zbuf <= z signed, or z > zbuf unsigned.
-template <int Test>
-TK_ALWAYS_INLINE __m128i PassingLanes(__m128i zbuf, __m128i z) {
-  if constexpr (Test == kSignedLessEqual) {
-    return _mm_xor_si128(_mm_cmpgt_epi32(zbuf, z), _mm_set1_epi32(-1));
-  } else {
-    static_assert(Test == kUnsignedGreater);
-    const __m128i sign = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
-    return _mm_cmpgt_epi32(_mm_xor_si128(z, sign), _mm_xor_si128(zbuf, sign));
-  }
-}
-
-// A run of n >= 1 pixels from its lanes: samples s (point or filtered),
-// depth test Test, then s blended by Op (an opaque write also stores z).
-// Whole groups of an opaque run are written by mask; a last group of fewer
-// than four pixels, and other blends, pixel by pixel.
-template <Sampling S, int Test, int Op, int F, class T>
-TK_ALWAYS_INLINE void DrawRunLanes(const T& t, RunLanes<F>& lanes, uint32_t* p, uint32_t* zb, int32_t n,
-                                   uint32_t opacity) {
-  for (;;) {
-    alignas(16) uint32_t index[4];
-    lanes.Index(index);
-    __m128i s;
-    if constexpr (S == Sampling::kPoint) {
-      const uint32_t* texels = t.pixels;
-      s = _mm_set_epi32(static_cast<int32_t>(texels[index[3]]), static_cast<int32_t>(texels[index[2]]),
-                        static_cast<int32_t>(texels[index[1]]), static_cast<int32_t>(texels[index[0]]));
-    } else {
-      s = Bilinear4Packed(t.pixels, t.maskW + 1, index, lanes.Fractions());
-    }
-    if (Op == kOpaque && n >= kSamplesPerStep) {
-      const __m128i oldZ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zb));
-      const __m128i oldP = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i pass = PassingLanes<Test>(oldZ, lanes.z);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
-                       _mm_or_si128(_mm_and_si128(pass, s), _mm_andnot_si128(pass, oldP)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(zb),
-                       _mm_or_si128(_mm_and_si128(pass, lanes.z), _mm_andnot_si128(pass, oldZ)));
-    } else {
-      alignas(16) uint32_t sample[4], depth[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(sample), s);
-      _mm_store_si128(reinterpret_cast<__m128i*>(depth), lanes.z);
-      const int32_t few = n < kSamplesPerStep ? n : kSamplesPerStep;
-      for (int32_t k = 0; k < few; ++k) {
-        if (!DepthPasses<Test>(zb[k], depth[k])) continue;
-        p[k] = Blend<Op, Packed>(sample[k], p[k], opacity);
-        if constexpr (Op == kOpaque) zb[k] = depth[k];
-      }
-    }
-    if (n <= kSamplesPerStep) return;
-    n -= kSamplesPerStep;
-    p += kSamplesPerStep;
-    zb += kSamplesPerStep;
-    lanes.Step();
-  }
-}
 
 // Per-pixel work of the integer spans.
 template <class K>
@@ -258,7 +142,7 @@ void PerspectiveIntSpanT(const CRenderDevice& device, const SpanBlock* blocks, i
       endKnown = false;
       remaining -= run;
       if constexpr (kLanes) {
-        if (lanesFit) {
+        if (lanesFit && run >= kLeastLaneRun) {
           RunLanes<16> lanes(t, u, du, v, dv, zp, dzp);
           DrawRunLanes<Sampler::kSampling, Sampler::kTest, kOpaque>(t, lanes, p, zb, run, 0);
           p += run;
@@ -371,7 +255,7 @@ void PerspectiveFloatSpanT(const CRenderDevice& device, const SpanBlock* blocks,
       endKnown = false;
       remaining -= run;
       if constexpr (kLanes) {
-        if (lanesFit) {
+        if (lanesFit && run >= kLeastLaneRun) {
           RunLanes<24> lanes(t, u, du, v, dv, z, dz);
           DrawRunLanes<S, kSignedLessEqual, Op>(t, lanes, p, zb, run, opacity);
           p += run;
