@@ -295,8 +295,8 @@ class SpanBatch {
   // A set-up's view of the batch: Next is the block to fill for a row, Keep
   // adds it. The fill count lives in a local while the triangle's rows are
   // made, so the row loop does not go through memory for it. Keep also asks
-  // for the run's frame and depth lines: the span runs a few triangles
-  // later, so most of their fetch hides behind the set-ups.
+  // for the lines of the run's first frame and depth words: the span runs a
+  // few triangles later, so most of their fetch hides behind the set-ups.
   class Writer {
    public:
     explicit Writer(SpanBatch& batch) : batch_(batch), count_(batch.count_) {}
@@ -308,8 +308,6 @@ class SpanBatch {
       const SpanBlock& b = batch_.blocks_[count_];
       Prefetch(b.frame);
       Prefetch(b.depth);
-      Prefetch(b.frame + (b.count - 1));
-      Prefetch(b.depth + (b.count - 1));
       if (++count_ == kSize) {
         batch_.count_ = count_;
         batch_.Flush();
