@@ -72,15 +72,19 @@ struct RunLanes {
   }
 };
 
-// Lanes where the depth test passes: zbuf <= z signed, or z > zbuf unsigned.
+// new where the depth test passes, old elsewhere, lane by lane: the test is
+// zbuf <= z signed, or z > zbuf unsigned (compared with the sign bits
+// flipped).
 template <int Test>
-TK_ALWAYS_INLINE __m128i PassingLanes(__m128i zbuf, __m128i z) {
+TK_ALWAYS_INLINE __m128i WhereDepthPasses(__m128i zbuf, __m128i z, __m128i fresh, __m128i old) {
   if constexpr (Test == kSignedLessEqual) {
-    return _mm_xor_si128(_mm_cmpgt_epi32(zbuf, z), _mm_set1_epi32(-1));
+    const __m128i fail = _mm_cmpgt_epi32(zbuf, z);
+    return _mm_or_si128(_mm_and_si128(fail, old), _mm_andnot_si128(fail, fresh));
   } else {
     static_assert(Test == kUnsignedGreater);
     const __m128i sign = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
-    return _mm_cmpgt_epi32(_mm_xor_si128(z, sign), _mm_xor_si128(zbuf, sign));
+    const __m128i pass = _mm_cmpgt_epi32(_mm_xor_si128(z, sign), _mm_xor_si128(zbuf, sign));
+    return _mm_or_si128(_mm_and_si128(pass, fresh), _mm_andnot_si128(pass, old));
   }
 }
 
@@ -105,11 +109,8 @@ TK_ALWAYS_INLINE void DrawRunLanes(const T& t, RunLanes<F>& lanes, uint32_t* p, 
     if (Op == kOpaque && n >= kSamplesPerStep) {
       const __m128i oldZ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zb));
       const __m128i oldP = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i pass = PassingLanes<Test>(oldZ, lanes.z);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
-                       _mm_or_si128(_mm_and_si128(pass, s), _mm_andnot_si128(pass, oldP)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(zb),
-                       _mm_or_si128(_mm_and_si128(pass, lanes.z), _mm_andnot_si128(pass, oldZ)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), WhereDepthPasses<Test>(oldZ, lanes.z, s, oldP));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(zb), WhereDepthPasses<Test>(oldZ, lanes.z, lanes.z, oldZ));
     } else {
       alignas(16) uint32_t sample[4], depth[4];
       _mm_store_si128(reinterpret_cast<__m128i*>(sample), s);
