@@ -14,9 +14,12 @@ namespace raster {
 // A triangle whose vertices fall outside the frame (a projection the clip
 // planes should have prevented) would write outside the buffers: dropped.
 inline bool InsideFrame(const CRenderDevice& d, const FixedVertex* t) {
+  // A negative position compares above any size as unsigned.
+  if (d.width < 0 || d.height < 0) return false;
+  const uint32_t width = static_cast<uint32_t>(d.width), height = static_cast<uint32_t>(d.height);
   for (int i = 0; i < 3; ++i) {
-    const int32_t cx = Ceil16(t[i].x), cy = Ceil16(t[i].y);
-    if (cx < 0 || cx > d.width || cy < 0 || cy > d.height) return false;
+    const uint32_t cx = static_cast<uint32_t>(Ceil16(t[i].x)), cy = static_cast<uint32_t>(Ceil16(t[i].y));
+    if (cx > width || cy > height) return false;
   }
   return true;
 }
@@ -104,7 +107,7 @@ class EdgeWalker {
   static TK_ALWAYS_INLINE bool NextSegment(const FixedVertex* vertex_, int bottom_, Edge& e) {
     while (e.end != bottom_) {
       const int from = e.end;
-      const int to = (from + 3 + Direction) % 3;
+      const int to = Direction > 0 ? (from == 2 ? 0 : from + 1) : (from == 0 ? 2 : from - 1);
       e.end = to;
       const FixedVertex& p = vertex_[from];
       const FixedVertex& q = vertex_[to];
