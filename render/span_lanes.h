@@ -20,18 +20,19 @@ constexpr int kLeastLaneRun = 8;
 // (16 for 16.16 positions, 24 for 8.24), the column bits the loops read
 // (bits 24 and up of u << (lw + 24 - F)) are bits F - lw and up of u while
 // lw <= F, and the 8 filter bits below them bits F - 8 - lw and up while
-// lw <= F - 8; rows alike.
+// lw <= F - 8; rows alike. The row bits land where the index wants them,
+// lw up, from one shift by F - lh - lw while lw + lh <= F.
 template <int F>
 struct RunLanes {
   __m128i u, v, z, du4, dv4, dz4;
-  __m128i shiftU, shiftV, fracU, fracV, maskW, maskH, lw;
+  __m128i shiftU, shiftRow, fracU, fracV, maskW, maskRow;
   template <class T>
   static bool FitsPoint(const T& t) {
-    return t.lw <= F && t.lh <= F;
+    return t.lw + t.lh <= F;
   }
   template <class T>
   static bool FitsFiltered(const T& t) {
-    return t.lw <= F - 8 && t.lh <= F - 8;
+    return FitsPoint(t) && t.lw <= F - 8 && t.lh <= F - 8;
   }
   template <class T>
   RunLanes(const T& t, int32_t u0, int32_t du, int32_t v0, int32_t dv, uint32_t z0, uint32_t dz)
@@ -42,12 +43,11 @@ struct RunLanes {
         dv4(_mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(dv) * 4u))),
         dz4(_mm_set1_epi32(static_cast<int32_t>(dz * 4u))),
         shiftU(_mm_cvtsi32_si128(static_cast<int>(F - t.lw))),
-        shiftV(_mm_cvtsi32_si128(static_cast<int>(F - t.lh))),
+        shiftRow(_mm_cvtsi32_si128(FitsPoint(t) ? static_cast<int>(F - t.lh - t.lw) : 0)),
         fracU(_mm_cvtsi32_si128(FracShift(t.lw))),
         fracV(_mm_cvtsi32_si128(FracShift(t.lh))),
         maskW(_mm_set1_epi32(static_cast<int32_t>(t.maskW))),
-        maskH(_mm_set1_epi32(static_cast<int32_t>(t.maskH))),
-        lw(_mm_cvtsi32_si128(static_cast<int>(t.lw))) {}
+        maskRow(_mm_set1_epi32(static_cast<int32_t>(t.maskH << t.lw))) {}
   static __m128i Lanes(uint32_t start, uint32_t step) {
     return _mm_set_epi32(static_cast<int32_t>(start + 3u * step), static_cast<int32_t>(start + 2u * step),
                          static_cast<int32_t>(start + step), static_cast<int32_t>(start));
@@ -57,7 +57,7 @@ struct RunLanes {
   // (row << lw) + column of the four.
   TK_ALWAYS_INLINE void Index(uint32_t* index) const {
     const __m128i column = _mm_and_si128(_mm_srl_epi32(u, shiftU), maskW);
-    const __m128i row = _mm_sll_epi32(_mm_and_si128(_mm_srl_epi32(v, shiftV), maskH), lw);
+    const __m128i row = _mm_and_si128(_mm_srl_epi32(v, shiftRow), maskRow);
     _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi32(row, column));
   }
   // The filter fractions as Bilinear4Packed takes them: fu of the four, then fv.

@@ -62,9 +62,9 @@ Drawn DrawScene(bool plain, int mode, int blend, int filter, int depthMode, int 
 }
 
 TEST(Kernels, PackedSpansMatchThePlainOnes) {
-  // Textures of 128 x 64 unless given: the perspective spans work in lanes
-  // up to a size that depends on the family and the filter (256 for the
-  // filtered integer one), and pixel by pixel beyond.
+  // Textures of 128 x 64 unless given: the textured spans work in lanes up
+  // to a size that depends on the family and the filter (256 x 256 for the
+  // integer perspective one), and pixel by pixel beyond.
   const struct {
     int mode, blend, filter, depthMode;
     int textureWidth = 128, textureHeight = 64;
@@ -85,6 +85,9 @@ TEST(Kernels, PackedSpansMatchThePlainOnes) {
       {kRenderPerspectiveInt, kOpaque, 0, kDepthModeTested},
       {kRenderPerspectiveInt, kOpaque, 1, kDepthModeTested, 512, 16},
       {kRenderPerspectiveInt, kOpaque, 0, kDepthModeTested, 16, 512},
+      {kRenderPerspectiveInt, kOpaque, 0, kDepthModeTested, 512, 256},
+      {kRenderPerspectiveFloat, kOpaque, 0, kDepthModeTested, 512, 256},
+      {kRenderAffine, kOpaque, 1, kDepthModeTested, 512, 256},
       {kRenderPerspectiveFloat, kOpaque, 0, kDepthModeTested},
       {kRenderPerspectiveFloat, kOpaque, 1, kDepthModeTested},
       {kRenderPerspectiveFloat, kOpaque, 1, kDepthModeTested, 512, 16},
