@@ -16,8 +16,12 @@ bool SdlHasScreen(std::string* driver) {
   }
   const char* name = SDL_GetCurrentVideoDriver();
   *driver = name ? name : "none";
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
   const char* asked = std::getenv("SDL_VIDEODRIVER");
-  if (asked && *asked) return true;
-  return name && std::strcmp(name, "offscreen") != 0 && std::strcmp(name, "dummy") != 0;
+  const bool screen =
+      (asked && *asked) || (name && std::strcmp(name, "offscreen") != 0 && std::strcmp(name, "dummy") != 0);
+  // A screen found stays open for the window that follows (QuitSdl ends it):
+  // an X server that resets when its last client leaves would refuse the
+  // next connection for a moment.
+  if (!screen) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return screen;
 }
