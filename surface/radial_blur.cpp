@@ -5,11 +5,14 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 #include "core/kernel_mode.h"
+#include "core/worker_pool.h"
 #include "surface/pixel.h"
+#include "surface/pixel_ranges.h"
 #include "surface/surface.h"
 
 namespace {
@@ -99,39 +102,6 @@ void RadialRowsSse2(const RadialRow* rows, __m128i blur, __m128i self) {
     while (w[r].i < n) RadialStep(rows[r], w[r], blur, self);
 }
 
-// The rows of a sweep in order: drawn kRadialGroup at a time while they
-// follow each other alike, one at a time otherwise; Flush ends a sweep.
-class RadialSweep {
- public:
-  RadialSweep(__m128i blur, __m128i self) : blur_(blur), self_(self) {}
-  ~RadialSweep() { Flush(); }
-  RadialSweep(const RadialSweep&) = delete;
-  RadialSweep& operator=(const RadialSweep&) = delete;
-
-  void Add(const RadialRow& row) {
-    if (count_ > 0) {
-      const RadialRow& last = rows_[count_ - 1];
-      if (row.prev != last.cur || row.n != last.n || row.x0 != last.x0 || row.dx != last.dx ||
-          row.first0 != last.first0 || row.n < kRadialGroup)
-        Flush();
-    }
-    rows_[count_++] = row;
-    if (count_ == kRadialGroup) {
-      RadialRowsSse2(rows_, blur_, self_);
-      count_ = 0;
-    }
-  }
-  void Flush() {
-    for (int r = 0; r < count_; ++r) RadialRowSse2(rows_[r], blur_, self_);
-    count_ = 0;
-  }
-
- private:
-  __m128i blur_, self_;
-  RadialRow rows_[kRadialGroup];
-  int count_ = 0;
-};
-
 // The four quadrants of the plain kernel, one pixel at a time.
 void RadialBlurPlain(uint32_t* px, const uint32_t* table, int w, int h, uint32_t blur, uint32_t self, int cx, int cy) {
   // Neighbours outside the picture (column -1 next to a centre in column 0,
@@ -187,39 +157,159 @@ void RadialBlurPlain(uint32_t* px, const uint32_t* table, int w, int h, uint32_t
   }
 }
 
-// The same sweeps a row at a time with the packed row kernel, in the same
-// order, so that every pixel reads what the plain kernel reads.
+// The packed kernel's quadrants in the plain kernel's order: upper right,
+// lower right, upper left, lower left, each swept from the centre outward.
+enum Quadrant { kUpperRight, kLowerRight, kUpperLeft, kLowerLeft, kQuadrants };
+
+struct RadialPicture {
+  uint32_t* px;
+  const uint32_t* table;
+  int w, h, cx, cy;
+
+  template <class T>
+  T* Line(T* base, int y) const {
+    return base + static_cast<size_t>(y) * w;
+  }
+  int Rows(int q) const { return q == kUpperRight || q == kUpperLeft ? cy : h - 1 - cy; }
+
+  // Row k of quadrant q (k = 0 next to the centre row), as the plain
+  // kernel sweeps it; n <= 0 for an empty one.
+  RadialRow Row(int q, int k) const {
+    const bool upper = q == kUpperRight || q == kUpperLeft;
+    const int y = upper ? cy - k : cy + 1 + k;
+    const int vd = upper ? k : k + 1;
+    const int yn = upper ? std::min(y + 1, h - 1) : y - 1;
+    RadialRow row{Line(px, y), Line(px, yn), 0, 0, 0, 0, 0, nullptr};
+    if (q == kUpperRight || q == kLowerRight) {
+      row.x0 = cx;
+      row.dx = 1;
+      row.n = w - cx;
+      row.first0 = cx > 0 ? cx - 1 : 0;  // the column left of the centre, clamped
+      row.split = vd;
+      row.weights = Line(table, upper ? vd : vd - 1);
+    } else {
+      row.x0 = cx - 1;
+      row.dx = -1;
+      row.n = q == kUpperLeft && y == cy ? cx : cx - 1;  // the centre row reaches column 0
+      row.first0 = cx;
+      row.split = vd - 1;
+      row.weights = upper ? Line(table, vd) + 1 : Line(table, vd - 1);
+    }
+    row.split = std::clamp(row.split, 0, std::max(row.n, 0));
+    return row;
+  }
+};
+
+// Pixels [a, a + m) of a row (a >= 1), the pixel before a as their first
+// neighbour.
+RadialRow Cut(const RadialRow& row, int a, int m) {
+  return {row.cur,
+          row.prev,
+          row.x0 + a * row.dx,
+          row.dx,
+          m,
+          row.x0 + (a - 1) * row.dx,
+          std::clamp(row.split - a, 0, m),
+          row.weights + a};
+}
+
+// Every pixel reads only the pixels one step nearer the centre, so a
+// quadrant's pixels read other quadrants' pixels (or other quadrants read
+// its own) only on its first row and first column, the edges along the
+// centre's row and column. Those edges, drawn first quadrant after
+// quadrant, read what the whole sweeps read; the rest of each quadrant then
+// reads its own pixels alone, and the four are drawn at the same time.
+//
+// Within a quadrant pixel (x, y) reads columns x and x - dx only: the rest
+// is cut into strips of columns, strip s drawing a group of rows once strip
+// s - 1 has finished them. A strip waits only on a strip of an earlier part,
+// which the pool has handed out before it, so every strip makes progress.
+constexpr int kMaxStrips = 8;
+// The narrowest strip worth a thread of its own.
+constexpr int kMinStripColumns = 48;
+// Pictures below this stay on the calling thread.
+constexpr int64_t kThreadedRadialPixels = 2 * pixel_ranges::kSampledPixelsPerThread;
+
+struct alignas(64) StripProgress {
+  std::atomic<int> rows;  // rows of the strip done, from the quadrant's row 1
+};
+
+class RadialQuadrants {
+ public:
+  RadialQuadrants(const RadialPicture& picture, uint32_t blur, uint32_t self)
+      : picture_(picture),
+        blur_(_mm_set1_epi16(static_cast<short>(blur))),
+        self_(_mm_set1_epi16(static_cast<short>(self))) {}
+
+  void Draw() {
+    DrawEdges();
+    const int64_t pixels = static_cast<int64_t>(picture_.w) * picture_.h;
+    const int threads = pixels < kThreadedRadialPixels ? 1 : workers::ThreadCount();
+    int widest = 0;
+    for (int q = 0; q < kQuadrants; ++q) widest = std::max(widest, InnerColumns(q));
+    strips_ = std::clamp(std::min(threads / kQuadrants, widest / kMinStripColumns), 1, kMaxStrips);
+    for (int q = 0; q < kQuadrants; ++q)
+      for (int s = 0; s < strips_; ++s) progress_[q][s].rows.store(1, std::memory_order_relaxed);
+    if (threads == 1) {
+      for (int q = 0; q < kQuadrants; ++q) DrawStrip(q, 0);
+      return;
+    }
+    workers::RunParts(kQuadrants * strips_, [this](int part) { DrawStrip(part / strips_, part % strips_); });
+  }
+
+ private:
+  // The columns of a quadrant's rows after their first pixel.
+  int InnerColumns(int q) const { return picture_.Rows(q) > 1 ? picture_.Row(q, 1).n - 1 : 0; }
+
+  // Each quadrant's first row, then the first pixel of each further row.
+  void DrawEdges() {
+    for (int q = 0; q < kQuadrants; ++q) {
+      const int rows = picture_.Rows(q);
+      if (rows < 1 || picture_.Row(q, 0).n <= 0) continue;
+      RadialRowSse2(picture_.Row(q, 0), blur_, self_);
+      for (int k = 1; k < rows; ++k) {
+        RadialRow first = picture_.Row(q, k);
+        if (first.n <= 0) continue;
+        first.n = 1;
+        first.split = std::min(first.split, 1);
+        RadialRowSse2(first, blur_, self_);
+      }
+    }
+  }
+
+  // Rows 1 on of strip s of quadrant q, kRadialGroup at a time where they
+  // can be.
+  void DrawStrip(int q, int s) {
+    const int columns = InnerColumns(q);
+    const int rows = picture_.Rows(q);
+    const int a = 1 + columns * s / strips_, m = 1 + columns * (s + 1) / strips_ - a;
+    if (m <= 0) return;
+    std::atomic<int>& done = progress_[q][s].rows;
+    const std::atomic<int>* left = s > 0 ? &progress_[q][s - 1].rows : nullptr;
+    for (int k = 1; k < rows;) {
+      const int count = rows - k >= kRadialGroup && m >= kRadialGroup ? kRadialGroup : 1;
+      if (left)
+        while (left->load(std::memory_order_acquire) < k + count) _mm_pause();
+      if (count == kRadialGroup) {
+        RadialRow group[kRadialGroup];
+        for (int r = 0; r < kRadialGroup; ++r) group[r] = Cut(picture_.Row(q, k + r), a, m);
+        RadialRowsSse2(group, blur_, self_);
+      } else {
+        RadialRowSse2(Cut(picture_.Row(q, k), a, m), blur_, self_);
+      }
+      k += count;
+      done.store(k, std::memory_order_release);
+    }
+  }
+
+  const RadialPicture picture_;
+  const __m128i blur_, self_;
+  int strips_ = 1;
+  StripProgress progress_[kQuadrants][kMaxStrips];
+};
+
 void RadialBlurSse2(uint32_t* px, const uint32_t* table, int w, int h, uint32_t blur, uint32_t self, int cx, int cy) {
-  const __m128i blurLanes = _mm_set1_epi16(static_cast<short>(blur));
-  const __m128i selfLanes = _mm_set1_epi16(static_cast<short>(self));
-  auto line = [w](auto* base, int y) { return base + static_cast<size_t>(y) * w; };
-  RadialSweep sweep(blurLanes, selfLanes);
-  auto run = [&](int y, int yn, int x0, int dx, int n, int first0, int split, const uint32_t* weights) {
-    if (n <= 0) return;
-    sweep.Add({line(px, y), line(px, yn), x0, dx, n, first0, std::clamp(split, 0, n), weights});
-  };
-  const int right = w - cx;
-  const int beside = cx > 0 ? cx - 1 : 0;  // the column left of the centre, clamped
-  for (int y = cy; y >= 1; --y) {
-    const int vd = cy - y;
-    run(y, std::min(y + 1, h - 1), cx, 1, right, beside, vd, line(table, vd));
-  }
-  sweep.Flush();
-  for (int y = cy + 1; y <= h - 1; ++y) {
-    const int vd = y - cy;
-    run(y, y - 1, cx, 1, right, beside, vd, line(table, vd - 1));
-  }
-  sweep.Flush();
-  for (int y = cy; y >= 1; --y) {
-    const int vd = cy - y;
-    const int last = y == cy ? 0 : 1;
-    run(y, std::min(y + 1, h - 1), cx - 1, -1, cx - last, cx, vd - 1, line(table, vd) + 1);
-  }
-  sweep.Flush();
-  for (int y = cy + 1; y <= h - 1; ++y) {
-    const int vd = y - cy;
-    run(y, y - 1, cx - 1, -1, cx - 1, cx, vd - 1, line(table, vd - 1));
-  }
+  RadialQuadrants({px, table, w, h, cx, cy}, blur, self).Draw();
 }
 
 using RadialKernel = void (*)(uint32_t* px, const uint32_t* table, int w, int h, uint32_t blur, uint32_t self, int cx,

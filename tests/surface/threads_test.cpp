@@ -1,5 +1,6 @@
 // Whole-surface operations on several threads must give the bytes of one
-// thread: every blend, blit, stretch, colour operation and blur on random
+// thread: every blend, blit, stretch, colour operation and blur (the radial
+// one included) on random
 // pictures, large enough to be cut into ranges, in both kernel modes.
 
 #include <gtest/gtest.h>
@@ -22,6 +23,11 @@ struct Operation {
   std::string name;
   std::function<void(TKSurface& frame, const TKSurface& picture)> run;
 };
+
+void Radial(TKSurface& f, uint32_t blur, uint32_t self, uint32_t x, uint32_t y) {
+  f.BuildRadialTable();
+  f.RadialBlur(blur, self, x, y);
+}
 
 std::vector<Operation> Operations() {
   // A picture of odd size, at odd places and scales.
@@ -89,6 +95,13 @@ std::vector<Operation> Operations() {
       {"BoxBlur", [](TKSurface& f, const TKSurface&) { f.BoxBlur(3); }},
       {"BlurV", [](TKSurface& f, const TKSurface&) { f.BlurV(9); }},
       {"BlurV wide", [](TKSurface& f, const TKSurface&) { f.BlurV(100); }},
+      // Centres inside, off to one side, on the edges and in the corners.
+      {"RadialBlur", [](TKSurface& f, const TKSurface&) { Radial(f, 200, 90, 640, 360); }},
+      {"RadialBlur off centre", [](TKSurface& f, const TKSurface&) { Radial(f, 255, 255, 1000, 97); }},
+      {"RadialBlur left edge", [](TKSurface& f, const TKSurface&) { Radial(f, 140, 180, 0, 500); }},
+      {"RadialBlur right edge", [](TKSurface& f, const TKSurface&) { Radial(f, 180, 100, 1279, 300); }},
+      {"RadialBlur top edge", [](TKSurface& f, const TKSurface&) { Radial(f, 90, 200, 333, 0); }},
+      {"RadialBlur lower corner", [](TKSurface& f, const TKSurface&) { Radial(f, 250, 30, 1, 719); }},
   };
 }
 
@@ -143,7 +156,7 @@ TEST_P(SurfaceThreads, EveryOperationGivesTheBytesOfOneThread) {
     return frames;
   };
   const std::vector<std::vector<uint32_t>> one = all(1);
-  for (int threads : {3, 8}) {
+  for (int threads : {2, 3, 8, workers::ProcessorsAvailable()}) {
     const std::vector<std::vector<uint32_t>> many = all(threads);
     for (size_t i = 0; i < operations.size(); ++i) {
       size_t at = 0;
