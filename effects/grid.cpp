@@ -1,8 +1,11 @@
 #include "effects/grid.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 #include "core/float_convert.h"
+#include "core/worker_pool.h"
 #include "effects/noise.h"
 
 CGrid::~CGrid() = default;
@@ -34,19 +37,28 @@ bool CGrid::SetUp() const {
          columnLattices_.size() >= static_cast<size_t>(columns + 1) * kLatticeStride;
 }
 
+namespace {
+// Vertices below which the noise is worked out on the calling thread.
+constexpr int64_t kVerticesPerThread = 256;
+}  // namespace
+
+// Every vertex on its own: ranges of rows of vertices on any thread.
 template <class Offsets>
 void CGrid::FillVertices(Offsets offsets) {
-  size_t index = 0;
-  for (int i = 0; i <= rows; ++i) {
-    const float y0 = RowY(i);
-    for (int j = 0; j <= columns; ++j, ++index) {
-      const float x0 = ColumnX(j);
-      float offsetU, offsetV;
-      offsets(i, j, x0, y0, offsetU, offsetV);
-      vertexU[index] = float_convert::TruncSaturated((x0 + offsetU) * kFixed24One);
-      vertexV[index] = float_convert::TruncSaturated((y0 + offsetV) * kFixed24One);
+  const int stride = columns + 1;
+  workers::ForRanges(rows + 1, std::max<int64_t>(1, kVerticesPerThread / stride), 1, [&](int64_t first, int64_t end) {
+    for (int i = static_cast<int>(first); i < end; ++i) {
+      const float y0 = RowY(i);
+      size_t index = static_cast<size_t>(i) * stride;
+      for (int j = 0; j <= columns; ++j, ++index) {
+        const float x0 = ColumnX(j);
+        float offsetU, offsetV;
+        offsets(i, j, x0, y0, offsetU, offsetV);
+        vertexU[index] = float_convert::TruncSaturated((x0 + offsetU) * kFixed24One);
+        vertexV[index] = float_convert::TruncSaturated((y0 + offsetV) * kFixed24One);
+      }
     }
-  }
+  });
 }
 
 // u = scale * FractalNoise(y0, x0, z, H, 2, octaves), v the same of (x0, y0, z).
@@ -59,11 +71,12 @@ void CGrid::FractalDeform(float z, float H, float scale, float octaves) {
   for (int j = 0; j <= columns; ++j)
     FractalLattices(ColumnX(j), kLacunarity, count, &columnLattices_[static_cast<size_t>(j) * kLatticeStride]);
   FractalLattices(z, kLacunarity, count, depthLattices_);
+  const FractalTerms terms = FractalTermsFor(H, kLacunarity, octaves);
   FillVertices([&](int i, int j, float, float, float& u, float& v) {
     const NoiseLattice* row = RowLattices(i);
     const NoiseLattice* column = ColumnLattices(j);
-    u = scale * FractalNoise(row, column, depthLattices_, H, kLacunarity, octaves);
-    v = scale * FractalNoise(column, row, depthLattices_, H, kLacunarity, octaves);
+    u = scale * FractalNoise(terms, row, column, depthLattices_);
+    v = scale * FractalNoise(terms, column, row, depthLattices_);
   });
 }
 

@@ -130,7 +130,7 @@ namespace {
 // The weights FractalNoise sums with, refilled when H changes, and how
 // many whole octaves it sums and the share of the next one; false: it sums
 // nothing.
-bool FractalTerms(float H, float lacunarity, float octaves, int* n, float* remainder) {
+bool SumTerms(float H, float lacunarity, float octaves, int* n, float* remainder) {
   if (g_firstFractal || H != g_lastH) {
     g_lastH = H;
     if (octaves >= 0.0f) {
@@ -161,7 +161,7 @@ bool FractalTerms(float H, float lacunarity, float octaves, int* n, float* remai
 float FractalNoise(float x, float y, float z, float H, float lacunarity, float octaves) {
   int n;
   float remainder;
-  if (!FractalTerms(H, lacunarity, octaves, &n, &remainder)) return 0.0f;
+  if (!SumTerms(H, lacunarity, octaves, &n, &remainder)) return 0.0f;
   float value = 0.0f;
   for (int i = 0; i < n; ++i) {
     value = value + Noise3(x, y, z) * g_weights[i];
@@ -187,14 +187,18 @@ void FractalLattices(float c, float lacunarity, int count, NoiseLattice* lattice
   }
 }
 
-float FractalNoise(const NoiseLattice* x, const NoiseLattice* y, const NoiseLattice* z, float H, float lacunarity,
-                   float octaves) {
-  int n;
-  float remainder;
-  if (!FractalTerms(H, lacunarity, octaves, &n, &remainder)) return 0.0f;
+FractalTerms FractalTermsFor(float H, float lacunarity, float octaves) {
+  FractalTerms terms{false, 0, 0.0f};
+  terms.any = SumTerms(H, lacunarity, octaves, &terms.whole, &terms.remainder);
+  return terms;
+}
+
+float FractalNoise(const FractalTerms& terms, const NoiseLattice* x, const NoiseLattice* y, const NoiseLattice* z) {
+  if (!terms.any) return 0.0f;
+  const int n = terms.whole;
   float value = 0.0f;
   for (int i = 0; i < n; ++i) value = value + Noise3(x[i], y[i], z[i]) * g_weights[i];
-  if (remainder != 0.0f) value = value + Noise3(x[n], y[n], z[n]) * g_weights[n] * remainder;
+  if (terms.remainder != 0.0f) value = value + Noise3(x[n], y[n], z[n]) * g_weights[n] * terms.remainder;
   return value;
 }
 

@@ -34,9 +34,17 @@ float FractalNoise(float x, float y, float z, float H, float lacunarity, float o
 // kFractalWeightCount + 1, written to lattices.
 int FractalOctaves(float octaves);
 void FractalLattices(float c, float lacunarity, int count, NoiseLattice* lattices);
+// The terms of FractalNoise for H, lacunarity and octaves, filling the
+// weight cache as FractalNoise does (not reentrant). The sum over lattices
+// then only reads them: it may run on many threads at once.
+struct FractalTerms {
+  bool any;         // false: the sum is 0
+  int whole;        // whole octaves summed
+  float remainder;  // the share of the next one
+};
+FractalTerms FractalTermsFor(float H, float lacunarity, float octaves);
 // FractalNoise over such lattices, one array per coordinate.
-float FractalNoise(const NoiseLattice* x, const NoiseLattice* y, const NoiseLattice* z, float H, float lacunarity,
-                   float octaves);
+float FractalNoise(const FractalTerms& terms, const NoiseLattice* x, const NoiseLattice* y, const NoiseLattice* z);
 
 // Entry n & 511 of the permutation table (turns a seed into a noise offset).
 int PermutationValue(int n);

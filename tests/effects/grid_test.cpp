@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/message_box.h"
+#include "core/worker_pool.h"
 #include "effects/grid_soft.h"
 #include "effects/noise.h"
 #include "render/texture.h"
@@ -340,4 +341,43 @@ TEST(Grid, DeformersFeedTheNoiseAsDocumented) {
     *du = height * FractalNoise(y0, x0, z, height, 2.0f, 2.5f);
     *dv = height * FractalNoise(x0, y0, z, height, 2.0f, 2.5f);
   });
+}
+
+TEST(Grid, DeformingAndDrawingOnAnyThreadCountGiveTheBytesOfOneThread) {
+  // Cells of four pixels: 129 x 65 vertices and 64 rows of cells, many
+  // ranges' worth of both.
+  CTexture texture(256, 256);
+  fxtest::FillRandom(texture, 41);
+  texture.BuildGuardRow();
+  auto run = [&](int threads) {
+    workers::SetThreadCount(threads);
+    CGridSoft g;
+    g.Setup(4, 512, 256, 256, 256);
+    g.SetTexture(&texture);
+    std::vector<int32_t> words;
+    auto keep = [&](const std::vector<int32_t>& v) { words.insert(words.end(), v.begin(), v.end()); };
+    TKSurface frame(512, 256);
+    auto draw = [&] {
+      g.DrawBilinear(frame);
+      const std::vector<uint32_t> pixels = fxtest::Snapshot(frame);
+      words.insert(words.end(), pixels.begin(), pixels.end());
+    };
+    g.Deform(3.25f);
+    keep(g.vertexU);
+    keep(g.vertexV);
+    draw();
+    g.DeformNoise(1.5f, 9, 2.5f, 0.3f);
+    keep(g.vertexU);
+    keep(g.vertexV);
+    draw();
+    g.DeformFractal(4.0f, 5, 1.0f, 0.25f, 2.5f);
+    keep(g.vertexU);
+    keep(g.vertexV);
+    draw();
+    return words;
+  };
+  const int before = workers::ThreadCount();
+  const std::vector<int32_t> one = run(1);
+  for (int threads : {2, 3, 8, workers::ProcessorsAvailable()}) EXPECT_EQ(run(threads), one) << threads << " threads";
+  workers::SetThreadCount(before);
 }
