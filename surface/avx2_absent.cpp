@@ -5,6 +5,7 @@
 #include "surface/bilinear_rows.h"
 #include "surface/blend_kernels.h"
 #include "surface/blur_kernels.h"
+#include "surface/radial_kernels.h"
 #include "surface/scale_kernels.h"
 
 namespace tk_blend {
@@ -20,6 +21,14 @@ void BlurRowsAvx2(uint32_t* pixels, int w, int h, int r, const BlurScale& scale,
 }
 
 }  // namespace tk_blur
+
+namespace tk_radial {
+
+void GroupStepsAvx2(const RadialRow* rows, int first, int end, uint32_t blur, uint32_t self) {
+  GroupStepsSse2(rows, first, end, blur, self);
+}
+
+}  // namespace tk_radial
 
 namespace bilinear {
 

@@ -9,10 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/cpu_features.h"
 #include "core/kernel_mode.h"
 #include "core/worker_pool.h"
 #include "surface/pixel.h"
 #include "surface/pixel_ranges.h"
+#include "surface/radial_kernels.h"
 #include "surface/surface.h"
 
 namespace {
@@ -36,18 +38,8 @@ inline uint32_t MixPixel(uint32_t p, uint32_t d, uint32_t a, uint32_t t, uint32_
 // the saturating 16-bit add shifted (any sum of 2^16 or more saturates to
 // 255 after the shift, as it should). Where the pixel's neighbour along the
 // row is its A, that neighbour is the previous result, kept in a register.
-//
-// Pixel i of the row is cur[x0 + i * dx], its neighbour toward the centre
-// column x0 + (i - 1) * dx (first0 for i = 0, which may be clamped) and
-// prev is the row toward the centre. The ray runs through the row's own
-// neighbour (A = the previous pixel of the row) from pixel split on; before,
-// A is the pixel of prev straight above or below.
-struct RadialRow {
-  uint32_t* cur;
-  const uint32_t* prev;
-  int x0, dx, n, first0, split;
-  const uint32_t* weights;  // t of pixel i in the low 16 bits of weights[i]
-};
+using tk_radial::kRadialGroup;
+using tk_radial::RadialRow;
 
 inline __m128i Lanes(uint32_t p) {
   return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), _mm_setzero_si128());
@@ -60,6 +52,12 @@ struct RadialWalk {
 };
 
 inline RadialWalk StartWalk(const RadialRow& row) { return {Lanes(row.cur[row.first0]), 0, row.x0, row.first0}; }
+
+// The walk at pixel i >= 1, the result before it read back from the row.
+inline RadialWalk ResumeWalk(const RadialRow& row, int i) {
+  const int x = row.x0 + i * row.dx;
+  return {Lanes(row.cur[x - row.dx]), i, x, x - row.dx};
+}
 
 inline void RadialStep(const RadialRow& row, RadialWalk& w, __m128i blur, __m128i self) {
   const __m128i full = _mm_set1_epi16(static_cast<short>(pixel::kChannelMax));
@@ -81,25 +79,36 @@ inline void RadialRowSse2(const RadialRow& row, __m128i blur, __m128i self) {
   while (w.i < row.n) RadialStep(row, w, blur, self);
 }
 
-// kRadialGroup rows of one sweep drawn together, each row toward the centre
-// of the next (rows[r + 1].prev is rows[r].cur) and all of one length, row
-// r + 1 one pixel behind row r. Pixel i of row r + 1 reads pixels i - 1 and
-// i of row r, both done by then, and nothing else of the group changes
-// between, so every pixel reads what it reads row after row; the chains of
-// dependent pixels along the rows overlap instead of waiting on each other.
-constexpr int kRadialGroup = 4;
+// The steps of a group past the first kRadialGroup, one row after another.
+void GroupStepsSse2Rows(const RadialRow* rows, int first, int end, uint32_t blur, uint32_t self) {
+  const __m128i blurLanes = _mm_set1_epi16(static_cast<short>(blur));
+  const __m128i selfLanes = _mm_set1_epi16(static_cast<short>(self));
+  RadialWalk w[kRadialGroup];
+  for (int r = 0; r < kRadialGroup; ++r) w[r] = ResumeWalk(rows[r], first - r);
+  for (int step = first; step < end; ++step)
+    for (int r = 0; r < kRadialGroup; ++r) RadialStep(rows[r], w[r], blurLanes, selfLanes);
+}
 
-void RadialRowsSse2(const RadialRow* rows, __m128i blur, __m128i self) {
+tk_radial::GroupStepsOp ChooseGroupSteps() { return HasAvx2() ? tk_radial::GroupStepsAvx2 : tk_radial::GroupStepsSse2; }
+
+// kRadialGroup rows of one sweep drawn together (see surface/radial_kernels.h):
+// pixel i of row r + 1 reads pixels i - 1 and i of row r, both done by then,
+// and nothing else of the group changes between, so every pixel reads what
+// it reads row after row; the chains of dependent pixels along the rows
+// overlap instead of waiting on each other.
+void RadialRowsSse2(const RadialRow* rows, __m128i blur, __m128i self, uint32_t blurWeight, uint32_t selfWeight) {
+  static const tk_radial::GroupStepsOp groupSteps = ChooseGroupSteps();
   const int n = rows[0].n;
   RadialWalk w[kRadialGroup];
   for (int r = 0; r < kRadialGroup; ++r) w[r] = StartWalk(rows[r]);
   // Rows start one step after another, run all together, then finish one by one.
-  for (int step = 0; step < kRadialGroup - 1; ++step)
+  for (int step = 0; step < kRadialGroup; ++step)
     for (int r = 0; r <= step; ++r) RadialStep(rows[r], w[r], blur, self);
-  for (int step = kRadialGroup - 1; step < n; ++step)
-    for (int r = 0; r < kRadialGroup; ++r) RadialStep(rows[r], w[r], blur, self);
-  for (int r = 1; r < kRadialGroup; ++r)
+  groupSteps(rows, kRadialGroup, n, blurWeight, selfWeight);
+  for (int r = 1; r < kRadialGroup; ++r) {
+    w[r] = ResumeWalk(rows[r], n - r);
     while (w[r].i < n) RadialStep(rows[r], w[r], blur, self);
+  }
 }
 
 // The four quadrants of the plain kernel, one pixel at a time.
@@ -238,6 +247,8 @@ class RadialQuadrants {
  public:
   RadialQuadrants(const RadialPicture& picture, uint32_t blur, uint32_t self)
       : picture_(picture),
+        blurWeight_(blur),
+        selfWeight_(self),
         blur_(_mm_set1_epi16(static_cast<short>(blur))),
         self_(_mm_set1_epi16(static_cast<short>(self))) {}
 
@@ -293,7 +304,7 @@ class RadialQuadrants {
       if (count == kRadialGroup) {
         RadialRow group[kRadialGroup];
         for (int r = 0; r < kRadialGroup; ++r) group[r] = Cut(picture_.Row(q, k + r), a, m);
-        RadialRowsSse2(group, blur_, self_);
+        RadialRowsSse2(group, blur_, self_, blurWeight_, selfWeight_);
       } else {
         RadialRowSse2(Cut(picture_.Row(q, k), a, m), blur_, self_);
       }
@@ -303,6 +314,7 @@ class RadialQuadrants {
   }
 
   const RadialPicture picture_;
+  const uint32_t blurWeight_, selfWeight_;
   const __m128i blur_, self_;
   int strips_ = 1;
   StripProgress progress_[kQuadrants][kMaxStrips];
@@ -340,3 +352,11 @@ void TKSurface::RadialBlur(uint32_t blurWeight, uint32_t selfWeight, uint32_t ce
   if (cy > height - 1) cy = height - 1;
   Kernel()(pixels, radialTable, width, height, blur, self, cx, cy);
 }
+
+namespace tk_radial {
+
+void GroupStepsSse2(const RadialRow* rows, int first, int end, uint32_t blur, uint32_t self) {
+  GroupStepsSse2Rows(rows, first, end, blur, self);
+}
+
+}  // namespace tk_radial
