@@ -20,6 +20,11 @@ void BlurRowsAvx2(uint32_t* pixels, int w, int h, int r, const BlurScale& scale,
   BlurRowsSse2(pixels, w, h, r, scale, scratch);
 }
 
+void BlurColumnsAvx2(uint32_t* pixels, int pitch, int w, int h, int r, const BlurScale& scale, uint32_t* copy,
+                     ColumnSum* sums) {
+  BlurColumnsSse2(pixels, pitch, w, h, r, scale, copy, sums);
+}
+
 }  // namespace tk_blur
 
 namespace tk_radial {

@@ -132,7 +132,8 @@ namespace {
 
 BlurKernels Choose() {
   if (UsePlainKernels()) return {BlurRowsPlain, BlurColumnsPlain};
-  return {HasAvx2() ? BlurRowsAvx2 : BlurRowsSse2, BlurColumnsSse2};
+  if (HasAvx2()) return {BlurRowsAvx2, BlurColumnsAvx2};
+  return {BlurRowsSse2, BlurColumnsSse2};
 }
 
 BlurKernels& Table() {

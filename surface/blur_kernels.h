@@ -50,5 +50,10 @@ void BlurRowsAvx2(uint32_t* pixels, int w, int h, int r, const BlurScale& scale,
 // (N * 255 above 16 bits) take the plain kernel.
 void BlurColumnsSse2(uint32_t* pixels, int pitch, int w, int h, int r, const BlurScale& scale, uint32_t* copy,
                      ColumnSum* sums);
+// BlurColumnsSse2 with the sums of strips of 32 columns in AVX2 registers
+// down the whole picture (the columns after the last strip by the SSE2
+// kernel); only where the processor has AVX2.
+void BlurColumnsAvx2(uint32_t* pixels, int pitch, int w, int h, int r, const BlurScale& scale, uint32_t* copy,
+                     ColumnSum* sums);
 
 }  // namespace tk_blur
