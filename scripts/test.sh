@@ -11,7 +11,7 @@ scripts/install-deps.sh
 export TK_WERROR=1
 scripts/build.sh release
 scripts/build.sh asan
-scripts/build.sh tsan test_core test_render test_surface
+scripts/build.sh tsan test_core test_render test_surface test_effects
 jobs=$(nproc)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -31,6 +31,7 @@ export TSAN_OPTIONS=halt_on_error=1
 TK_THREADS=4 build-tsan/tests/test_core --gtest_filter='WorkerPool.*' || status=1
 TK_THREADS=4 build-tsan/tests/test_render --gtest_filter='ThreadsTest.*' || status=1
 TK_THREADS=4 build-tsan/tests/test_surface --gtest_filter='KernelModes/SurfaceThreads.*/packed' || status=1
+TK_THREADS=4 build-tsan/tests/test_effects --gtest_filter='Grid.DeformingAndDrawingOnAnyThreadCount*' || status=1
 echo "== web player in headless chromium"
 # Node 20 has its WebSocket client (the DevTools protocol) behind a flag.
 { scripts/build-web.sh && node --experimental-websocket --test tests/web/; } || status=1

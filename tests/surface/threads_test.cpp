@@ -1,7 +1,7 @@
 // Whole-surface operations on several threads must give the bytes of one
 // thread: every blend, blit, stretch, colour operation and blur (the radial
-// one included) on random
-// pictures, large enough to be cut into ranges, in both kernel modes.
+// one at centres of every kind included) on random pictures, large enough
+// to be cut into ranges, in both kernel modes.
 
 #include <gtest/gtest.h>
 
