@@ -180,6 +180,12 @@ void SetThreadCount(int n) { ThePool().Resize(std::clamp(n, 1, kMaxThreads)); }
 
 namespace detail {
 void Run(int parts, PartFn fn, void* context) { ThePool().Run(parts, fn, context); }
+void Relax(int round) {
+  if (round < kSpins)
+    Pause();
+  else
+    std::this_thread::yield();
+}
 }  // namespace detail
 
 #else
@@ -191,6 +197,8 @@ namespace detail {
 void Run(int parts, PartFn fn, void* context) {
   for (int i = 0; i < parts; ++i) fn(context, i);
 }
+// Parts run in order here, so no part ever waits for another.
+void Relax(int) {}
 }  // namespace detail
 
 #endif

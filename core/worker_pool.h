@@ -45,11 +45,17 @@ int ThreadCountFromEnvironment();
 namespace detail {
 using PartFn = void (*)(void* context, int part);
 void Run(int parts, PartFn fn, void* context);
+// One round of waiting: a pause while round is small, then a yield, so a
+// waiter on a crowded machine lets the thread it waits for run.
+void Relax(int round);
 }  // namespace detail
 
 // Runs part(i) for every i in [0, parts) and returns once all are done. On
 // the calling thread alone, in order, when there is one thread or one part,
 // when called from inside a part, or while another thread's job runs.
+// Parts are taken in increasing order and each runs as soon as it is
+// taken, so a part may wait (AwaitPart) for what a lower part of the same
+// job makes: the lowest part not yet done never waits.
 template <class Part>
 void RunParts(int parts, Part&& part) {
   if (parts <= 0) return;
@@ -61,6 +67,13 @@ void RunParts(int parts, Part&& part) {
   detail::Run(
       parts, [](void* context, int i) { (*static_cast<Callable*>(context))(i); },
       const_cast<void*>(static_cast<const void*>(&part)));
+}
+
+// Waits until done() holds, for a part that needs the work of lower parts
+// of its job (see RunParts). done() must read with acquire order.
+template <class Done>
+void AwaitPart(Done&& done) {
+  for (int round = 0; !done(); ++round) detail::Relax(round);
 }
 
 // Cuts [0, total) into at most ThreadCount() ranges of at least minimum

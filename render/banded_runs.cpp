@@ -47,6 +47,7 @@ raster::BandedRuns* CRenderDevice::bandedRuns() {
     runs.sets.resize(static_cast<size_t>(sets));
     for (raster::BandSet& set : runs.sets) Resize(set, bands, height);
     runs.setEnds.assign(static_cast<size_t>(sets), 0);
+    runs.setReady = std::vector<raster::SetReady>(static_cast<size_t>(sets));
     runs.bandOfRow.resize(static_cast<size_t>(height));
     for (int row = 0; row < height; ++row)
       runs.bandOfRow[static_cast<size_t>(row)] = static_cast<uint16_t>(static_cast<int64_t>(row) * bands / height);
@@ -68,7 +69,7 @@ void DropBandSet(BandSet& set) {
   set.full = false;
 }
 
-void SortBandSet(BandSet& set, int bands) {
+void SortBandSet(BandSet& set, int bands, SetReady& ready) {
   std::fill(set.start.begin(), set.start.end(), 0);
   for (int i = 0; i < set.held; ++i) ++set.start[set.bandOf[static_cast<size_t>(i)] + 1u];
   for (int b = 0; b < bands; ++b) set.start[static_cast<size_t>(b) + 1] += set.start[static_cast<size_t>(b)];
@@ -77,26 +78,17 @@ void SortBandSet(BandSet& set, int bands) {
     set.sorted[static_cast<size_t>(set.start[set.bandOf[static_cast<size_t>(i)]]++)] = set.made[static_cast<size_t>(i)];
   for (int b = bands; b > 0; --b) set.start[static_cast<size_t>(b)] = set.start[static_cast<size_t>(b) - 1];
   set.start[0] = 0;
+  // The bands with runs lie in [first, end): band b has runs when start[b + 1] > start[b].
+  int first = 0, end = bands;
+  while (first < bands && set.start[static_cast<size_t>(first) + 1] == 0) ++first;
+  while (end > first && set.start[static_cast<size_t>(end) - 1] == set.held) --end;
+  ready.firstBand = static_cast<uint16_t>(first);
+  ready.endBand = static_cast<uint16_t>(end);
 }
 
-void DrawBandSets(const CRenderDevice& device, SpanFn span, BandedRuns& runs, int setCount) {
-  int held = 0;
-  for (int s = 0; s < setCount; ++s) held += runs.sets[static_cast<size_t>(s)].held;
-  auto drawBand = [&](int band) {
-    for (int s = 0; s < setCount; ++s) {
-      const BandSet& set = runs.sets[static_cast<size_t>(s)];
-      const int first = set.start[static_cast<size_t>(band)], end = set.start[static_cast<size_t>(band) + 1];
-      if (end > first) span(device, set.sorted.data() + first, end - first);
-    }
-  };
-  if (held > 0) {
-    if (held < SpanBatch::kThreadedRuns) {
-      for (int band = 0; band < runs.bands; ++band) drawBand(band);
-    } else {
-      workers::RunParts(runs.bands, drawBand);
-    }
-  }
-  for (int s = 0; s < setCount; ++s) DropBandSet(runs.sets[static_cast<size_t>(s)]);
+void DrawBand(const CRenderDevice& device, SpanFn span, const BandSet& set, int band) {
+  const int first = set.start[static_cast<size_t>(band)], end = set.start[static_cast<size_t>(band) + 1];
+  if (end > first) span(device, set.sorted.data() + first, end - first);
 }
 
 }  // namespace raster

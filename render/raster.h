@@ -4,6 +4,7 @@
 // parameter block, blend arithmetic, depth tests and texture addressing. Only
 // the raster files include this header.
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -141,14 +142,25 @@ struct alignas(64) BandSet {
   bool full = false;
 };
 
+// Raised once a set's runs are sorted, so the bands may draw it while the
+// sets after it are still being made; with the bands the set has runs in,
+// so a band skips the sets that have none of its rows without touching
+// them. Kept side by side, a few sets to a cache line.
+struct SetReady {
+  std::atomic<int> ready{0};
+  uint16_t firstBand = 0, endBand = 0;  // runs in the bands [firstBand, endBand)
+};
+
 struct BandedRuns {
   int bands = 0;
   std::vector<uint16_t> bandOfRow;
-  // sets[0] for the calling thread's set-ups, a few per thread for set-ups
-  // made together.
+  // A few sets per thread for set-ups made together.
   std::vector<BandSet> sets;
-  std::vector<int> setEnds;  // where each thread's set-up stopped
-  int facesPerSet = 64;      // faces per thread and round, adapted as the sets fill
+  std::vector<SetReady> setReady;  // one per set, lowered before each round
+  std::vector<int> setEnds;        // where each set's stretch of faces stopped
+  int facesPerSet = 64;            // faces per set and round, adapted as the sets fill
+  // Vertex ranges of the round not yet done: the set-ups wait for none.
+  alignas(64) std::atomic<int> vertexPartsLeft{0};
   // Lines of a mesh's edges, drawn by every band over its own rows.
   std::vector<float> lines;          // x0, y0, x1, y1 per line
   std::vector<uint32_t> lineDepths;  // z0, z1 per line

@@ -24,12 +24,11 @@ inline bool InsideFrame(const CRenderDevice& d, const FixedVertex* t) {
   return true;
 }
 
-// Draws the sorted runs of runs.sets[0 .. setCount - 1] by span, the bands
-// on every thread, set after set within a band, and empties the sets. Few
-// runs are drawn on the calling thread.
-void DrawBandSets(const CRenderDevice& device, SpanFn span, BandedRuns& runs, int setCount);
-// Sorts a set's runs by band for DrawBandSets.
-void SortBandSet(BandSet& set, int bands);
+// Draws the runs of one band of a sorted set by span.
+void DrawBand(const CRenderDevice& device, SpanFn span, const BandSet& set, int band);
+// Sorts a set's runs by band for DrawBand and notes in ready the bands it
+// has runs in.
+void SortBandSet(BandSet& set, int bands, SetReady& ready);
 // Empties a set without drawing it.
 void DropBandSet(BandSet& set);
 // Room for twice the runs: a guard, as a set has room for any face it takes.
@@ -276,10 +275,8 @@ inline int32_t Prestep(int32_t start, int32_t xl, int32_t x, int32_t gradient) {
 class SpanBatch {
  public:
   static constexpr int kSize = 32;
-  // Fewer runs than this are drawn band after band on the calling thread.
-  static constexpr int kThreadedRuns = 96;
   SpanBatch(const CRenderDevice& device, SpanFn span) : device_(device), span_(span) {}
-  // Runs kept in set for the list to draw (DrawBandSets); such a batch
+  // Runs kept in set for the list to draw (DrawBand); such a batch
   // keeps its span function.
   SpanBatch(const CRenderDevice& device, SpanFn span, BandedRuns& runs, BandSet& set)
       : device_(device), span_(span), banded_(&runs), set_(&set) {}

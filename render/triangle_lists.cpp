@@ -164,53 +164,99 @@ std::vector<FloatVertex>& ScreenScratch<FloatVertex>(RasterScratch& s) {
   return s.floats;
 }
 
-// Faces of one list made into runs on every thread at once: each thread
-// sets up a stretch of consecutive faces into its own band set, then every
-// band draws the sets in face order. A set that fills up stops its stretch
-// early; the sets after it are dropped and their faces set up again in the
-// next round, which starts where it stopped. The stretches grow while the
-// sets have room and shrink when one fills up.
+// Faces of one list made into runs on every thread at once, in rounds of
+// one job each. A round's first parts work out the list's vertices (in the
+// first round only), the next ones set up a stretch of consecutive faces
+// each into a band set of their own once every vertex is done, and the last
+// ones each draw one band: the sets in face order, each as soon as it is
+// sorted, so drawing overlaps the set-ups still running. A set that fills
+// up stops its stretch early; the bands stop after it, the sets after it
+// are dropped and their faces set up again in the next round, which starts
+// where it stopped. The stretches grow while the sets have room and shrink
+// when one fills up.
 constexpr int kLeastFacesPerSet = 1;
 constexpr int kMostFacesPerSet = 4096;
+// Vertices per range of the vertex work, and ranges per thread at most:
+// small enough that a thread held up leaves its share to the others.
+constexpr int kVerticesPerPart = 256;
+constexpr int kVertexPartsPerThread = 4;
 
-template <class DrawFace>
-void DrawFacesTogether(const CRenderDevice& d, BandedRuns& runs, SpanFn span, int faceCount, DrawFace& drawFace) {
+// Vertex ranges of [0, vertexCount): their size (a multiple of 16) and count.
+struct VertexParts {
+  int size = 0, count = 0;
+};
+VertexParts VertexPartsOf(int vertexCount) {
+  const int most = std::max(1, workers::ThreadCount() * kVertexPartsPerThread);
+  const int wanted = std::clamp(vertexCount / kVerticesPerPart, 1, most);
+  int size = (vertexCount + wanted - 1) / wanted;
+  size = (size + 15) / 16 * 16;
+  return {size, (vertexCount + size - 1) / size};
+}
+
+template <class VertexWork, class DrawFace>
+void DrawFacesTogether(const CRenderDevice& d, BandedRuns& runs, SpanFn span, int vertexCount, VertexWork& vertexWork,
+                       int faceCount, DrawFace& drawFace) {
   const int sets = static_cast<int>(runs.sets.size());
+  const VertexParts vertices = VertexPartsOf(vertexCount);
+  int vertexParts = vertices.count;  // the first round's only
   int& perSet = runs.facesPerSet;
   perSet = std::clamp(perSet, kLeastFacesPerSet, kMostFacesPerSet);
   int stretch = perSet;  // faces per set this round: no more than an even share of what is left
-  auto stretchEnd = [&](int first, int s) {
+  int first = 0;
+  auto stretchEnd = [&](int s) {
     return static_cast<int>(std::min<int64_t>(faceCount, first + static_cast<int64_t>(stretch) * (s + 1)));
   };
-  for (int first = 0; first < faceCount;) {
-    stretch = std::min(perSet, std::max(1, (faceCount - first + sets - 1) / sets));
-    workers::RunParts(sets, [&](int s) {
-      const int begin = static_cast<int>(std::min<int64_t>(faceCount, first + static_cast<int64_t>(stretch) * s));
-      const int end = stretchEnd(first, s);
-      BandSet& set = runs.sets[static_cast<size_t>(s)];
+  auto stoppedShort = [&](int s) { return runs.setEnds[static_cast<size_t>(s)] < stretchEnd(s); };
+  auto setUp = [&](int s) {
+    workers::AwaitPart([&] { return runs.vertexPartsLeft.load(std::memory_order_acquire) == 0; });
+    const int begin = static_cast<int>(std::min<int64_t>(faceCount, first + static_cast<int64_t>(stretch) * s));
+    const int end = stretchEnd(s);
+    BandSet& set = runs.sets[static_cast<size_t>(s)];
+    {
       SpanBatch batch(d, span, runs, set);
       int f = begin;
       while (f < end && !set.full) drawFace(f++, batch);
       runs.setEnds[static_cast<size_t>(s)] = f;
-      SortBandSet(set, runs.bands);
-    });
-    int used = 0, next = first;
-    bool stoppedShort = false;
-    int mostHeld = 0;
-    while (used < sets) {
-      const int end = runs.setEnds[static_cast<size_t>(used)];
-      mostHeld = std::max(mostHeld, runs.sets[static_cast<size_t>(used)].held);
-      next = end;
-      ++used;
-      if (end < stretchEnd(first, used - 1)) {
-        stoppedShort = true;
-        break;
-      }
     }
-    for (int s = used; s < sets; ++s) DropBandSet(runs.sets[static_cast<size_t>(s)]);
-    DrawBandSets(d, span, runs, used);
+    SetReady& ready = runs.setReady[static_cast<size_t>(s)];
+    SortBandSet(set, runs.bands, ready);
+    ready.ready.store(1, std::memory_order_release);
+  };
+  auto drawBand = [&](int band) {
+    for (int s = 0; s < sets; ++s) {
+      const SetReady& ready = runs.setReady[static_cast<size_t>(s)];
+      workers::AwaitPart([&] { return ready.ready.load(std::memory_order_acquire) != 0; });
+      if (band >= ready.firstBand && band < ready.endBand) DrawBand(d, span, runs.sets[static_cast<size_t>(s)], band);
+      if (stoppedShort(s)) break;
+    }
+  };
+  while (first < faceCount) {
+    stretch = std::min(perSet, std::max(1, (faceCount - first + sets - 1) / sets));
+    runs.vertexPartsLeft.store(vertexParts, std::memory_order_relaxed);
+    for (SetReady& r : runs.setReady) r.ready.store(0, std::memory_order_relaxed);
+    const int parts = vertexParts + sets + runs.bands;
+    workers::RunParts(parts, [&](int part) {
+      if (part < vertexParts) {
+        const int64_t begin = static_cast<int64_t>(vertices.size) * part;
+        vertexWork(begin, std::min<int64_t>(vertexCount, begin + vertices.size));
+        runs.vertexPartsLeft.fetch_sub(1, std::memory_order_release);
+      } else if (part < vertexParts + sets) {
+        setUp(part - vertexParts);
+      } else {
+        drawBand(part - vertexParts - sets);
+      }
+    });
+    vertexParts = 0;
+    int next = first, mostHeld = 0;
+    bool shortRound = false;
+    for (int s = 0; s < sets && !shortRound; ++s) {
+      mostHeld = std::max(mostHeld, runs.sets[static_cast<size_t>(s)].held);
+      next = runs.setEnds[static_cast<size_t>(s)];
+      shortRound = stoppedShort(s);
+    }
+    for (BandSet& set : runs.sets) DropBandSet(set);
     first = next;
-    if (stoppedShort)
+    if (shortRound)
       perSet = std::max(kLeastFacesPerSet, perSet / 2);
     else if (mostHeld < runs.sets[0].limit / 2)
       perSet = std::min(kMostFacesPerSet, perSet * 2);
@@ -220,8 +266,6 @@ void DrawFacesTogether(const CRenderDevice& d, BandedRuns& runs, SpanFn span, in
 // Lists of fewer faces are drawn on the calling thread alone: their set-ups
 // and runs cost less than handing them to the other threads.
 constexpr int kTogetherFaces = 4096;
-// Vertices per thread below which the vertex work stays on one thread.
-constexpr int kVerticesPerThread = 512;
 
 // fixedColour >= 0 draws every face with that colour (silhouette pass).
 //
@@ -261,11 +305,13 @@ void DrawList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const RenderF
       }
     }
   };
-  if (runs)
-    workers::ForRanges(vertexCount, kVerticesPerThread, 16, vertexWork);
-  else if (vertexCount > 0)
-    vertexWork(0, vertexCount);
-  if (!ready) return;
+  if (!ready) {
+    if (runs)
+      workers::ForRanges(vertexCount, kVerticesPerPart, 16, vertexWork);
+    else if (vertexCount > 0)
+      vertexWork(0, vertexCount);
+    return;
+  }
 
   auto drawFace = [&](int f, SpanBatch& batch) {
     const RenderFace& face = faces[f];
@@ -306,9 +352,10 @@ void DrawList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const RenderF
     }
   };
   if (runs) {
-    DrawFacesTogether(d, *runs, span, faceCount, drawFace);
+    DrawFacesTogether(d, *runs, span, vertexCount, vertexWork, faceCount, drawFace);
     return;
   }
+  vertexWork(0, vertexCount);
   SpanBatch batch(d, span);
   for (int f = 0; f < faceCount; ++f) drawFace(f, batch);
 }
