@@ -48,6 +48,8 @@ raster::BandedRuns* CRenderDevice::bandedRuns() {
     for (raster::BandSet& set : runs.sets) Resize(set, bands, height);
     runs.setEnds.assign(static_cast<size_t>(sets), 0);
     runs.setReady = std::vector<raster::SetReady>(static_cast<size_t>(sets));
+    runs.vertexPartDone =
+        std::vector<std::atomic<uint8_t>>(static_cast<size_t>(threads) * raster::BandedRuns::kVertexPartsPerThread);
     runs.bandOfRow.resize(static_cast<size_t>(height));
     for (int row = 0; row < height; ++row)
       runs.bandOfRow[static_cast<size_t>(row)] = static_cast<uint16_t>(static_cast<int64_t>(row) * bands / height);

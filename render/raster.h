@@ -159,8 +159,10 @@ struct BandedRuns {
   std::vector<SetReady> setReady;  // one per set, lowered before each round
   std::vector<int> setEnds;        // where each set's stretch of faces stopped
   int facesPerSet = 64;            // faces per set and round, adapted as the sets fill
-  // Vertex ranges of the round not yet done: the set-ups wait for none.
-  alignas(64) std::atomic<int> vertexPartsLeft{0};
+  // The list's vertex work in ranges, a flag each raised when it is done, so
+  // a set-up waits only for the ranges its faces use.
+  static constexpr int kVertexPartsPerThread = 4;
+  std::vector<std::atomic<uint8_t>> vertexPartDone;  // kVertexPartsPerThread per thread
   // Lines of a mesh's edges, drawn by every band over its own rows.
   std::vector<float> lines;          // x0, y0, x1, y1 per line
   std::vector<uint32_t> lineDepths;  // z0, z1 per line

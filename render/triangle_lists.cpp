@@ -167,7 +167,8 @@ std::vector<FloatVertex>& ScreenScratch<FloatVertex>(RasterScratch& s) {
 // Faces of one list made into runs on every thread at once, in rounds of
 // one job each. A round's first parts work out the list's vertices (in the
 // first round only), the next ones set up a stretch of consecutive faces
-// each into a band set of their own once every vertex is done, and the last
+// each into a band set of their own once the vertices of its faces are
+// done, and the last
 // ones each draw one band: the sets in face order, each as soon as it is
 // sorted, so drawing overlaps the set-ups still running. A set that fills
 // up stops its stretch early; the bands stop after it, the sets after it
@@ -176,28 +177,45 @@ std::vector<FloatVertex>& ScreenScratch<FloatVertex>(RasterScratch& s) {
 // when one fills up.
 constexpr int kLeastFacesPerSet = 1;
 constexpr int kMostFacesPerSet = 4096;
-// Vertices per range of the vertex work, and ranges per thread at most:
-// small enough that a thread held up leaves its share to the others.
+// Vertices per range of the vertex work (BandedRuns::kVertexPartsPerThread
+// ranges per thread at most): small enough that a thread held up leaves its
+// share to the others.
 constexpr int kVerticesPerPart = 256;
-constexpr int kVertexPartsPerThread = 4;
 
 // Vertex ranges of [0, vertexCount): their size (a multiple of 16) and count.
 struct VertexParts {
   int size = 0, count = 0;
 };
-VertexParts VertexPartsOf(int vertexCount) {
-  const int most = std::max(1, workers::ThreadCount() * kVertexPartsPerThread);
+VertexParts VertexPartsOf(int vertexCount, const BandedRuns& runs) {
+  const int most = std::max(1, static_cast<int>(runs.vertexPartDone.size()));
   const int wanted = std::clamp(vertexCount / kVerticesPerPart, 1, most);
   int size = (vertexCount + wanted - 1) / wanted;
   size = (size + 15) / 16 * 16;
   return {size, (vertexCount + size - 1) / size};
 }
 
+// Waits until the vertex ranges of size vertices that hold the vertices of
+// faces [begin, end) are done (the faces' indices past the vertices are
+// never read).
+void AwaitVerticesOf(const RenderFace* faces, int begin, int end, int vertexCount, int size,
+                     const std::atomic<uint8_t>* done) {
+  int lowest = vertexCount, highest = -1;
+  for (int f = begin; f < end; ++f) {
+    const RenderFace& face = faces[f];
+    lowest = std::min({lowest, static_cast<int>(face.a), static_cast<int>(face.b), static_cast<int>(face.c)});
+    highest = std::max({highest, static_cast<int>(face.a), static_cast<int>(face.b), static_cast<int>(face.c)});
+  }
+  highest = std::min(highest, vertexCount - 1);
+  if (lowest > highest) return;
+  for (int part = lowest / size; part <= highest / size; ++part)
+    workers::AwaitPart([&] { return done[part].load(std::memory_order_acquire) != 0; });
+}
+
 template <class VertexWork, class DrawFace>
 void DrawFacesTogether(const CRenderDevice& d, BandedRuns& runs, SpanFn span, int vertexCount, VertexWork& vertexWork,
-                       int faceCount, DrawFace& drawFace) {
+                       const RenderFace* faces, int faceCount, DrawFace& drawFace) {
   const int sets = static_cast<int>(runs.sets.size());
-  const VertexParts vertices = VertexPartsOf(vertexCount);
+  const VertexParts vertices = VertexPartsOf(vertexCount, runs);
   int vertexParts = vertices.count;  // the first round's only
   int& perSet = runs.facesPerSet;
   perSet = std::clamp(perSet, kLeastFacesPerSet, kMostFacesPerSet);
@@ -208,9 +226,9 @@ void DrawFacesTogether(const CRenderDevice& d, BandedRuns& runs, SpanFn span, in
   };
   auto stoppedShort = [&](int s) { return runs.setEnds[static_cast<size_t>(s)] < stretchEnd(s); };
   auto setUp = [&](int s) {
-    workers::AwaitPart([&] { return runs.vertexPartsLeft.load(std::memory_order_acquire) == 0; });
     const int begin = static_cast<int>(std::min<int64_t>(faceCount, first + static_cast<int64_t>(stretch) * s));
     const int end = stretchEnd(s);
+    if (vertexParts > 0) AwaitVerticesOf(faces, begin, end, vertexCount, vertices.size, runs.vertexPartDone.data());
     BandSet& set = runs.sets[static_cast<size_t>(s)];
     {
       SpanBatch batch(d, span, runs, set);
@@ -232,14 +250,15 @@ void DrawFacesTogether(const CRenderDevice& d, BandedRuns& runs, SpanFn span, in
   };
   while (first < faceCount) {
     stretch = std::min(perSet, std::max(1, (faceCount - first + sets - 1) / sets));
-    runs.vertexPartsLeft.store(vertexParts, std::memory_order_relaxed);
+    for (int p = 0; p < vertexParts; ++p)
+      runs.vertexPartDone[static_cast<size_t>(p)].store(0, std::memory_order_relaxed);
     for (SetReady& r : runs.setReady) r.ready.store(0, std::memory_order_relaxed);
     const int parts = vertexParts + sets + runs.bands;
     workers::RunParts(parts, [&](int part) {
       if (part < vertexParts) {
         const int64_t begin = static_cast<int64_t>(vertices.size) * part;
         vertexWork(begin, std::min<int64_t>(vertexCount, begin + vertices.size));
-        runs.vertexPartsLeft.fetch_sub(1, std::memory_order_release);
+        runs.vertexPartDone[static_cast<size_t>(part)].store(1, std::memory_order_release);
       } else if (part < vertexParts + sets) {
         setUp(part - vertexParts);
       } else {
@@ -352,7 +371,7 @@ void DrawList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const RenderF
     }
   };
   if (runs) {
-    DrawFacesTogether(d, *runs, span, vertexCount, vertexWork, faceCount, drawFace);
+    DrawFacesTogether(d, *runs, span, vertexCount, vertexWork, faces, faceCount, drawFace);
     return;
   }
   vertexWork(0, vertexCount);
