@@ -161,7 +161,7 @@ struct BandedRuns {
   int facesPerSet = 64;            // faces per set and round, adapted as the sets fill
   // The list's vertex work in ranges, a flag each raised when it is done, so
   // a set-up waits only for the ranges its faces use.
-  static constexpr int kVertexPartsPerThread = 4;
+  static constexpr int kVertexPartsPerThread = 2;
   std::vector<std::atomic<uint8_t>> vertexPartDone;  // kVertexPartsPerThread per thread
   // Lines of a mesh's edges, drawn by every band over its own rows.
   std::vector<float> lines;          // x0, y0, x1, y1 per line
