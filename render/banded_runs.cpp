@@ -14,7 +14,7 @@ constexpr int kRunsPerSet = 1024;
 
 // Bands and set-up stretches per thread: more parts than threads, so a
 // thread that starts late or is held up leaves its share to the others.
-constexpr int kBandsPerThread = 4;
+constexpr int kBandsPerThread = 2;
 constexpr int kSetsPerThread = 2;
 
 // A set is full once a face brings it to kRunsPerSet, so it has room for the
@@ -48,8 +48,6 @@ raster::BandedRuns* CRenderDevice::bandedRuns() {
     for (raster::BandSet& set : runs.sets) Resize(set, bands, height);
     runs.setEnds.assign(static_cast<size_t>(sets), 0);
     runs.setReady = std::vector<raster::SetReady>(static_cast<size_t>(sets));
-    runs.vertexPartDone =
-        std::vector<std::atomic<uint8_t>>(static_cast<size_t>(threads) * raster::BandedRuns::kVertexPartsPerThread);
     runs.bandOfRow.resize(static_cast<size_t>(height));
     for (int row = 0; row < height; ++row)
       runs.bandOfRow[static_cast<size_t>(row)] = static_cast<uint16_t>(static_cast<int64_t>(row) * bands / height);

@@ -151,6 +151,8 @@ struct SetReady {
   uint16_t firstBand = 0, endBand = 0;  // runs in the bands [firstBand, endBand)
 };
 
+enum VertexBlockState : uint8_t { kBlockUnclaimed, kBlockClaimed, kBlockDone };
+
 struct BandedRuns {
   int bands = 0;
   std::vector<uint16_t> bandOfRow;
@@ -159,10 +161,10 @@ struct BandedRuns {
   std::vector<SetReady> setReady;  // one per set, lowered before each round
   std::vector<int> setEnds;        // where each set's stretch of faces stopped
   int facesPerSet = 64;            // faces per set and round, adapted as the sets fill
-  // The list's vertex work in ranges, a flag each raised when it is done, so
-  // a set-up waits only for the ranges its faces use.
-  static constexpr int kVertexPartsPerThread = 2;
-  std::vector<std::atomic<uint8_t>> vertexPartDone;  // kVertexPartsPerThread per thread
+  // The list's vertex work in blocks of kVertexBlock vertices, each
+  // unclaimed, claimed by one thread, then done.
+  static constexpr int kVertexBlock = 32;
+  std::vector<std::atomic<uint8_t>> vertexBlocks;
   // Lines of a mesh's edges, drawn by every band over its own rows.
   std::vector<float> lines;          // x0, y0, x1, y1 per line
   std::vector<uint32_t> lineDepths;  // z0, z1 per line

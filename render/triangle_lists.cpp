@@ -165,40 +165,43 @@ std::vector<FloatVertex>& ScreenScratch<FloatVertex>(RasterScratch& s) {
 }
 
 // Faces of one list made into runs on every thread at once, in rounds of
-// one job each. A round's first parts work out the list's vertices (in the
-// first round only), the next ones set up a stretch of consecutive faces
-// each into a band set of their own once the vertices of its faces are
-// done, and the last
-// ones each draw one band: the sets in face order, each as soon as it is
-// sorted, so drawing overlaps the set-ups still running. A set that fills
-// up stops its stretch early; the bands stop after it, the sets after it
-// are dropped and their faces set up again in the next round, which starts
-// where it stopped. The stretches grow while the sets have room and shrink
-// when one fills up.
+// one job each. A round's first parts each set up a stretch of consecutive
+// faces into a band set of their own, and the last ones each draw one band:
+// the sets in face order, each as soon as it is sorted, so drawing overlaps
+// the set-ups still running. A set that fills up stops its stretch early;
+// the bands stop after it, the sets after it are dropped and their faces
+// set up again in the next round, which starts where it stopped. The
+// stretches grow while the sets have room and shrink when one fills up.
+//
+// The list's vertices are worked out in the first round, in blocks, by the
+// set-ups that use them: each claims the blocks of its faces' vertices that
+// no other has claimed and works them out before waiting for the others,
+// so most vertices a set-up reads come from its own cache. Parts after the
+// set-ups work out the blocks no set-up used.
 constexpr int kLeastFacesPerSet = 1;
 constexpr int kMostFacesPerSet = 4096;
-// Vertices per range of the vertex work (BandedRuns::kVertexPartsPerThread
-// ranges per thread at most): small enough that a thread held up leaves its
-// share to the others.
-constexpr int kVerticesPerPart = 256;
 
-// Vertex ranges of [0, vertexCount): their size (a multiple of 16) and count.
-struct VertexParts {
-  int size = 0, count = 0;
-};
-VertexParts VertexPartsOf(int vertexCount, const BandedRuns& runs) {
-  const int most = std::max(1, static_cast<int>(runs.vertexPartDone.size()));
-  const int wanted = std::clamp(vertexCount / kVerticesPerPart, 1, most);
-  int size = (vertexCount + wanted - 1) / wanted;
-  size = (size + 15) / 16 * 16;
-  return {size, (vertexCount + size - 1) / size};
+// Claims and works out the unclaimed vertex blocks among [first, end).
+template <class VertexWork>
+void WorkOutBlocks(BandedRuns& runs, int first, int end, int vertexCount, VertexWork& vertexWork) {
+  for (int block = first; block < end; ++block) {
+    std::atomic<uint8_t>& state = runs.vertexBlocks[static_cast<size_t>(block)];
+    uint8_t unclaimed = kBlockUnclaimed;
+    if (state.load(std::memory_order_relaxed) != kBlockUnclaimed ||
+        !state.compare_exchange_strong(unclaimed, kBlockClaimed, std::memory_order_relaxed))
+      continue;
+    const int64_t begin = static_cast<int64_t>(block) * BandedRuns::kVertexBlock;
+    vertexWork(begin, std::min<int64_t>(vertexCount, begin + BandedRuns::kVertexBlock));
+    state.store(kBlockDone, std::memory_order_release);
+  }
 }
 
-// Waits until the vertex ranges of size vertices that hold the vertices of
-// faces [begin, end) are done (the faces' indices past the vertices are
-// never read).
-void AwaitVerticesOf(const RenderFace* faces, int begin, int end, int vertexCount, int size,
-                     const std::atomic<uint8_t>* done) {
+// Works out the vertices of faces [begin, end) (the faces' indices past the
+// vertices are never read): first the blocks nobody has claimed, then waits
+// for the ones others are working out, which never wait before they are done.
+template <class VertexWork>
+void VerticesOf(BandedRuns& runs, const RenderFace* faces, int begin, int end, int vertexCount,
+                VertexWork& vertexWork) {
   int lowest = vertexCount, highest = -1;
   for (int f = begin; f < end; ++f) {
     const RenderFace& face = faces[f];
@@ -207,16 +210,25 @@ void AwaitVerticesOf(const RenderFace* faces, int begin, int end, int vertexCoun
   }
   highest = std::min(highest, vertexCount - 1);
   if (lowest > highest) return;
-  for (int part = lowest / size; part <= highest / size; ++part)
-    workers::AwaitPart([&] { return done[part].load(std::memory_order_acquire) != 0; });
+  const int firstBlock = lowest / BandedRuns::kVertexBlock, endBlock = highest / BandedRuns::kVertexBlock + 1;
+  WorkOutBlocks(runs, firstBlock, endBlock, vertexCount, vertexWork);
+  for (int block = firstBlock; block < endBlock; ++block) {
+    const std::atomic<uint8_t>& state = runs.vertexBlocks[static_cast<size_t>(block)];
+    workers::AwaitPart([&] { return state.load(std::memory_order_acquire) == kBlockDone; });
+  }
 }
 
 template <class VertexWork, class DrawFace>
 void DrawFacesTogether(const CRenderDevice& d, BandedRuns& runs, SpanFn span, int vertexCount, VertexWork& vertexWork,
                        const RenderFace* faces, int faceCount, DrawFace& drawFace) {
   const int sets = static_cast<int>(runs.sets.size());
-  const VertexParts vertices = VertexPartsOf(vertexCount, runs);
-  int vertexParts = vertices.count;  // the first round's only
+  const int blocks = (vertexCount + BandedRuns::kVertexBlock - 1) / BandedRuns::kVertexBlock;
+  if (runs.vertexBlocks.size() < static_cast<size_t>(blocks))
+    runs.vertexBlocks = std::vector<std::atomic<uint8_t>>(static_cast<size_t>(blocks));
+  for (int block = 0; block < blocks; ++block)
+    runs.vertexBlocks[static_cast<size_t>(block)].store(kBlockUnclaimed, std::memory_order_relaxed);
+  // Parts after the set-ups for the blocks no set-up used: the first round's only.
+  int leftoverParts = std::min(blocks, workers::ThreadCount());
   int& perSet = runs.facesPerSet;
   perSet = std::clamp(perSet, kLeastFacesPerSet, kMostFacesPerSet);
   int stretch = perSet;  // faces per set this round: no more than an even share of what is left
@@ -228,7 +240,7 @@ void DrawFacesTogether(const CRenderDevice& d, BandedRuns& runs, SpanFn span, in
   auto setUp = [&](int s) {
     const int begin = static_cast<int>(std::min<int64_t>(faceCount, first + static_cast<int64_t>(stretch) * s));
     const int end = stretchEnd(s);
-    if (vertexParts > 0) AwaitVerticesOf(faces, begin, end, vertexCount, vertices.size, runs.vertexPartDone.data());
+    if (leftoverParts > 0) VerticesOf(runs, faces, begin, end, vertexCount, vertexWork);
     BandSet& set = runs.sets[static_cast<size_t>(s)];
     {
       SpanBatch batch(d, span, runs, set);
@@ -250,22 +262,20 @@ void DrawFacesTogether(const CRenderDevice& d, BandedRuns& runs, SpanFn span, in
   };
   while (first < faceCount) {
     stretch = std::min(perSet, std::max(1, (faceCount - first + sets - 1) / sets));
-    for (int p = 0; p < vertexParts; ++p)
-      runs.vertexPartDone[static_cast<size_t>(p)].store(0, std::memory_order_relaxed);
     for (SetReady& r : runs.setReady) r.ready.store(0, std::memory_order_relaxed);
-    const int parts = vertexParts + sets + runs.bands;
+    const int parts = sets + leftoverParts + runs.bands;
     workers::RunParts(parts, [&](int part) {
-      if (part < vertexParts) {
-        const int64_t begin = static_cast<int64_t>(vertices.size) * part;
-        vertexWork(begin, std::min<int64_t>(vertexCount, begin + vertices.size));
-        runs.vertexPartDone[static_cast<size_t>(part)].store(1, std::memory_order_release);
-      } else if (part < vertexParts + sets) {
-        setUp(part - vertexParts);
+      if (part < sets) {
+        setUp(part);
+      } else if (part < sets + leftoverParts) {
+        const int64_t slice = part - sets;
+        WorkOutBlocks(runs, static_cast<int>(blocks * slice / leftoverParts),
+                      static_cast<int>(blocks * (slice + 1) / leftoverParts), vertexCount, vertexWork);
       } else {
-        drawBand(part - vertexParts - sets);
+        drawBand(part - sets - leftoverParts);
       }
     });
-    vertexParts = 0;
+    leftoverParts = 0;
     int next = first, mostHeld = 0;
     bool shortRound = false;
     for (int s = 0; s < sets && !shortRound; ++s) {
@@ -285,6 +295,9 @@ void DrawFacesTogether(const CRenderDevice& d, BandedRuns& runs, SpanFn span, in
 // Lists of fewer faces are drawn on the calling thread alone: their set-ups
 // and runs cost less than handing them to the other threads.
 constexpr int kTogetherFaces = 4096;
+// Vertices per thread below which the vertex work of a list without faces
+// to draw stays on one thread.
+constexpr int kVerticesPerThread = 512;
 
 // fixedColour >= 0 draws every face with that colour (silhouette pass).
 //
@@ -326,7 +339,7 @@ void DrawList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const RenderF
   };
   if (!ready) {
     if (runs)
-      workers::ForRanges(vertexCount, kVerticesPerPart, 16, vertexWork);
+      workers::ForRanges(vertexCount, kVerticesPerThread, 16, vertexWork);
     else if (vertexCount > 0)
       vertexWork(0, vertexCount);
     return;
