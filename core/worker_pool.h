@@ -55,7 +55,8 @@ void Relax(int round);
 // when called from inside a part, or while another thread's job runs.
 // Parts are taken in increasing order and each runs as soon as it is
 // taken, so a part may wait (AwaitPart) for what a lower part of the same
-// job makes: the lowest part not yet done never waits.
+// job makes (the lowest part not yet done never waits), or for what a part
+// that has begun makes before it waits for anything.
 template <class Part>
 void RunParts(int parts, Part&& part) {
   if (parts <= 0) return;
@@ -69,8 +70,8 @@ void RunParts(int parts, Part&& part) {
       const_cast<void*>(static_cast<const void*>(&part)));
 }
 
-// Waits until done() holds, for a part that needs the work of lower parts
-// of its job (see RunParts). done() must read with acquire order.
+// Waits until done() holds, for a part that needs the work of other parts
+// of its job (see RunParts for which). done() must read with acquire order.
 template <class Done>
 void AwaitPart(Done&& done) {
   for (int round = 0; !done(); ++round) detail::Relax(round);

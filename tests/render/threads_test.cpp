@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -230,3 +231,57 @@ TEST_F(ThreadsTest, EveryFamilyDrawsTheBytesOfOneThread) {
 }
 
 }  // namespace
+
+// The vertex work is shared out too: every vertex, also one no face uses
+// and one past the faces' reach, ends with the camera position, turned
+// normal and light level of one thread, faces with an index past the
+// vertices are skipped.
+TEST_F(ThreadsTest, EveryVertexIsWorkedOutAsOnOneThread) {
+  auto draw = [](std::vector<RenderVertex>& out) {
+    std::mt19937 rng(20270106);
+    Textures tex(rng);
+    CRenderDevice d(512, 256);
+    d.init();
+    d.setFieldOfView(60.0f);
+    CMatrix4 view;
+    LookAt(view, CVector3(1.0f, 2.0f, -30.0f), CVector3(0.0f, 0.0f, 0.0f), CVector3(0.2f, 1.0f, 0.0f));
+    d.viewMatrix = view;
+    d.normalMatrix = view;
+    d.normalMatrix.m[3][0] = d.normalMatrix.m[3][1] = d.normalMatrix.m[3][2] = 0.0f;
+    d.setTexture(&tex.texture);
+    Mesh m = RandomMesh(rng, kTriangles, false);
+    // Vertices no face uses, at the end and (by moving the faces' indices up) at the start.
+    const uint16_t shift = 40;
+    for (RenderFace& f : m.faces) {
+      f.a = static_cast<uint16_t>(f.a + shift);
+      f.b = static_cast<uint16_t>(f.b + shift);
+      f.c = static_cast<uint16_t>(f.c + shift);
+    }
+    std::vector<RenderVertex> unused(m.vertices.begin(), m.vertices.begin() + shift);
+    m.vertices.insert(m.vertices.begin(), unused.begin(), unused.end());
+    m.vertices.insert(m.vertices.end(), unused.begin(), unused.end());
+    m.faces.push_back(rendertest::Face(0, 1, static_cast<uint16_t>(m.vertices.size()), 0.0f, 0.0f, -1.0f));
+    rendertest::Select(d, kRenderTextureGouraud, kOpaque, 0);
+    d.drawTriangles(m.vertices.data(), static_cast<int>(m.vertices.size()), m.faces.data(),
+                    static_cast<int>(m.faces.size()));
+    out = m.vertices;
+    return std::vector<uint32_t>(d.frame().pixels, d.frame().pixels + d.pixelCount);
+  };
+  auto same = [](const RenderVertex& a, const RenderVertex& b) {
+    return std::memcmp(&a.cx, &b.cx, sizeof(float) * 7) == 0;  // cx .. level
+  };
+  workers::SetThreadCount(1);
+  std::vector<RenderVertex> one;
+  const std::vector<uint32_t> frame = draw(one);
+  EXPECT_NE(one.front().cz, 0.0f);  // not vacuous: the unused vertices are worked out
+  EXPECT_NE(one.back().cz, 0.0f);
+  for (int threads : {2, 3, 8, workers::ProcessorsAvailable()}) {
+    workers::SetThreadCount(threads);
+    std::vector<RenderVertex> many;
+    EXPECT_EQ(draw(many), frame) << threads << " threads";
+    ASSERT_EQ(many.size(), one.size());
+    int differing = 0;
+    for (size_t i = 0; i < one.size(); ++i) differing += !same(one[i], many[i]);
+    EXPECT_EQ(differing, 0) << threads << " threads";
+  }
+}
