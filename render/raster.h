@@ -160,7 +160,7 @@ struct BandedRuns {
   std::vector<BandSet> sets;
   std::vector<SetReady> setReady;  // one per set, lowered before each round
   std::vector<int> setEnds;        // where each set's stretch of faces stopped
-  int facesPerSet = 64;            // faces per share of a set and round, adapted as the sets fill
+  int facesPerSet = 64;            // faces per set and round, adapted as the sets fill
   // The list's vertex work in blocks of kVertexBlock vertices, each
   // unclaimed, claimed by one thread, then done.
   static constexpr int kVertexBlock = 32;

@@ -172,8 +172,6 @@ std::vector<FloatVertex>& ScreenScratch<FloatVertex>(RasterScratch& s) {
 // the bands stop after it, the sets after it are dropped and their faces
 // set up again in the next round, which starts where it stopped. The
 // stretches grow while the sets have room and shrink when one fills up.
-// The first half of the sets take three times the faces of the second, so
-// the threads that finish early share out the small stretches at the end.
 //
 // The list's vertices are worked out in the first round, in blocks, by the
 // set-ups that use them: each claims the blocks of its faces' vertices that
@@ -182,7 +180,6 @@ std::vector<FloatVertex>& ScreenScratch<FloatVertex>(RasterScratch& s) {
 // set-ups work out the blocks no set-up used.
 constexpr int kLeastFacesPerSet = 1;
 constexpr int kMostFacesPerSet = 4096;
-constexpr int kSharesOfLargeSet = 3;
 
 // Claims and works out the unclaimed vertex blocks among [first, end).
 template <class VertexWork>
@@ -234,18 +231,15 @@ void DrawFacesTogether(const CRenderDevice& d, BandedRuns& runs, SpanFn span, in
   int leftoverParts = std::min(blocks, workers::ThreadCount());
   int& perSet = runs.facesPerSet;
   perSet = std::clamp(perSet, kLeastFacesPerSet, kMostFacesPerSet);
-  // Faces per share this round: no more than an even share of what is left.
-  const int largeSets = sets / 2, shares = kSharesOfLargeSet * largeSets + (sets - largeSets);
-  int stretch = perSet;
+  int stretch = perSet;  // faces per set this round: no more than an even share of what is left
   int first = 0;
-  auto stretchBegin = [&](int s) {
-    const int64_t sharesBefore = kSharesOfLargeSet * std::min(s, largeSets) + std::max(0, s - largeSets);
-    return static_cast<int>(std::min<int64_t>(faceCount, first + static_cast<int64_t>(stretch) * sharesBefore));
+  auto stretchEnd = [&](int s) {
+    return static_cast<int>(std::min<int64_t>(faceCount, first + static_cast<int64_t>(stretch) * (s + 1)));
   };
-  auto stretchEnd = [&](int s) { return stretchBegin(s + 1); };
   auto stoppedShort = [&](int s) { return runs.setEnds[static_cast<size_t>(s)] < stretchEnd(s); };
   auto setUp = [&](int s) {
-    const int begin = stretchBegin(s), end = stretchEnd(s);
+    const int begin = static_cast<int>(std::min<int64_t>(faceCount, first + static_cast<int64_t>(stretch) * s));
+    const int end = stretchEnd(s);
     if (leftoverParts > 0) VerticesOf(runs, faces, begin, end, vertexCount, vertexWork);
     BandSet& set = runs.sets[static_cast<size_t>(s)];
     {
@@ -267,7 +261,7 @@ void DrawFacesTogether(const CRenderDevice& d, BandedRuns& runs, SpanFn span, in
     }
   };
   while (first < faceCount) {
-    stretch = std::min(perSet, std::max(1, (faceCount - first + shares - 1) / shares));
+    stretch = std::min(perSet, std::max(1, (faceCount - first + sets - 1) / sets));
     for (SetReady& r : runs.setReady) r.ready.store(0, std::memory_order_relaxed);
     const int parts = sets + leftoverParts + runs.bands;
     workers::RunParts(parts, [&](int part) {
