@@ -293,8 +293,12 @@ void DrawFacesTogether(const CRenderDevice& d, BandedRuns& runs, SpanFn span, in
 }
 
 // Lists of fewer faces are drawn on the calling thread alone: their set-ups
-// and runs cost less than handing them to the other threads.
-constexpr int kTogetherFaces = 4096;
+// and runs cost less than handing them to the other threads. Two threads
+// gain only on long lists; three or more already on a mesh of 1,000 faces.
+constexpr int kTogetherFaces = 1000;
+constexpr int kTogetherFacesOnTwoThreads = 4096;
+
+int TogetherFaces() { return workers::ThreadCount() >= 3 ? kTogetherFaces : kTogetherFacesOnTwoThreads; }
 // Vertices per thread below which the vertex work of a list without faces
 // to draw stays on one thread.
 constexpr int kVerticesPerThread = 512;
@@ -307,7 +311,7 @@ constexpr int kVerticesPerThread = 512;
 template <class F>
 void DrawList(CRenderDevice& d, RenderVertex* vs, int vertexCount, const RenderFace* faces, int faceCount, SpanFn span,
               int64_t fixedColour = -1) {
-  BandedRuns* runs = faceCount >= kTogetherFaces ? d.bandedRuns() : nullptr;
+  BandedRuns* runs = faceCount >= TogetherFaces() ? d.bandedRuns() : nullptr;
   const bool ready = span && F::Ready(d) && vertexCount > 0;
   using Screen = typename ScreenOf<F>::type;
   Screen* screenOf = nullptr;
