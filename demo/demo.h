@@ -68,7 +68,7 @@ class CDemo {
   // timed). Parts read later do not get it.
   void SetProfile(CRenderProfile* profile);
 
-  // --- inspection ------------------------------------------------------------------
+  // --- queries ----------------------------------------------------------------------
   const std::vector<std::unique_ptr<CPart>>& Visual1Parts() const { return visual1_; }
   const std::vector<std::unique_ptr<CPart>>& Visual2Parts() const { return visual2_; }
   const std::vector<TransitionPtr>& Transitions() const { return transitions_; }

@@ -31,11 +31,11 @@
 #include "demo/transition.h"
 #include "script/beat_tempo.h"
 #include "script/class_docs.h"
-#include "inspect/demo_pack.h"
-#include "inspect/pld_check.h"
+#include "demo_tools/demo_pack.h"
+#include "demo_tools/pld_check.h"
 #include "script/pld_skeleton.h"
 #include "script/pld_text.h"
-#include "inspect/pld_timeline.h"
+#include "demo_tools/pld_timeline.h"
 #include "tools/file_replace.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/tools/tools_test_util.h"
-#include "inspect/pld_check.h"
+#include "demo_tools/pld_check.h"
 #include "script/pld_text.h"
 
 namespace {

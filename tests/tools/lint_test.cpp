@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "tests/tools/tools_test_util.h"
-#include "inspect/pld_check.h"
-#include "inspect/pld_lint.h"
+#include "demo_tools/pld_check.h"
+#include "demo_tools/pld_lint.h"
 #include "script/pld_text.h"
 
 namespace {

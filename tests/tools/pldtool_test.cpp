@@ -9,7 +9,7 @@
 
 #include "app/version.h"
 #include "tests/tools/tools_test_util.h"
-#include "inspect/pld_check.h"
+#include "demo_tools/pld_check.h"
 #include "script/pld_text.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "tests/tools/tools_test_util.h"
 #include "script/pld_text.h"
-#include "inspect/pld_timeline.h"
+#include "demo_tools/pld_timeline.h"
 
 namespace {
 

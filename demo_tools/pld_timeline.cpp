@@ -1,4 +1,4 @@
-#include "inspect/pld_timeline.h"
+#include "demo_tools/pld_timeline.h"
 
 #include <algorithm>
 #include <cmath>

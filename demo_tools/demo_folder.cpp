@@ -1,4 +1,4 @@
-#include "inspect/demo_folder.h"
+#include "demo_tools/demo_folder.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "inspect/pld_lint.h"
+#include "demo_tools/pld_lint.h"
 
 #include <algorithm>
 #include <cstdint>

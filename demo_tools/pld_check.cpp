@@ -1,4 +1,4 @@
-#include "inspect/pld_check.h"
+#include "demo_tools/pld_check.h"
 
 #include <unistd.h>
 
@@ -21,8 +21,8 @@
 #include "demo/transition.h"
 #include "platform/audio_output.h"
 #include "render/render_device.h"
-#include "inspect/demo_folder.h"
-#include "inspect/pld_lint.h"
+#include "demo_tools/demo_folder.h"
+#include "demo_tools/pld_lint.h"
 #include "script/pld_text.h"
 
 #include "demo/music_part.h"

@@ -1,4 +1,4 @@
-#include "inspect/demo_pack.h"
+#include "demo_tools/demo_pack.h"
 
 #include <sys/stat.h>
 
@@ -13,8 +13,8 @@
 #include "demo/load_progress.h"
 #include "demo/part.h"
 #include "engine/engine.h"
-#include "inspect/demo_folder.h"
-#include "inspect/zip_writer.h"
+#include "demo_tools/demo_folder.h"
+#include "demo_tools/zip_writer.h"
 #include "platform/audio_output.h"
 #include "render/render_device.h"
 

@@ -1,4 +1,4 @@
-#include "inspect/zip_writer.h"
+#include "demo_tools/zip_writer.h"
 
 #include <minizip/zip.h>
 #include <sys/stat.h>
