@@ -63,29 +63,11 @@ std::vector<Case> AllCases() {
   return cases;
 }
 
-void FillRandom(CTexture& t, std::mt19937& rng) {
-  for (int i = 0; i < t.width * t.height; ++i) t.pixels[i] = static_cast<uint32_t>(rng());
-  t.BuildGuardRow();
-}
-
 TEST(ReferenceRaster, EveryFamilyMatchesPixelForPixel) {
   std::mt19937 rng(20240611);
   // Two texture sets: small and narrow, and wider than 256 (more than 8
   // column bits).
-  struct Textures {
-    CTexture texture, environment;
-    CBumpTexture bump;
-    Textures(int w, int h, std::mt19937& rng) : texture(w, h), environment(w, h) {
-      FillRandom(texture, rng);
-      FillRandom(environment, rng);
-      bump.Create(w, h);
-      for (int i = 0; i < w * h; ++i) bump.pixels[i] = static_cast<uint32_t>(rng());
-      bump.MakePowerOfTwo();
-      bump.BuildGuardRow();
-      bump.BuildDeltaTable();
-    }
-  };
-  Textures small(64, 32, rng), wide(512, 16, rng);
+  rendertest::RandomTextures small(64, 32, rng), wide(512, 16, rng);
   int caseIndex = 0;
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   for (const Case& c : AllCases()) {
@@ -103,7 +85,7 @@ TEST(ReferenceRaster, EveryFamilyMatchesPixelForPixel) {
     d.setMaterial(m);
     int32_t opacity = 77;
     d.setOpacity(&opacity);
-    Textures& tex = (caseIndex++ % 2 == 0) ? small : wide;
+    rendertest::RandomTextures& tex = (caseIndex++ % 2 == 0) ? small : wide;
     d.setTexture(&tex.texture);
     d.setEnvironmentTexture(&tex.environment);
     d.setBumpTexture(&tex.bump);
@@ -128,21 +110,7 @@ TEST(ReferenceRaster, EveryFamilyMatchesPixelForPixel) {
       const float cx = (unit(rng) - 0.5f) * spread, cy = (unit(rng) - 0.5f) * spread * 0.5f;
       const float cz = (t % 7 == 0) ? -28.0f : (unit(rng) - 0.5f) * 20.0f;
       const float size = 2.0f + 8.0f * unit(rng);
-      for (int k = 0; k < 3; ++k) {
-        RenderVertex v{};
-        v.x = cx + (unit(rng) - 0.5f) * size;
-        v.y = cy + (unit(rng) - 0.5f) * size;
-        v.z = cz + (unit(rng) - 0.5f) * size;
-        const float nx = unit(rng) - 0.5f, ny = unit(rng) - 0.5f, nz = unit(rng) - 0.5f;
-        const float len = sqrtf(nx * nx + ny * ny + nz * nz) + 1e-3f;
-        v.nx = nx / len;
-        v.ny = ny / len;
-        v.nz = nz / len;
-        v.u = decal ? unit(rng) * 2.0f - 0.5f : (unit(rng) - 0.3f) * 4.0f;
-        v.v = decal ? unit(rng) * 2.0f - 0.5f : (unit(rng) - 0.3f) * 4.0f;
-        v.level = unit(rng) * 255.0f;
-        vs.push_back(v);
-      }
+      for (int k = 0; k < 3; ++k) vs.push_back(rendertest::RandomVertexNear(rng, cx, cy, cz, size, decal));
       RenderFace f{};
       f.a = static_cast<uint16_t>(3 * t);
       f.b = static_cast<uint16_t>(3 * t + 1);

@@ -3,12 +3,15 @@
 // Small helpers of the renderer tests: a device with an exact projection and
 // vertices placed at chosen screen positions.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "render/raster.h"
 #include "render/render_device.h"
+#include "render/texture.h"
 
 namespace rendertest {
 
@@ -71,6 +74,46 @@ inline ShadeMaterial GreyRamp() {
   ShadeMaterial m;
   for (uint32_t i = 0; i < 256; ++i) m.shadeTable[i] = i * 0x010101u;
   return m;
+}
+
+// Random texels and a fresh guard row.
+inline void FillRandom(CTexture& t, std::mt19937& rng) {
+  for (int i = 0; i < t.width * t.height; ++i) t.pixels[i] = static_cast<uint32_t>(rng());
+  t.BuildGuardRow();
+}
+
+// A texture, an environment map and a bump map of random words, ready to draw.
+struct RandomTextures {
+  CTexture texture, environment;
+  CBumpTexture bump;
+  RandomTextures(int w, int h, std::mt19937& rng) : texture(w, h), environment(w, h) {
+    FillRandom(texture, rng);
+    FillRandom(environment, rng);
+    bump.Create(w, h);
+    for (int i = 0; i < w * h; ++i) bump.pixels[i] = static_cast<uint32_t>(rng());
+    bump.MakePowerOfTwo();
+    bump.BuildGuardRow();
+    bump.BuildDeltaTable();
+  }
+};
+
+// A random vertex within size / 2 of (cx, cy, cz), with a unit normal, a
+// light level and texture coordinates (inside [-0.5, 1.5] for a decal).
+inline RenderVertex RandomVertexNear(std::mt19937& rng, float cx, float cy, float cz, float size, bool decal) {
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  RenderVertex v{};
+  v.x = cx + (unit(rng) - 0.5f) * size;
+  v.y = cy + (unit(rng) - 0.5f) * size;
+  v.z = cz + (unit(rng) - 0.5f) * size;
+  const float nx = unit(rng) - 0.5f, ny = unit(rng) - 0.5f, nz = unit(rng) - 0.5f;
+  const float len = sqrtf(nx * nx + ny * ny + nz * nz) + 1e-3f;
+  v.nx = nx / len;
+  v.ny = ny / len;
+  v.nz = nz / len;
+  v.u = decal ? unit(rng) * 2.0f - 0.5f : (unit(rng) - 0.3f) * 4.0f;
+  v.v = decal ? unit(rng) * 2.0f - 0.5f : (unit(rng) - 0.3f) * 4.0f;
+  v.level = unit(rng) * 255.0f;
+  return v;
 }
 
 inline uint32_t Pixel(const CRenderDevice& d, int x, int y) { return d.frame().pixels[y * d.width + x]; }

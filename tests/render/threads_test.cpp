@@ -62,25 +62,6 @@ std::vector<Case> AllCases() {
   return cases;
 }
 
-void FillRandom(CTexture& t, std::mt19937& rng) {
-  for (int i = 0; i < t.width * t.height; ++i) t.pixels[i] = static_cast<uint32_t>(rng());
-  t.BuildGuardRow();
-}
-
-struct Textures {
-  CTexture texture{64, 64}, environment{64, 64};
-  CBumpTexture bump;
-  explicit Textures(std::mt19937& rng) {
-    FillRandom(texture, rng);
-    FillRandom(environment, rng);
-    bump.Create(64, 64);
-    for (int i = 0; i < 64 * 64; ++i) bump.pixels[i] = static_cast<uint32_t>(rng());
-    bump.MakePowerOfTwo();
-    bump.BuildGuardRow();
-    bump.BuildDeltaTable();
-  }
-};
-
 // Enough triangles for a list to be shared out over the threads.
 constexpr int kTriangles = 4200;
 
@@ -101,21 +82,7 @@ Mesh RandomMesh(std::mt19937& rng, int triangles, bool decal) {
     const float cx = (unit(rng) - 0.5f) * spread, cy = (unit(rng) - 0.5f) * spread * 0.5f;
     const float cz = (t % 13 == 0) ? -28.0f : (unit(rng) - 0.5f) * 20.0f;
     const float size = t % 61 == 0 ? 30.0f : 0.5f + 2.5f * unit(rng);
-    for (int k = 0; k < 3; ++k) {
-      RenderVertex v{};
-      v.x = cx + (unit(rng) - 0.5f) * size;
-      v.y = cy + (unit(rng) - 0.5f) * size;
-      v.z = cz + (unit(rng) - 0.5f) * size;
-      const float nx = unit(rng) - 0.5f, ny = unit(rng) - 0.5f, nz = unit(rng) - 0.5f;
-      const float len = sqrtf(nx * nx + ny * ny + nz * nz) + 1e-3f;
-      v.nx = nx / len;
-      v.ny = ny / len;
-      v.nz = nz / len;
-      v.u = decal ? unit(rng) * 2.0f - 0.5f : (unit(rng) - 0.3f) * 4.0f;
-      v.v = decal ? unit(rng) * 2.0f - 0.5f : (unit(rng) - 0.3f) * 4.0f;
-      v.level = unit(rng) * 255.0f;
-      m.vertices.push_back(v);
-    }
+    for (int k = 0; k < 3; ++k) m.vertices.push_back(rendertest::RandomVertexNear(rng, cx, cy, cz, size, decal));
     m.faces.push_back(rendertest::Face(static_cast<uint16_t>(3 * t), static_cast<uint16_t>(3 * t + 1),
                                        static_cast<uint16_t>(3 * t + 2), unit(rng) - 0.5f, unit(rng) - 0.5f,
                                        unit(rng) - 0.5f));
@@ -136,7 +103,7 @@ struct Result {
 Result DrawCase(const Case& c, uint32_t seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  Textures tex(rng);
+  rendertest::RandomTextures tex(64, 64, rng);
   CRenderDevice d(512, 256);
   d.init();
   d.setFieldOfView(50.0f + 30.0f * unit(rng));
@@ -239,7 +206,7 @@ TEST_F(ThreadsTest, EveryFamilyDrawsTheBytesOfOneThread) {
 TEST_F(ThreadsTest, EveryVertexIsWorkedOutAsOnOneThread) {
   auto draw = [](std::vector<RenderVertex>& out) {
     std::mt19937 rng(20270106);
-    Textures tex(rng);
+    rendertest::RandomTextures tex(64, 64, rng);
     CRenderDevice d(512, 256);
     d.init();
     d.setFieldOfView(60.0f);
