@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <cstddef>
 #include <cstdint>
 
@@ -289,18 +288,6 @@ class RadialQuadrants {
     }
   }
 
-  // A busy machine may have put the strip to the left off its core: after a
-  // short spin the waiting thread gives its core away.
-  static void WaitFor(const std::atomic<int>& rows, int needed) {
-    constexpr int kSpinsBeforeYield = 1024;
-    for (int spins = 0; rows.load(std::memory_order_acquire) < needed; ++spins) {
-      if (spins < kSpinsBeforeYield)
-        _mm_pause();
-      else
-        std::this_thread::yield();
-    }
-  }
-
   // Rows 1 on of strip s of quadrant q, kRadialGroup at a time where they
   // can be.
   void DrawStrip(int q, int s) {
@@ -312,7 +299,7 @@ class RadialQuadrants {
     const std::atomic<int>* left = s > 0 ? &progress_[q][s - 1].rows : nullptr;
     for (int k = 1; k < rows;) {
       const int count = rows - k >= kRadialGroup && m >= kRadialGroup ? kRadialGroup : 1;
-      if (left) WaitFor(*left, k + count);
+      if (left) workers::AwaitPart([&] { return left->load(std::memory_order_acquire) >= k + count; });
       if (count == kRadialGroup) {
         RadialRow group[kRadialGroup];
         for (int r = 0; r < kRadialGroup; ++r) group[r] = Cut(picture_.Row(q, k + r), a, m);
