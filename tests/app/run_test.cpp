@@ -607,12 +607,9 @@ class ScreenRunTest : public RunTest {
                "/demoplayer' \"$@\" >p_out.txt 2>p_err.txt & p=$!\n"
                "  for i in $(seq 400); do xwininfo -root -tree | grep -q 'TKSoft - ' && break; sleep 0.05; done; }\n"
                "stop() { kill -TERM $p; wait $p; echo \"status $?\"; }\n"
-               // Once two grabs in a row agree: a loaded machine may draw late.
-               "shot() { import -window root -depth 8 rgb:last.rgb; for i in $(seq 40); do sleep 0.25; "
-               "import -window root -depth 8 rgb:now.rgb; cmp -s last.rgb now.rgb && break; mv now.rgb last.rgb; "
-               "done; convert -size " +
+               "shot() { '" TK_SOURCE_DIR "/tests/support/stable_shot.sh' " +
                size +
-               " -depth 8 rgb:now.rgb shot.png; }\n"
+               " shot.png; }\n"
                "waitfor() { for i in $(seq 400); do grep -q \"$1\" p_err.txt && break; sleep 0.05; done; }\n"
         << script;
     const std::string command = "cd '" + dir_.string() +

@@ -214,19 +214,8 @@ done
 [ -n "$window" ] || { echo "no window" >&2; kill $player; exit 3; }
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 sleep 0.5
-# A still view: the screen once two grabs in a row agree, since a loaded
-# machine may take a while to draw the answer to a key.
-shot() {
-  sleep 0.3
-  import -window root -depth 8 rgb:last.rgb
-  for i in $(seq 40); do
-    sleep 0.25
-    import -window root -depth 8 rgb:now.rgb
-    cmp -s last.rgb now.rgb && break
-    mv now.rgb last.rgb
-  done
-  convert -size 800x600 -depth 8 rgb:now.rgb "shots/$1.png"
-}
+# A still view, once the screen has settled.
+shot() { sleep 0.3; "$SHOT" 800x600 "shots/$1.png"; }
 # A view that keeps moving.
 moving() { sleep 0.4; import -window root "shots/$1.png"; }
 key() { xdotool key --clearmodifiers "$1"; }
@@ -284,7 +273,7 @@ TEST_F(SceneViewerRun, AWindowFollowsRealKeysAndTheMouse) {
   std::ofstream(dir_ / "drive.sh") << kDriveScript;
   const std::string command =
       "cd '" + dir_.string() +
-      "' && PLAYER='" TK_BIN_DIR
+      "' && SHOT='" TK_SOURCE_DIR "/tests/support/stable_shot.sh' PLAYER='" TK_BIN_DIR
       "/demoplayer' ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy timeout 120 '" TK_SOURCE_DIR
       "/tests/support/virtual_screen.sh' 800x600 sh drive.sh >drive.txt 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadText(dir_ / "drive.txt");
