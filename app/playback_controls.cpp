@@ -212,6 +212,10 @@ bool CPlaybackControls::HandleKey(AppKey key, uint32_t fps) {
     case AppKey::kHome:
       Restart();
       return true;
+    case AppKey::kA:
+    case AppKey::kB:
+      if (const std::string said = MarkLoop(key); !said.empty()) std::fprintf(stderr, "demoplayer: %s\n", said.c_str());
+      return true;
     default:
       return false;
   }

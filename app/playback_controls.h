@@ -29,7 +29,8 @@ class CPlaybackControls {
   void StepFrames(int frames, uint32_t fps);
   void Restart() { Seek(0.0f); }
   // The playback keys (Space, the arrows, Page Up and Down, `.` and `,`,
-  // Home) on a clock of fps frames a second; false for every other key.
+  // Home, and A and B, which say on standard error how the loop changed) on
+  // a clock of fps frames a second; false for every other key.
   bool HandleKey(AppKey key, uint32_t fps);
   // Seconds on the demo's clock.
   float Time() const;
@@ -47,15 +48,15 @@ class CPlaybackControls {
   // The span played over and over (--loop-part, or the A and B marks); the
   // clock goes to its start when it is outside.
   void LoopBetween(float start, float end);
-  // A marks the loop's start at the present time; B then loops from it (or
-  // from 0) to the present time, or ends a loop that runs. Returns what
-  // changed, for the caller to say ("" for nothing).
-  std::string MarkLoop(AppKey key);
   // Before every frame: back to the span's start once the clock has passed
   // its end. True when it went back.
   bool WrapLoop();
 
  private:
+  // A marks the loop's start at the present time; B then loops from it (or
+  // from 0) to the present time, or ends a loop that runs. Returns what
+  // changed ("" for nothing).
+  std::string MarkLoop(AppKey key);
   void SeekMilliseconds(uint32_t ms);
   void FollowMusic(float seconds);
 

@@ -153,18 +153,7 @@ bool CPlayer::Reload() {
 
 void CPlayer::HandlePlaybackKey(AppKey key) {
   if (controls_.HandleKey(key, options_.fps)) return;
-  switch (key) {
-    case AppKey::kR:
-      if (!Reload()) frameFailed_ = true;
-      break;
-    case AppKey::kA:
-    case AppKey::kB:
-      if (const std::string said = controls_.MarkLoop(key); !said.empty())
-        std::fprintf(stderr, "demoplayer: %s\n", said.c_str());
-      break;
-    default:
-      break;
-  }
+  if (key == AppKey::kR && !Reload()) frameFailed_ = true;
 }
 
 bool CPlayer::WatchDue() {

@@ -246,11 +246,6 @@ bool CWebPlayer::Key(AppKey key) {
     case AppKey::kF11:
       display_->ToggleFullScreen();
       break;
-    case AppKey::kA:
-    case AppKey::kB:
-      if (const std::string said = controls_.MarkLoop(key); !said.empty())
-        std::fprintf(stderr, "demoplayer: %s\n", said.c_str());
-      break;
     case AppKey::kR:   // the page's files do not change under it: nothing to reload
     case AppKey::kF4:  // the page's style sheet fits the picture already
     case AppKey::kUp:  // the scene viewer's keys: no viewer in the page
