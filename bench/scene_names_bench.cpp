@@ -10,44 +10,13 @@
 
 #include "render/render_device.h"
 #include "render_scene/soft_scene.h"
-#include "scene/node.h"
-#include "scene/tkf_format.h"
+#include "tests/support/hostile_scenes.h"
 
 namespace {
 
-void StringChunk(FileSaver& s, int32_t id, const std::string& text) {
-  s.FSBeginChunk(id);
-  s.WriteString(text.c_str());
-  s.FSEndChunk();
-}
-
-// n helpers named "object 0" .. "object n-1", then n nodes that pose them in
-// the reverse order.
-std::vector<uint8_t> HelpersPosedByName(int count) {
-  auto name = [](int i) { return "object " + std::to_string(i); };
-  return SaveToBytes([&](FileSaver& s) {
-           for (int i = 0; i < count; ++i) {
-             s.FSBeginChunk(kTKFHelperChunk);
-             s.FSBeginChunk(kHelperObjectChunk);
-             StringChunk(s, kObjectNameChunk, name(i));
-             s.FSEndChunk();
-             s.FSEndChunk();
-           }
-           for (int i = count - 1; i >= 0; --i) {
-             s.FSBeginChunk(kTKFNodeChunk);
-             s.FSBeginChunk(kNodeObjectTypeChunk);
-             s.WriteValue(int32_t{kNodeHelper});
-             s.FSEndChunk();
-             StringChunk(s, kNodeObjectNameChunk, name(i));
-             s.FSEndChunk();
-           }
-         })
-      .value_or(std::vector<uint8_t>());
-}
-
 void BM_LoadAndLinkNamedObjects(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  const std::vector<uint8_t> bytes = HelpersPosedByName(count);
+  const std::vector<uint8_t> bytes = test_support::HelpersPosedByName(count);
   CRenderDevice device(512, 256);
   device.init();
   for (auto _ : state) {
