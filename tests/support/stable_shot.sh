@@ -12,5 +12,7 @@ for i in $(seq 40); do
   cmp -s "$dir/last.rgb" "$dir/now.rgb" && break
   mv "$dir/now.rgb" "$dir/last.rgb"
 done
+# A screen that never settles is shot as last seen.
+[ -f "$dir/now.rgb" ] || mv "$dir/last.rgb" "$dir/now.rgb"
 convert -size "$size" -depth 8 "rgb:$dir/now.rgb" "$out"
 rm -rf "$dir"
